@@ -1,0 +1,145 @@
+#include "app/app.hpp"
+
+#include "app/cli.hpp"
+#include "platform/backend/headless/headless_backend.hpp"
+#include "platform/backend/sdl/sdl_backend.hpp"
+#include "platform/engine.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+namespace gloop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path default_assets_dir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        return exe.parent_path() / "assets";
+    }
+    return fs::current_path() / "assets";
+}
+
+void print_errors(const std::vector<AssetError>& errors) {
+    for (const auto& e : errors) {
+        std::fprintf(stderr, "%s\n", e.to_string().c_str());
+    }
+}
+
+// Validates every scene of the build's scene list. Returns the exit status.
+int check_assets(const fs::path& assets) {
+    HeadlessBackend backend;
+    EngineDesc desc;
+    desc.backend = &backend;
+    desc.assets = assets;
+    desc.log_to_stderr = false;
+    Engine engine(desc);
+    if (!engine.startup_errors().empty()) {
+        print_errors(engine.startup_errors());
+        return 1;
+    }
+    std::size_t problems = 0;
+    for (const auto& name : engine.manifest().scenes) {
+        auto result = engine.read_scene(name);
+        if (auto* errors = std::get_if<std::vector<AssetError>>(&result)) {
+            print_errors(*errors);
+            problems += errors->size();
+        }
+    }
+    if (problems > 0) {
+        std::fprintf(stderr, "%zu problem(s) in the scene assets under %s\n", problems,
+                     assets.string().c_str());
+        return 1;
+    }
+    std::printf("all %zu scenes of the build are valid\n", engine.manifest().scenes.size());
+    return 0;
+}
+
+} // namespace
+
+int run_app(const std::vector<std::string>& args) {
+    const ParseResult parsed = parse_command_line(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "gloopworks: %s\n%s", parsed.error.c_str(), usage_text());
+        return 2;
+    }
+    const Options& opt = parsed.options;
+    if (opt.help) {
+        std::printf("%s", usage_text());
+        return 0;
+    }
+    const fs::path assets = opt.assets_dir.empty() ? default_assets_dir() : fs::path(opt.assets_dir);
+    if (!fs::is_directory(assets)) {
+        std::fprintf(stderr, "gloopworks: the assets directory %s does not exist\n",
+                     assets.string().c_str());
+        return 1;
+    }
+    if (opt.check_assets) {
+        return check_assets(assets);
+    }
+
+    std::unique_ptr<Backend> backend;
+    if (opt.headless) {
+        backend = std::make_unique<HeadlessBackend>();
+    } else {
+        SdlBackendDesc sd;
+        if (opt.window) {
+            sd.window = *opt.window;
+        }
+        sd.assets = assets.string();
+        backend = make_sdl_backend(sd);
+        if (!backend) {
+            return 1;
+        }
+    }
+
+    EngineDesc desc;
+    desc.backend = backend.get();
+    desc.assets = assets;
+    desc.trace_file = opt.trace_file;
+    desc.seed = opt.seed_given
+                    ? opt.seed
+                    : static_cast<std::uint64_t>(
+                          std::chrono::steady_clock::now().time_since_epoch().count());
+    Engine engine(desc);
+    if (!engine.startup_errors().empty()) {
+        print_errors(engine.startup_errors());
+        return 1;
+    }
+    bool until_reached = false;
+    if (!opt.until_scene.empty()) {
+        if (engine.manifest().position_of(opt.until_scene) < 0) {
+            std::fprintf(stderr, "gloopworks: --until-scene: \"%s\" is not in the build's scene list\n",
+                         opt.until_scene.c_str());
+            return 2;
+        }
+        engine.set_load_observer([&](const std::string& name) {
+            if (name == opt.until_scene) {
+                until_reached = true;
+            }
+        });
+    }
+    const std::string first = opt.scene.empty() ? engine.manifest().scenes.front() : opt.scene;
+    if (auto errors = engine.load_scene_now(first); !errors.empty()) {
+        print_errors(errors);
+        return 1;
+    }
+    while (!engine.quit_requested() && !until_reached) {
+        engine.run_frame();
+        if (!engine.load_errors().empty() && opt.headless) {
+            // The game asked for a scene that cannot be loaded; a headless run cannot go on.
+            print_errors(engine.load_errors());
+            return 1;
+        }
+        if (opt.seconds && engine.clock().time >= *opt.seconds) {
+            break;
+        }
+    }
+    return 0;
+}
+
+} // namespace gloop

@@ -1,0 +1,135 @@
+#include "app/cli.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace gloop {
+
+const char* usage_text() {
+    return "usage: gloopworks [options]\n"
+           "  --headless              run without a window or sound (as fast as the CPU goes)\n"
+           "  --scene NAME            start at scene NAME (default: the build's first scene)\n"
+           "  --seconds S             stop after S seconds of game time\n"
+           "  --seed N                seed for the random draws\n"
+           "  --trace FILE            write a JSON Lines trace of the run to FILE\n"
+           "  --assets DIR            read the game's assets from DIR\n"
+           "  --check-assets          validate every scene of the build and exit\n"
+           "  --autoplay              play the game through the pointer, as a child would\n"
+           "  --until-scene NAME      stop as soon as a load of scene NAME is requested\n"
+           "  --prefs FILE            keep preferences in FILE\n"
+           "  --screenshot-at S:FILE  save what the window shows at game time S (repeatable)\n"
+           "  --window WxH            open the window at W x H pixels\n"
+           "  --help                  show this text\n";
+}
+
+namespace {
+
+bool parse_double(const std::string& s, double& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc{} && p == end && std::isfinite(out);
+}
+
+bool parse_u64(const std::string& s, std::uint64_t& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc{} && p == end && !s.empty();
+}
+
+} // namespace
+
+ParseResult parse_command_line(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+                r.error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--check-assets") {
+            o.check_assets = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--scene") {
+            if (!value(o.scene)) {
+                return r;
+            }
+        } else if (a == "--until-scene") {
+            if (!value(o.until_scene)) {
+                return r;
+            }
+        } else if (a == "--trace") {
+            if (!value(o.trace_file)) {
+                return r;
+            }
+        } else if (a == "--assets") {
+            if (!value(o.assets_dir)) {
+                return r;
+            }
+        } else if (a == "--prefs") {
+            if (!value(o.prefs_file)) {
+                return r;
+            }
+        } else if (a == "--seconds") {
+            double s = 0;
+            if (!value(v)) {
+                return r;
+            }
+            if (!parse_double(v, s) || s < 0) {
+                r.error = "--seconds: expected a number of seconds >= 0, got \"" + v + "\"";
+                return r;
+            }
+            o.seconds = s;
+        } else if (a == "--seed") {
+            if (!value(v)) {
+                return r;
+            }
+            if (!parse_u64(v, o.seed)) {
+                r.error = "--seed: expected a whole number >= 0, got \"" + v + "\"";
+                return r;
+            }
+            o.seed_given = true;
+        } else if (a == "--screenshot-at") {
+            if (!value(v)) {
+                return r;
+            }
+            const auto colon = v.find(':');
+            Screenshot shot;
+            if (colon == std::string::npos || !parse_double(v.substr(0, colon), shot.seconds) ||
+                shot.seconds < 0 || colon + 1 >= v.size()) {
+                r.error = "--screenshot-at: expected SECONDS:FILE.png, got \"" + v + "\"";
+                return r;
+            }
+            shot.file = v.substr(colon + 1);
+            o.screenshots.push_back(shot);
+        } else if (a == "--window") {
+            if (!value(v)) {
+                return r;
+            }
+            const auto x = v.find('x');
+            double w = 0, h = 0;
+            if (x == std::string::npos || !parse_double(v.substr(0, x), w) ||
+                !parse_double(v.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384) {
+                r.error = "--window: expected WxH (each 64 to 16384), got \"" + v + "\"";
+                return r;
+            }
+            o.window = Vec2{static_cast<float>(w), static_cast<float>(h)};
+        } else {
+            r.error = "unknown option \"" + a + "\"";
+            return r;
+        }
+    }
+    return r;
+}
+
+} // namespace gloop

@@ -1,0 +1,44 @@
+// The command line of gloopworks. Parsing never exits; bad input comes back as an error text
+// naming the flag, and main prints it with the usage and exits with status 2.
+#pragma once
+
+#include "platform/math.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gloop {
+
+struct Screenshot {
+    double seconds = 0; // game time
+    std::string file;
+};
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    bool check_assets = false;
+    bool autoplay = false;
+    std::string scene;                  // "" = the build's first scene
+    std::optional<double> seconds;      // stop after this much game time
+    std::uint64_t seed = 0;
+    bool seed_given = false;
+    std::string trace_file;
+    std::string assets_dir;             // "" = next to the executable
+    std::string until_scene;            // stop when a load of this scene is requested
+    std::string prefs_file;             // "" = the user's config directory
+    std::vector<Screenshot> screenshots;
+    std::optional<Vec2> window;         // initial window size in pixels
+};
+
+struct ParseResult {
+    Options options;
+    std::string error; // empty when the command line is good
+};
+
+ParseResult parse_command_line(const std::vector<std::string>& args);
+const char* usage_text();
+
+} // namespace gloop

@@ -1,0 +1,50 @@
+// What the engine needs from the machine it runs on, behind one short interface. Two backends:
+// headless (tests, tools, --headless) and SDL (a real window). A backend that cannot do something
+// says so once in the log.
+#pragma once
+
+#include "platform/input.hpp"
+#include "platform/math.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gloop {
+
+class Engine;
+
+enum class ScreenOrientation { LandscapeLeft, LandscapeRight, Portrait, PortraitUpsideDown, Auto };
+
+// What a backend reports about the window each frame.
+struct BackendEvents {
+    bool quit_requested = false; // the window was closed
+    bool focused = true;         // false while the window has lost focus: game time and sound pause
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual std::string_view name() const = 0;
+
+    // Seconds of real time since start-up; not scaled, not paused.
+    virtual double real_time() const = 0;
+    // Waits for and returns the real seconds this frame lasts (headless: the fixed step).
+    virtual double begin_frame() = 0;
+    // Fills this frame's pointer state and window events.
+    virtual void poll(PointerState& pointer, BackendEvents& events) = 0;
+    // The drawable size in pixels.
+    virtual Vec2 screen_size() const = 0;
+    // Draws and shows the frame the engine has built.
+    virtual void present(Engine& engine) = 0;
+
+    // Starts a sound clip (asset name) on a new voice; returns the voice, to stop a looping one.
+    virtual std::uint64_t play_sound(const std::string& clip, float volume, bool loop) = 0;
+    virtual void stop_sound(std::uint64_t voice) = 0;
+
+    virtual void open_url(const std::string& url) = 0;
+    virtual void set_fullscreen(bool on) = 0;
+    virtual void request_orientation(ScreenOrientation orientation) = 0;
+};
+
+} // namespace gloop

@@ -1,0 +1,57 @@
+// The headless backend: no window, no audio device, a fixed-step clock. Tests, tools and
+// --headless runs use it; the pointer is whatever the driver puts in next_pointer().
+#pragma once
+
+#include "platform/backend.hpp"
+
+#include <string>
+#include <vector>
+
+namespace gloop {
+
+class HeadlessBackend : public Backend {
+public:
+    // `step`: real (and, at time scale 1, game) seconds per frame.
+    explicit HeadlessBackend(double step = 1.0 / 60.0, Vec2 screen = {1280, 800})
+        : step_(step), screen_(screen) {}
+
+    std::string_view name() const override { return "headless"; }
+    double real_time() const override { return now_; }
+    double begin_frame() override;
+    void poll(PointerState& pointer, BackendEvents& events) override;
+    Vec2 screen_size() const override { return screen_; }
+    void present(Engine&) override {}
+    std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
+    void stop_sound(std::uint64_t voice) override;
+    void open_url(const std::string& url) override { opened_urls_.push_back(url); }
+    void set_fullscreen(bool on) override { fullscreen_ = on; }
+    void request_orientation(ScreenOrientation o) override { orientation_ = o; }
+
+    // The pointer state the next frame will see. Edge flags (went down, went up, back released)
+    // and touch phases Began / Ended / Cancelled last one frame; poll() moves them on.
+    PointerState& next_pointer() { return next_; }
+    void set_screen_size(Vec2 screen) { screen_ = screen; }
+    void set_focused(bool focused) { focused_ = focused; }
+    void request_quit() { quit_ = true; }
+
+    double step() const { return step_; }
+    const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+    const std::vector<std::string>& played_clips() const { return played_clips_; }
+    bool fullscreen() const { return fullscreen_; }
+    ScreenOrientation orientation() const { return orientation_; }
+
+private:
+    double step_;
+    double now_ = 0;
+    Vec2 screen_;
+    PointerState next_;
+    bool focused_ = true;
+    bool quit_ = false;
+    bool fullscreen_ = true;
+    ScreenOrientation orientation_ = ScreenOrientation::Auto;
+    std::uint64_t next_voice_ = 1;
+    std::vector<std::string> opened_urls_;
+    std::vector<std::string> played_clips_;
+};
+
+} // namespace gloop

@@ -1,0 +1,61 @@
+#include "platform/camera.hpp"
+
+#include "platform/engine.hpp"
+
+namespace gloop {
+
+void Camera::describe(TypeBuilder<Camera>& t) {
+    t.field("size", &Camera::size);
+    t.field("aspect", &Camera::aspect);
+    t.field("background", &Camera::background);
+}
+
+Camera* Camera::main(const Engine& engine) {
+    for (Component* c : engine.components_of(type_of<Camera>())) {
+        if (!c->is_destroyed() && c->object().active_in_hierarchy()) {
+            return static_cast<Camera*>(c);
+        }
+    }
+    return nullptr;
+}
+
+ScreenRect Camera::viewport(Vec2 screen) const {
+    const float a = aspect > 0 ? aspect : 1.6f;
+    if (screen.x <= 0 || screen.y <= 0) {
+        return {};
+    }
+    if (screen.x / screen.y > a) {
+        const float w = screen.y * a; // pillarbox: bars left and right
+        return {(screen.x - w) * 0.5f, 0, w, screen.y};
+    }
+    const float h = screen.x / a; // letterbox: bars above and below
+    return {0, (screen.y - h) * 0.5f, screen.x, h};
+}
+
+float Camera::units_per_pixel(Vec2 screen) const {
+    const ScreenRect v = viewport(screen);
+    return v.h > 0 ? 2 * size / v.h : 0;
+}
+
+Vec3 Camera::screen_to_world(Vec2 p, Vec2 screen, float depth) const {
+    const ScreenRect v = viewport(screen);
+    const Vec3 c = object().position();
+    if (v.w <= 0 || v.h <= 0) {
+        return {c.x, c.y, c.z + depth};
+    }
+    const float nx = (p.x - v.x) / v.w - 0.5f;
+    const float ny = (p.y - v.y) / v.h - 0.5f;
+    return {c.x + nx * 2 * size * aspect, c.y + ny * 2 * size, c.z + depth};
+}
+
+Vec3 Camera::world_to_screen(Vec3 w, Vec2 screen) const {
+    const ScreenRect v = viewport(screen);
+    const Vec3 c = object().position();
+    const float nx = (w.x - c.x) / (2 * size * aspect) + 0.5f;
+    const float ny = (w.y - c.y) / (2 * size) + 0.5f;
+    return {v.x + nx * v.w, v.y + ny * v.h, w.z - c.z};
+}
+
+GLOOP_REGISTER_COMPONENT(Camera)
+
+} // namespace gloop

@@ -1,0 +1,27 @@
+#include "platform/component.hpp"
+
+#include "platform/engine.hpp"
+
+namespace gloop {
+
+ComponentId Component::id() const { return {object_->id(), serial_}; }
+
+void Component::set_enabled(bool enabled) {
+    if (enabled == enabled_ || destroyed_) {
+        return;
+    }
+    enabled_ = enabled;
+    engine_->on_enabled_changed(*this);
+}
+
+bool Component::is_active_and_enabled() const {
+    return enabled_ && !destroyed_ && object_->active_in_hierarchy();
+}
+
+void Component::invoke(std::string_view op, double seconds) { engine_->invoke(*this, op, seconds); }
+
+GameObject* Component::find(std::string_view name) const { return engine_->find_or_log(name); }
+
+void Component::log(std::string_view text) const { engine_->log(text); }
+
+} // namespace gloop

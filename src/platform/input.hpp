@@ -1,0 +1,30 @@
+// The pointer model of one frame: touches, the primary mouse button and the back key. Screen
+// positions are in pixels of the window, origin at the bottom left, y up. The backend (or the
+// headless driver) fills it before the frame's callbacks run; it is valid for that frame.
+#pragma once
+
+#include "platform/math.hpp"
+
+#include <vector>
+
+namespace gloop {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+struct Touch {
+    int finger_id = 0;
+    TouchPhase phase = TouchPhase::Began;
+    Vec2 position; // screen pixels
+};
+
+struct PointerState {
+    bool multi_touch = true;
+    std::vector<Touch> touches;
+    bool mouse_went_down = false; // the primary button went down during this frame
+    bool mouse_went_up = false;   // the primary button was released during this frame
+    bool mouse_held = false;      // the primary button is down now
+    Vec2 mouse_position;          // screen pixels
+    bool back_released = false;   // the back key (escape on desktop) was released this frame
+};
+
+} // namespace gloop

@@ -1,0 +1,243 @@
+// The reflection table of component types: the type name scene files use, the fields they may
+// set, and the operations that messages, timed calls and tween completions call by name.
+//
+// A component declares its table once, next to the class:
+//
+//     class scene1 : public Component {
+//     public:
+//         static constexpr std::string_view kTypeName = "scene1";
+//         static void describe(TypeBuilder<scene1>& t) {
+//             t.field("PopUp", &scene1::PopUp);
+//             t.op<&scene1::OKButton>("OKButton");
+//         }
+//         ...
+//     };
+//     GLOOP_REGISTER_COMPONENT(scene1)   // in scene1.cpp
+#pragma once
+
+#include "platform/handle.hpp"
+#include "platform/math.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace gloop {
+
+class Component;
+
+// A sound clip named in a scene file ("click" is assets/sounds/click.wav). Empty = none.
+struct SoundRef {
+    std::string name;
+    bool is_null() const { return name.empty(); }
+    friend bool operator==(const SoundRef&, const SoundRef&) = default;
+};
+
+// A picture named in a scene file ("scene1/belt_1" is assets/art/scene1/belt_1.svg). Empty = none.
+struct PictureRef {
+    std::string name;
+    bool is_null() const { return name.empty(); }
+    friend bool operator==(const PictureRef&, const PictureRef&) = default;
+};
+
+enum class FieldKind {
+    Int,
+    Float,
+    Bool,
+    Text,
+    Vec2,
+    Vec3,
+    Color,
+    Enum,
+    Object,
+    ObjectArray,
+    Sound,
+    Picture,
+    PictureArray,
+};
+
+std::string_view field_kind_name(FieldKind kind);
+
+// A field value after validation. Object references are still scene-local here: the index of the
+// referenced object in the scene being built; the loader turns them into handles.
+struct SceneObjectIndex {
+    int index = -1;
+};
+using FieldValue =
+    std::variant<int, float, bool, std::string, Vec2, Vec3, Color, SceneObjectIndex,
+                 std::vector<SceneObjectIndex>, SoundRef, PictureRef, std::vector<PictureRef>>;
+
+// What a setter receives: the value, with object references already turned into handles.
+struct ResolvedValue {
+    const FieldValue& value;
+    ObjectRef object;                       // for FieldKind::Object
+    const std::vector<ObjectRef>* objects; // for FieldKind::ObjectArray
+};
+
+struct FieldInfo {
+    std::string name;
+    FieldKind kind;
+    std::vector<std::pair<std::string, int>> enum_values; // FieldKind::Enum only
+    std::function<void(Component&, const ResolvedValue&)> set;
+};
+
+// An operation callable by name. It takes nothing or one int.
+struct OpInfo {
+    std::string name;
+    bool takes_int = false;
+    void (*call)(Component&, int) = nullptr;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::unique_ptr<Component> (*create)() = nullptr;
+    std::vector<FieldInfo> fields;
+    std::vector<OpInfo> ops;
+    // True when the type overrides the frame update; only those are visited each frame.
+    bool has_update = false;
+
+    const FieldInfo* find_field(std::string_view field) const;
+    // The operation a message reaches: with an argument, one taking an int or nothing; without
+    // one, only an operation taking nothing.
+    const OpInfo* find_op(std::string_view op, bool with_arg) const;
+};
+
+namespace detail {
+template <class M>
+constexpr FieldKind kind_of() {
+    if constexpr (std::is_same_v<M, int>) {
+        return FieldKind::Int;
+    } else if constexpr (std::is_same_v<M, float>) {
+        return FieldKind::Float;
+    } else if constexpr (std::is_same_v<M, bool>) {
+        return FieldKind::Bool;
+    } else if constexpr (std::is_same_v<M, std::string>) {
+        return FieldKind::Text;
+    } else if constexpr (std::is_same_v<M, Vec2>) {
+        return FieldKind::Vec2;
+    } else if constexpr (std::is_same_v<M, Vec3>) {
+        return FieldKind::Vec3;
+    } else if constexpr (std::is_same_v<M, Color>) {
+        return FieldKind::Color;
+    } else if constexpr (std::is_same_v<M, ObjectRef>) {
+        return FieldKind::Object;
+    } else if constexpr (std::is_same_v<M, std::vector<ObjectRef>>) {
+        return FieldKind::ObjectArray;
+    } else if constexpr (std::is_same_v<M, SoundRef>) {
+        return FieldKind::Sound;
+    } else if constexpr (std::is_same_v<M, PictureRef>) {
+        return FieldKind::Picture;
+    } else if constexpr (std::is_same_v<M, std::vector<PictureRef>>) {
+        return FieldKind::PictureArray;
+    } else {
+        static_assert(sizeof(M) == 0, "no scene-file field kind for this member type");
+    }
+}
+
+template <class M>
+void assign(M& member, const ResolvedValue& v) {
+    if constexpr (std::is_same_v<M, ObjectRef>) {
+        member = v.object;
+    } else if constexpr (std::is_same_v<M, std::vector<ObjectRef>>) {
+        member = *v.objects;
+    } else {
+        member = std::get<M>(v.value);
+    }
+}
+
+template <class T>
+struct method_traits;
+template <class C>
+struct method_traits<void (C::*)()> {
+    using cls = C;
+    static constexpr bool takes_int = false;
+};
+template <class C>
+struct method_traits<void (C::*)(int)> {
+    using cls = C;
+    static constexpr bool takes_int = true;
+};
+} // namespace detail
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <class M>
+    TypeBuilder& field(std::string name, M T::*member) {
+        info_.fields.push_back({std::move(name), detail::kind_of<M>(), {},
+                                [member](Component& c, const ResolvedValue& v) {
+                                    detail::assign(static_cast<T&>(c).*member, v);
+                                }});
+        return *this;
+    }
+
+    // An enum field, written in scene files by name.
+    template <class E>
+        requires std::is_enum_v<E>
+    TypeBuilder& field(std::string name, E T::*member,
+                       std::vector<std::pair<std::string, E>> values) {
+        FieldInfo f{std::move(name), FieldKind::Enum, {}, {}};
+        for (auto& [n, e] : values) {
+            f.enum_values.emplace_back(n, static_cast<int>(e));
+        }
+        f.set = [member](Component& c, const ResolvedValue& v) {
+            static_cast<T&>(c).*member = static_cast<E>(std::get<int>(v.value));
+        };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // A field with a custom setter (for members that need work when set).
+    TypeBuilder& field(std::string name, FieldKind kind,
+                       std::function<void(T&, const ResolvedValue&)> set) {
+        info_.fields.push_back({std::move(name), kind, {},
+                                [set = std::move(set)](Component& c, const ResolvedValue& v) {
+                                    set(static_cast<T&>(c), v);
+                                }});
+        return *this;
+    }
+
+    template <auto Method>
+    TypeBuilder& op(std::string name) {
+        using traits = detail::method_traits<decltype(Method)>;
+        if constexpr (traits::takes_int) {
+            info_.ops.push_back({std::move(name), true, [](Component& c, int arg) {
+                                     (static_cast<T&>(c).*Method)(arg);
+                                 }});
+        } else {
+            info_.ops.push_back({std::move(name), false, [](Component& c, int) {
+                                     (static_cast<T&>(c).*Method)();
+                                 }});
+        }
+        return *this;
+    }
+
+private:
+    TypeInfo& info_;
+};
+
+// Every component type of the program, by name. Filled once, before main, by the
+// GLOOP_REGISTER_COMPONENT lines; read-only afterwards.
+class TypeRegistry {
+public:
+    static TypeRegistry& global();
+
+    template <class T>
+    bool add();
+
+    const TypeInfo* find(std::string_view name) const;
+    const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }
+
+private:
+    void insert(std::unique_ptr<TypeInfo> info);
+    std::vector<std::unique_ptr<TypeInfo>> types_;
+};
+
+} // namespace gloop

@@ -1,0 +1,96 @@
+// Scene files: JSON under assets/scenes, with reusable prefabs under assets/prefabs, and the
+// build's scene list (assets/scenes/manifest.json). Everything is validated when it is read; a
+// problem is reported with file, object path and field, and all problems of a file at once.
+//
+// A scene file:
+//   { "background": [r, g, b],               letterbox colour (optional)
+//     "objects": [ OBJECT, ... ] }
+// An OBJECT:
+//   { "name": "PopUp", "tag": "PickItems", "active": true,
+//     "position": [x, y] | [x, y, z], "rotation": z | [x, y, z], "scale": s | [x, y] | [x, y, z],
+//     "components": [ { "type": "Sprite", "enabled": true, "picture": "scene1/popup", ... } ],
+//     "children": [ OBJECT, ... ] }
+// or a prefab instance, whose own keys override the prefab's root object:
+//   { "prefab": "next_button", "name": "Next", "position": [...],
+//     "set": { "TouchButton": { "targetObject": "scene1" } },   fields merged into the root's
+//     "components": [...], "children": [...] }                 appended to the prefab's
+//
+// Field values: numbers, booleans and texts as JSON; vectors as arrays; colours as [r, g, b(, a)]
+// or "#rrggbb(aa)"; enums by name; an object reference as the object's name or its path
+// "Parent/Child" from the scene root; an array of references as an array of those; sounds and
+// pictures by asset name ("click", "scene1/belt_1").
+#pragma once
+
+#include "platform/math.hpp"
+#include "platform/reflect.hpp"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace gloop {
+
+struct AssetError {
+    std::string file;
+    std::string object; // path of the object in the scene, "" when the problem is file-wide
+    std::string field;  // "component 'Type', field 'Name'", or a key of the object, or ""
+    std::string message;
+
+    std::string to_string() const;
+};
+
+// The pictures and sounds the build produced, by asset name.
+struct AssetCatalog {
+    std::set<std::string, std::less<>> pictures; // "scene1/belt_1" for art/scene1/belt_1.png
+    std::set<std::string, std::less<>> sounds;   // "click" for sounds/click.wav
+    // Directories that hold the asset files.
+    std::filesystem::path root;
+
+    static AssetCatalog scan(const std::filesystem::path& assets_root);
+};
+
+struct ComponentDesc {
+    const TypeInfo* type = nullptr;
+    bool enabled = true;
+    std::vector<std::pair<const FieldInfo*, FieldValue>> fields;
+};
+
+struct ObjectDesc {
+    std::string name;
+    std::string path; // "Parent/Child", for messages
+    std::string tag = "Untagged";
+    bool active = true;
+    Vec3 position{};
+    Vec3 euler{};
+    Vec3 scale{1, 1, 1};
+    int parent = -1; // index into SceneDesc::objects; parents come before their children
+    std::vector<ComponentDesc> components;
+};
+
+struct SceneDesc {
+    std::string name;
+    std::string file;
+    Color background{0.1f, 0.08f, 0.16f, 1};
+    std::vector<ObjectDesc> objects; // in hierarchy order
+};
+
+using SceneLoadResult = std::variant<SceneDesc, std::vector<AssetError>>;
+
+// Reads and validates one scene. `assets_root` holds scenes/ and prefabs/.
+SceneLoadResult load_scene_file(const std::filesystem::path& assets_root, const std::string& name,
+                                const AssetCatalog& catalog);
+// The same, from JSON text (for tests and tools); `file` names it in errors.
+SceneLoadResult parse_scene(const std::string& text, const std::string& file, const std::string& name,
+                            const std::filesystem::path& assets_root, const AssetCatalog& catalog);
+
+// The build's scene list, in order.
+struct Manifest {
+    std::vector<std::string> scenes;
+    int position_of(std::string_view name) const; // -1 when not listed
+};
+using ManifestResult = std::variant<Manifest, std::vector<AssetError>>;
+ManifestResult load_manifest(const std::filesystem::path& assets_root);
+
+} // namespace gloop

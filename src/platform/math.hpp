@@ -42,6 +42,12 @@ struct Color {
     friend constexpr bool operator==(Color, Color) = default;
 };
 
+// An axis-aligned rectangle: corner (x, y) and size (w, h).
+struct Rect {
+    float x = 0, y = 0, w = 1, h = 1;
+    friend constexpr bool operator==(Rect, Rect) = default;
+};
+
 struct Quat {
     float x = 0, y = 0, z = 0, w = 1;
 

@@ -14,6 +14,7 @@ std::string_view field_kind_name(FieldKind kind) {
     case FieldKind::Vec2: return "vector2";
     case FieldKind::Vec3: return "vector3";
     case FieldKind::Color: return "colour";
+    case FieldKind::Rect: return "rectangle";
     case FieldKind::Enum: return "enum";
     case FieldKind::Object: return "object reference";
     case FieldKind::ObjectArray: return "array of object references";

@@ -53,6 +53,7 @@ enum class FieldKind {
     Vec2,
     Vec3,
     Color,
+    Rect,
     Enum,
     Object,
     ObjectArray,
@@ -69,7 +70,7 @@ struct SceneObjectIndex {
     int index = -1;
 };
 using FieldValue =
-    std::variant<int, float, bool, std::string, Vec2, Vec3, Color, SceneObjectIndex,
+    std::variant<int, float, bool, std::string, Vec2, Vec3, Color, Rect, SceneObjectIndex,
                  std::vector<SceneObjectIndex>, SoundRef, PictureRef, std::vector<PictureRef>>;
 
 // What a setter receives: the value, with object references already turned into handles.
@@ -124,6 +125,8 @@ constexpr FieldKind kind_of() {
         return FieldKind::Vec3;
     } else if constexpr (std::is_same_v<M, Color>) {
         return FieldKind::Color;
+    } else if constexpr (std::is_same_v<M, Rect>) {
+        return FieldKind::Rect;
     } else if constexpr (std::is_same_v<M, ObjectRef>) {
         return FieldKind::Object;
     } else if constexpr (std::is_same_v<M, std::vector<ObjectRef>>) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -24,6 +25,22 @@ std::string AssetError::to_string() const {
     return out;
 }
 
+namespace {
+// Width and height from a PNG's header (the IHDR chunk is always first).
+std::optional<Vec2> png_size(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[24] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') {
+        return std::nullopt;
+    }
+    auto be32 = [&](int at) {
+        return (std::uint32_t{h[at]} << 24) | (std::uint32_t{h[at + 1]} << 16) |
+               (std::uint32_t{h[at + 2]} << 8) | std::uint32_t{h[at + 3]};
+    };
+    return Vec2{static_cast<float>(be32(16)), static_cast<float>(be32(20))};
+}
+} // namespace
+
 AssetCatalog AssetCatalog::scan(const fs::path& assets_root) {
     AssetCatalog catalog;
     catalog.root = assets_root;
@@ -35,6 +52,9 @@ AssetCatalog AssetCatalog::scan(const fs::path& assets_root) {
                 fs::path rel = fs::relative(entry.path(), art, ec);
                 rel.replace_extension();
                 catalog.pictures.insert(rel.generic_string());
+                if (auto size = png_size(entry.path())) {
+                    catalog.picture_pixels[rel.generic_string()] = *size;
+                }
             }
         }
     }
@@ -401,6 +421,13 @@ private:
                 return FieldValue{*c};
             }
             return fail("a colour [r, g, b(, a)] or \"#rrggbb(aa)\"");
+        case FieldKind::Rect:
+            if (v.is_array() && v.size() == 4 && v[0].is_number() && v[1].is_number() &&
+                v[2].is_number() && v[3].is_number()) {
+                return FieldValue{Rect{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
+                                       v[3].get<float>()}};
+            }
+            return fail("[x, y, width, height]");
         case FieldKind::Enum: {
             std::string names;
             for (const auto& [n, value] : f.enum_values) {

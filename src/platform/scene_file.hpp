@@ -25,12 +25,16 @@
 #include "platform/reflect.hpp"
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace gloop {
+
+// Pictures are rasterised at 150 pixels per world unit (SVG sources: 100 px per unit, zoom 1.5).
+inline constexpr float kPicturePixelsPerUnit = 150.0f;
 
 struct AssetError {
     std::string file;
@@ -45,6 +49,8 @@ struct AssetError {
 struct AssetCatalog {
     std::set<std::string, std::less<>> pictures; // "scene1/belt_1" for art/scene1/belt_1.png
     std::set<std::string, std::less<>> sounds;   // "click" for sounds/click.wav
+    // Pixel size of each picture as rasterised (kPicturePixelsPerUnit pixels per world unit).
+    std::map<std::string, Vec2, std::less<>> picture_pixels;
     // Directories that hold the asset files.
     std::filesystem::path root;
 

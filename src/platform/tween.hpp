@@ -1,21 +1,140 @@
-// The two tween facilities: chainable tweens and keyed-argument tweens.
+// The two tween facilities. Both run on game time, in the tween phase of the frame (after timed
+// calls, before trigger tests); a tween belongs to its object and dies silently with it.
+//
+// Chainable tweens: one call starts a tween, setters chain on the returned handle.
+//     tween::move(next_btn, {5.4f, -2.45f, 0}, 2.0f).delay(1.0f).on_complete(*this, [this] {...});
+//     tween::jump(obj, {5.4f, -2.45f, 0}, 2.0f, 3, 2.0f);
+// Without an ease they ease out-quad.
+//
+// Keyed-argument tweens: a desc struct names what differs from the defaults (ease out-expo, 1 s,
+// no loop); the completion is an operation called by name on an object.
+//     keyed::rotate_to(wheel, {.z = -1080}, {.speed = 45, .ease = Ease::Linear, .loop = LoopType::Loop});
+//     keyed::scale_to(btn, {.x = 1.1f, .y = 1.1f}, {.time = 0.5f, .ease = Ease::OutElastic,
+//                                                    .loop = LoopType::PingPong});
+// An object keeps at most one keyed tween of each kind (move, scale, rotate, shake): a request
+// identical to the running one is dropped, a differing one replaces it from where the object is.
 #pragma once
+
+#include "platform/ease.hpp"
+#include "platform/handle.hpp"
+#include "platform/math.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace gloop {
 
 class Engine;
+class GameObject;
+class Component;
+class TweenStore;
 
+// --- Chainable tweens ---------------------------------------------------------------------------
+
+enum class LoopMode { Restart, Yoyo, Incremental };
+
+// A handle to a chainable tween. Cheap to copy; every call on a handle whose tween has finished
+// or died is ignored.
+class Tween {
+public:
+    Tween() = default;
+    Tween& delay(float seconds);
+    Tween& ease(Ease e);
+    // `count` plays in all (-1 = for ever).
+    Tween& loops(int count, LoopMode mode = LoopMode::Restart);
+    // Runs when the tween completes (after its last loop). The owner form runs `action` only if
+    // `owner` still exists then; game code uses it for actions that reach into a component.
+    Tween& on_complete(std::function<void()> action);
+    Tween& on_complete(Component& owner, std::function<void()> action);
+    void kill();
+    bool alive() const;
+
+private:
+    friend class TweenStore;
+    Tween(TweenStore* store, std::uint32_t index, std::uint32_t generation)
+        : store_(store), index_(index), generation_(generation) {}
+    TweenStore* store_ = nullptr;
+    std::uint32_t index_ = 0;
+    std::uint32_t generation_ = 0;
+};
+
+namespace tween {
+// World position.
+Tween move(GameObject& obj, Vec3 to, float duration);
+Tween move_x(GameObject& obj, float x, float duration);
+Tween move_y(GameObject& obj, float y, float duration);
+// Local position (relative to the parent).
+Tween local_move_x(GameObject& obj, float x, float duration);
+Tween local_move_y(GameObject& obj, float y, float duration);
+// World / local rotation to Euler degrees, the shortest way (never more than 360 degrees).
+Tween rotate(GameObject& obj, Vec3 euler, float duration);
+Tween local_rotate(GameObject& obj, Vec3 euler, float duration);
+// Local scale.
+Tween scale(GameObject& obj, Vec3 to, float duration);
+// Shakes the position about where it starts and comes back to it. `vibrato`: shakes per second
+// of the tween; `elasticity` 0..1: how far each shake swings back past the start.
+Tween punch_position(GameObject& obj, Vec3 punch, float duration, int vibrato = 10,
+                     float elasticity = 1.0f);
+// Jumps to a world position along `jumps` arcs `power` world units high; arrives exactly at `end`.
+// With `snapping` the position is rounded to whole units on the way.
+Tween jump(GameObject& obj, Vec3 end, float power, int jumps, float duration, bool snapping = false);
+} // namespace tween
+
+// --- Keyed-argument tweens ------------------------------------------------------------------------
+
+enum class LoopType { None, Loop, PingPong };
+
+// Which axes a keyed tween drives; an axis left out keeps the object's value.
+struct Axes {
+    std::optional<float> x, y, z;
+};
+
+struct KeyedArgs {
+    std::optional<float> time;     // seconds; default 1 s unless `speed` is given
+    std::optional<float> speed;    // units (degrees, scale units) per second: time = distance / speed
+    float delay = 0;               // seconds of game time before it starts
+    Ease ease = Ease::OutExpo;
+    LoopType loop = LoopType::None;
+    ObjectRef complete_target;     // object that receives `on_complete`; null = the tweened object
+    std::string on_complete;       // operation sent as a message when the tween ends ("" = none)
+    bool local = false;            // move-to / rotate-to in local values instead of world values
+};
+
+namespace keyed {
+void move_to(GameObject& obj, Axes to, const KeyedArgs& args = {});
+void scale_to(GameObject& obj, Axes to, const KeyedArgs& args = {});
+// Each end angle is corrected once against the start angle read in [0, 360): +360 when end - start
+// is below -180, -360 when above 180.
+void rotate_to(GameObject& obj, Axes to, const KeyedArgs& args = {});
+// Shakes the position by up to `amount` on each axis, for the tween's time, then puts it back.
+void shake_position(GameObject& obj, Axes amount, const KeyedArgs& args = {});
+// All keyed tweens of an object together.
+void pause(GameObject& obj);
+void resume(GameObject& obj);
+void stop(GameObject& obj);
+// How many keyed tweens run on the object (paused ones included).
+int count(GameObject& obj);
+} // namespace keyed
+
+// The engine's tween system: owns both kinds of tween and advances them.
 class Tweens {
 public:
-    explicit Tweens(Engine& engine) : engine_(engine) {}
+    explicit Tweens(Engine& engine);
+    ~Tweens();
 
     // Advances every tween by this frame's game time and runs the completions that are due.
     void step(double game_dt);
     // The scene is being replaced: drop the tweens of the objects that go with it.
     void on_scene_unloaded();
+    Engine& engine() const { return engine_; }
+    TweenStore& store() { return *store_; }
 
 private:
     Engine& engine_;
+    std::unique_ptr<TweenStore> store_;
 };
 
 } // namespace gloop

@@ -1,0 +1,47 @@
+#include "platform/audio_source.hpp"
+
+#include "platform/engine.hpp"
+
+namespace gloop {
+
+void AudioSource::describe(TypeBuilder<AudioSource>& t) {
+    t.field("clip", &AudioSource::clip);
+    t.field("volume", &AudioSource::volume);
+    t.field("loop", &AudioSource::loop);
+    t.field("playOnAwake", &AudioSource::play_on_awake);
+}
+
+void AudioSource::awake() {
+    if (play_on_awake) {
+        play();
+    }
+}
+
+void AudioSource::on_disable() { stop(); }
+
+void AudioSource::play() {
+    stop();
+    engine().trace_event("sound", {{"object", object().name()}, {"clip", clip.name}});
+    if (!clip.is_null()) {
+        voice_ = engine().backend().play_sound(clip.name, volume, loop);
+    }
+}
+
+void AudioSource::stop() {
+    if (voice_ != 0) {
+        engine().backend().stop_sound(voice_);
+        voice_ = 0;
+    }
+}
+
+void AudioSource::play_one_shot(const SoundRef& one_shot, float one_shot_volume) {
+    if (one_shot.is_null()) {
+        return;
+    }
+    engine().trace_event("sound", {{"object", object().name()}, {"clip", one_shot.name}, {"one_shot", true}});
+    engine().backend().play_sound(one_shot.name, one_shot_volume * volume, false);
+}
+
+GLOOP_REGISTER_COMPONENT(AudioSource)
+
+} // namespace gloop

@@ -1,5 +1,7 @@
 #include "platform/engine.hpp"
 
+#include "platform/animation_system.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -217,6 +219,7 @@ void Engine::run_frame() {
     run_routines();
     run_timed_calls();
     tweens_->step(clock_.delta);
+    step_animations(*this, clock_.delta);
     physics_->trigger_phase();
     backend_->present(*this);
     end_of_frame();

@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 
+#include "app/autoplay.hpp"
 #include "app/cli.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
@@ -101,6 +102,7 @@ int run_app(const std::vector<std::string>& args) {
     desc.backend = backend.get();
     desc.assets = assets;
     desc.trace_file = opt.trace_file;
+    desc.prefs_file = opt.prefs_file.empty() ? default_prefs_path() : fs::path(opt.prefs_file);
     desc.seed = opt.seed_given
                     ? opt.seed
                     : static_cast<std::uint64_t>(
@@ -122,6 +124,11 @@ int run_app(const std::vector<std::string>& args) {
                 until_reached = true;
             }
         });
+    }
+    std::unique_ptr<Autoplay> autoplay;
+    if (opt.autoplay) {
+        autoplay = std::make_unique<Autoplay>(engine);
+        engine.set_input_filter([&](PointerState& pointer) { autoplay->drive(pointer); });
     }
     const std::string first = opt.scene.empty() ? engine.manifest().scenes.front() : opt.scene;
     if (auto errors = engine.load_scene_now(first); !errors.empty()) {

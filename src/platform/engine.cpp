@@ -12,6 +12,7 @@ Engine::Engine(const EngineDesc& desc)
       rng_(desc.seed), physics_(std::make_unique<Physics>(*this)),
       tweens_(std::make_unique<Tweens>(*this)) {
     trace_.keep_in_memory(desc.trace_in_memory);
+    prefs_ = std::make_unique<Prefs>(desc.prefs_file, [this](std::string_view text) { log(text); });
     if (!desc.trace_file.empty() && !trace_.open_file(desc.trace_file)) {
         log("cannot write the trace file " + desc.trace_file);
     }
@@ -204,6 +205,9 @@ void Engine::run_frame() {
     const double real_dt = backend_->begin_frame();
     BackendEvents events;
     backend_->poll(pointer_, events);
+    if (input_filter_) {
+        input_filter_(pointer_);
+    }
     if (events.quit_requested) {
         quit();
     }

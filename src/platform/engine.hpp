@@ -9,6 +9,7 @@
 #include "platform/input.hpp"
 #include "platform/object.hpp"
 #include "platform/physics.hpp"
+#include "platform/prefs.hpp"
 #include "platform/routine.hpp"
 #include "platform/scene_file.hpp"
 #include "platform/trace.hpp"
@@ -34,6 +35,7 @@ struct EngineDesc {
     std::string trace_file;              // "" = no trace file
     bool trace_in_memory = false;        // keep trace events for tests
     bool log_to_stderr = true;
+    std::filesystem::path prefs_file;    // "" = preferences in memory only
 };
 
 struct Clock {
@@ -101,6 +103,8 @@ public:
     const Clock& clock() const { return clock_; }
     void set_time_scale(float scale) { clock_.time_scale = scale; }
     const PointerState& pointer() const { return pointer_; }
+    // Called right after the backend filled the frame's pointer state; may rewrite it (autoplay).
+    void set_input_filter(std::function<void(PointerState&)> filter) { input_filter_ = std::move(filter); }
     Backend& backend() const { return *backend_; }
 
     // --- Objects ----------------------------------------------------------------------------
@@ -153,6 +157,7 @@ public:
 
     // --- Subsystems ----------------------------------------------------------------------------
     Physics& physics() { return *physics_; }
+    Prefs& prefs() { return *prefs_; }
     Tweens& tweens() { return *tweens_; }
 
     // Called by GameObject and Component; not for game code.
@@ -229,6 +234,8 @@ private:
     bool quit_requested_ = false;
     bool in_frame_ = false;
     std::function<void(const std::string&)> load_observer_;
+    std::function<void(PointerState&)> input_filter_;
+    std::unique_ptr<Prefs> prefs_;
 
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Tweens> tweens_;

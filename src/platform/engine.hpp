@@ -91,8 +91,9 @@ public:
     void set_load_observer(std::function<void(const std::string&)> observer) {
         load_observer_ = std::move(observer);
     }
-    // Reads and validates a scene without loading it.
+    // Reads and validates a scene without loading it. Valid scenes are kept for the next load.
     SceneLoadResult read_scene(const std::string& name);
+    void forget_read_scenes() { scene_cache_.clear(); }
     const AssetCatalog& catalog() const { return catalog_; }
     const std::filesystem::path& assets() const { return assets_; }
 

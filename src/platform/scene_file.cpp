@@ -289,7 +289,11 @@ private:
 
     void index_names() {
         for (std::size_t i = 0; i < raw_.size(); ++i) {
-            by_path_[raw_[i].path] = static_cast<int>(i);
+            // Two siblings of one name share a path; such a path names nothing.
+            auto [it, fresh] = by_path_.emplace(raw_[i].path, static_cast<int>(i));
+            if (!fresh) {
+                it->second = -1;
+            }
             by_name_[raw_[i].name].push_back(static_cast<int>(i));
         }
     }
@@ -303,7 +307,7 @@ private:
             return std::nullopt;
         }
         const std::string target = v.get<std::string>();
-        if (auto it = by_path_.find(target); it != by_path_.end()) {
+        if (auto it = by_path_.find(target); it != by_path_.end() && it->second >= 0) {
             return it->second;
         }
         if (auto it = by_name_.find(target); it != by_name_.end()) {
@@ -375,7 +379,24 @@ private:
         return Color{ch[0], ch[1], ch[2], ch[3]};
     }
 
+    // The value as its kind, then through the field's own check (if it has one).
     std::optional<FieldValue> parse_field(const FieldInfo& f, const json& v, const std::string& obj,
+                                          const std::string& where, const std::string& file) {
+        auto value = parse_value(f, v, obj, where, file);
+        if (!value || !f.check) {
+            return value;
+        }
+        const std::vector<FieldProblem> problems = f.check(*value, catalog_);
+        for (const FieldProblem& p : problems) {
+            error(obj, where + p.at, p.message, file);
+        }
+        if (!problems.empty()) {
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    std::optional<FieldValue> parse_value(const FieldInfo& f, const json& v, const std::string& obj,
                                           const std::string& where, const std::string& file) {
         auto fail = [&](const std::string& expected) -> std::optional<FieldValue> {
             error(obj, where, "expected " + expected + ", got " + json_type_name(v), file);
@@ -513,6 +534,38 @@ private:
             }
             return FieldValue{std::move(out)};
         }
+        case FieldKind::FloatArrays: {
+            if (!v.is_array()) {
+                return fail("an array of number arrays");
+            }
+            std::vector<std::vector<float>> rows;
+            bool ok = true;
+            for (std::size_t k = 0; k < v.size(); ++k) {
+                const std::string w = where + "[" + std::to_string(k) + "]";
+                if (!v[k].is_array()) {
+                    error(obj, w, "expected an array of numbers, got " + json_type_name(v[k]), file);
+                    ok = false;
+                    continue;
+                }
+                std::vector<float> row;
+                for (std::size_t j = 0; j < v[k].size(); ++j) {
+                    if (auto n = number(v[k][j])) {
+                        row.push_back(*n);
+                    } else {
+                        error(obj, w + "[" + std::to_string(j) + "]",
+                              "expected a number, got " + json_type_name(v[k][j]), file);
+                        ok = false;
+                    }
+                }
+                rows.push_back(std::move(row));
+            }
+            if (!ok) {
+                return std::nullopt;
+            }
+            return FieldValue{std::move(rows)};
+        }
+        case FieldKind::Json:
+            return FieldValue{JsonValue{std::make_shared<const json>(v)}};
         }
         return std::nullopt;
     }

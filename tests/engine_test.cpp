@@ -1,0 +1,462 @@
+// The engine core: lifecycle order, messages, timed calls, routines, scene replace and survive,
+// and the validation of scene files.
+#include "platform/driver.hpp"
+#include "platform/engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gloop {
+namespace {
+
+// What the probes saw, in order. Cleared by the fixture.
+std::vector<std::string>& journal() {
+    static std::vector<std::string> j;
+    return j;
+}
+
+class TestProbe : public Component {
+public:
+    static constexpr std::string_view kTypeName = "TestProbe";
+    static void describe(TypeBuilder<TestProbe>& t) {
+        t.field("label", &TestProbe::label);
+        t.field("value", &TestProbe::value);
+        t.field("ratio", &TestProbe::ratio);
+        t.field("flag", &TestProbe::flag);
+        t.field("where", &TestProbe::where);
+        t.field("tint", &TestProbe::tint);
+        t.field("target", &TestProbe::target);
+        t.field("targets", &TestProbe::targets);
+        t.op<&TestProbe::Ping>("Ping");
+        t.op<&TestProbe::Count>("Count");
+        t.op<&TestProbe::Later>("Later");
+        t.op<&TestProbe::Vanish>("Vanish");
+    }
+
+    std::string label;
+    int value = 0;
+    float ratio = 0;
+    bool flag = false;
+    Vec3 where{};
+    Color tint{};
+    ObjectRef target;
+    std::vector<ObjectRef> targets;
+    int updates = 0;
+
+    void note(const std::string& what) { journal().push_back(label + ":" + what); }
+    void awake() override { note("awake"); }
+    void on_enable() override { note("enable"); }
+    void start() override { note("start"); }
+    void update() override {
+        if (updates++ == 0) {
+            note("update");
+        }
+    }
+    void on_disable() override { note("disable"); }
+    void on_destroy() override { note("destroy"); }
+
+    void Ping() { note("Ping"); }
+    void Count(int n) { note("Count " + std::to_string(n)); }
+    void Later() { note("Later@" + std::to_string(engine().clock().frame)); }
+    void Vanish() { object().remove(*this); }
+};
+GLOOP_REGISTER_COMPONENT(TestProbe)
+
+// A second type that answers Ping too, to check that a message reaches every component.
+class OtherProbe : public Component {
+public:
+    static constexpr std::string_view kTypeName = "OtherProbe";
+    static void describe(TypeBuilder<OtherProbe>& t) { t.op<&OtherProbe::Ping>("Ping"); }
+    void Ping() { journal().push_back("other:Ping"); }
+};
+GLOOP_REGISTER_COMPONENT(OtherProbe)
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { journal().clear(); }
+    Driver driver{{.assets = GLOOP_TEST_FIXTURES "/core"}};
+    Engine& engine = driver.engine();
+
+    TestProbe* probe(const std::string& object) { return driver.component<TestProbe>(object); }
+    bool saw(const std::string& entry) const {
+        return std::find(journal().begin(), journal().end(), entry) != journal().end();
+    }
+    std::ptrdiff_t at(const std::string& entry) const {
+        auto it = std::find(journal().begin(), journal().end(), entry);
+        return it == journal().end() ? -1 : it - journal().begin();
+    }
+};
+
+TEST_F(EngineTest, SceneLoadWakesEveryComponentBeforeAnyStartAndStartsBeforeFirstUpdate) {
+    ASSERT_TRUE(driver.start("first").empty());
+    EXPECT_TRUE(saw("root:awake"));
+    EXPECT_FALSE(saw("root:start")) << "start waits for the first frame";
+    EXPECT_FALSE(saw("sleeper:awake")) << "inactive objects do not wake";
+    driver.frames(1);
+    const auto last_awake = std::max({at("root:awake"), at("child:awake"), at("keeper:awake")});
+    for (const char* label : {"root", "child", "keeper"}) {
+        const std::string l(label);
+        EXPECT_LT(at(l + ":awake"), at(l + ":enable")) << l;
+        EXPECT_LT(last_awake, at(l + ":start")) << l;
+        EXPECT_LT(at(l + ":start"), at(l + ":update")) << l;
+    }
+}
+
+TEST_F(EngineTest, ComponentAddedAtRunTimeWakesAtOnceAndStartsNextFrame) {
+    ASSERT_TRUE(driver.start("first").empty());
+    driver.frames(1);
+    journal().clear();
+    auto* added = driver.find("Child")->add<TestProbe>();
+    added->label = "added"; // set after awake; the journal shows the default label for awake
+    EXPECT_EQ(journal(), (std::vector<std::string>{":awake", ":enable"}));
+    driver.frames(1);
+    EXPECT_TRUE(saw("added:start"));
+    EXPECT_LT(at("added:start"), at("added:update"));
+}
+
+TEST_F(EngineTest, ActivationWakesAndDeactivationDisables) {
+    ASSERT_TRUE(driver.start("first").empty());
+    driver.frames(1);
+    GameObject* sleeper = driver.find("Sleeper");
+    ASSERT_NE(sleeper, nullptr);
+    EXPECT_FALSE(sleeper->active_in_hierarchy());
+    sleeper->set_active(true);
+    EXPECT_TRUE(saw("sleeper:awake"));
+    driver.frames(1);
+    EXPECT_TRUE(saw("sleeper:start"));
+    driver.find("Root")->set_active(false);
+    EXPECT_TRUE(saw("sleeper:disable"));
+    EXPECT_TRUE(saw("child:disable"));
+    EXPECT_FALSE(driver.find("Child")->active_in_hierarchy());
+}
+
+TEST_F(EngineTest, RemovingAComponentMidFrameIsSafe) {
+    ASSERT_TRUE(driver.start("first").empty());
+    driver.frames(1);
+    GameObject* child = driver.find("Child");
+    engine.send_message(*child, "Vanish");
+    EXPECT_TRUE(saw("child:disable"));
+    EXPECT_TRUE(saw("child:destroy"));
+    EXPECT_EQ(child->get<TestProbe>(), nullptr);
+    driver.frames(2);
+    EXPECT_EQ(child->components().size(), 0u);
+}
+
+TEST_F(EngineTest, FieldsAndReferencesComeFromTheSceneFile) {
+    ASSERT_TRUE(driver.start("first").empty());
+    TestProbe* root = probe("Root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(engine.get(root->target), driver.find("Child"));
+    EXPECT_EQ(driver.find("Child")->position(), (Vec3{1, 2, 0}));
+}
+
+TEST_F(EngineTest, MessagesReachEveryComponentWithOrWithoutArgument) {
+    ASSERT_TRUE(driver.start("first").empty());
+    GameObject* root = driver.find("Root");
+    root->add<OtherProbe>();
+    journal().clear();
+    EXPECT_TRUE(engine.send_message(*root, "Ping"));
+    EXPECT_EQ(journal(), (std::vector<std::string>{"root:Ping", "other:Ping"}));
+    journal().clear();
+    EXPECT_TRUE(engine.send_message(*root, "Count", 3));
+    EXPECT_EQ(journal(), (std::vector<std::string>{"root:Count 3"}));
+    // An argument to an operation that takes none still reaches it.
+    EXPECT_TRUE(engine.send_message(*root, "Ping", 5));
+}
+
+TEST_F(EngineTest, UnansweredMessageLogsOneLineAndDoesNothingElse) {
+    ASSERT_TRUE(driver.start("first").empty());
+    journal().clear();
+    GameObject* root = driver.find("Root");
+    EXPECT_FALSE(engine.send_message(*root, "Nobody"));
+    // An operation that needs a number is not reached without one.
+    EXPECT_FALSE(engine.send_message(*root, "Count"));
+    EXPECT_TRUE(journal().empty());
+    EXPECT_EQ(driver.logs().size(), 2u);
+    EXPECT_TRUE(driver.logged("SendMessage Nobody has no receiver on \"Root\"!"));
+    const auto msgs = driver.events("message");
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0]["answered"], false);
+}
+
+TEST_F(EngineTest, TimedCallRunsOnceAfterItsGameTime) {
+    ASSERT_TRUE(driver.start("first").empty());
+    driver.frames(1);
+    auto later_calls = [] {
+        return std::count_if(journal().begin(), journal().end(),
+                             [](const auto& e) { return e.rfind("root:Later", 0) == 0; });
+    };
+    const double t0 = driver.time();
+    probe("Root")->invoke("Later", 0.5);
+    driver.advance(0.45);
+    EXPECT_EQ(later_calls(), 0);
+    ASSERT_TRUE(driver.run_until([&] { return later_calls() > 0; }, 1.0));
+    EXPECT_NEAR(driver.time() - t0, 0.5, 1.0 / 60 + 1e-6);
+    driver.advance(1.0);
+    EXPECT_EQ(later_calls(), 1);
+    ASSERT_EQ(driver.events("call").size(), 1u);
+    EXPECT_EQ(driver.events("call")[0]["operation"], "Later");
+}
+
+TEST_F(EngineTest, TimedCallDiesWithItsComponent) {
+    ASSERT_TRUE(driver.start("first").empty());
+    TestProbe* child = probe("Child");
+    child->invoke("Later", 0.2);
+    driver.find("Child")->remove(*child);
+    driver.advance(0.5);
+    EXPECT_TRUE(driver.events("call").empty());
+}
+
+// Routines: a component that runs a scripted coroutine.
+class RoutineProbe : public Component {
+public:
+    static constexpr std::string_view kTypeName = "RoutineProbe";
+    static void describe(TypeBuilder<RoutineProbe>&) {}
+
+    std::vector<std::uint64_t> steps; // frames in which the main routine stepped
+    bool child_done = false;
+    std::uint64_t child_done_frame = 0;
+    std::uint64_t resumed_after_child = 0;
+    double waited_until = 0;
+
+    Routine child(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            co_await next_frame();
+        }
+        child_done = true;
+        child_done_frame = engine().clock().frame;
+    }
+    Routine ticker() {
+        for (;;) {
+            steps.push_back(engine().clock().frame);
+            co_await next_frame();
+        }
+    }
+    Routine main_routine() {
+        steps.push_back(engine().clock().frame);
+        co_await next_frame();
+        steps.push_back(engine().clock().frame);
+        co_await child(3);
+        resumed_after_child = engine().clock().frame;
+        co_await wait_real(0.5);
+        waited_until = engine().clock().real_time;
+        for (;;) {
+            steps.push_back(engine().clock().frame);
+            co_await next_frame();
+        }
+    }
+};
+GLOOP_REGISTER_COMPONENT(RoutineProbe)
+
+TEST_F(EngineTest, RoutinesStepByFrameWaitOnEachOtherAndOnRealTime) {
+    ASSERT_TRUE(driver.start("first").empty());
+    driver.frames(1);
+    auto* r = driver.find("Keeper")->add<RoutineProbe>();
+    const std::uint64_t f0 = engine.clock().frame;
+    const double real0 = engine.clock().real_time;
+    engine.start_routine(*r, r->main_routine());
+    ASSERT_EQ(r->steps, (std::vector<std::uint64_t>{f0})) << "the first step runs at once";
+    driver.frames(1);
+    EXPECT_EQ(r->steps.back(), f0 + 1);
+    driver.frames(3);
+    EXPECT_TRUE(r->child_done);
+    EXPECT_EQ(r->resumed_after_child, r->child_done_frame) << "resumes in the frame the child ends";
+    driver.advance(0.6);
+    EXPECT_GE(r->waited_until - real0, 0.5);
+}
+
+TEST_F(EngineTest, RoutinesSurviveDisableAndStopOnDeactivate) {
+    ASSERT_TRUE(driver.start("first").empty());
+    auto* r = driver.find("Keeper")->add<RoutineProbe>();
+    engine.start_routine(*r, r->ticker());
+    driver.frames(10);
+    r->set_enabled(false);
+    const auto before = r->steps.size();
+    driver.frames(3);
+    EXPECT_EQ(r->steps.size(), before + 3) << "a disabled component's routine keeps running";
+    driver.find("Keeper")->set_active(false);
+    driver.frames(3);
+    driver.find("Keeper")->set_active(true);
+    driver.frames(3);
+    EXPECT_EQ(r->steps.size(), before + 3) << "deactivation stops it for good";
+}
+
+TEST_F(EngineTest, SceneChangeReplacesAllButKeptObjectsAtEndOfFrame) {
+    ASSERT_TRUE(driver.start("first").empty());
+    driver.frames(1);
+    GameObject* keeper = driver.find("Keeper");
+    const ObjectId keeper_id = keeper->id();
+    const ObjectId root_id = driver.find("Root")->id();
+    engine.keep_across_loads(*keeper);
+    engine.load_scene("second");
+    EXPECT_NE(engine.get(root_id), nullptr) << "the change waits for the end of the frame";
+    driver.frames(1);
+    EXPECT_EQ(engine.scene_name(), "second");
+    EXPECT_EQ(engine.get(root_id), nullptr);
+    EXPECT_EQ(engine.get(keeper_id), keeper);
+    EXPECT_NE(driver.find("Other"), nullptr);
+    EXPECT_TRUE(saw("root:destroy"));
+    EXPECT_FALSE(saw("keeper:destroy"));
+    engine.load_scene(0);
+    driver.frames(1);
+    EXPECT_EQ(engine.scene_name(), "first");
+    ASSERT_EQ(driver.loads(), (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(driver.events("load").back()["position"], 0);
+}
+
+TEST_F(EngineTest, UnknownSceneIsAClearErrorAndTheSceneStays) {
+    ASSERT_TRUE(driver.start("first").empty());
+    engine.load_scene("scene9");
+    driver.frames(1);
+    EXPECT_EQ(engine.scene_name(), "first");
+    ASSERT_EQ(engine.load_errors().size(), 1u);
+    EXPECT_NE(engine.load_errors()[0].to_string().find("\"scene9\": it is not in the build's scene list"),
+              std::string::npos);
+    engine.load_scene(42);
+    EXPECT_NE(engine.load_errors()[0].to_string().find("number 42"), std::string::npos);
+}
+
+TEST_F(EngineTest, PrefabsExpandWithOverridesAndExtraChildren) {
+    ASSERT_TRUE(driver.start("prefabbed").empty());
+    GameObject* a = driver.find("PairA");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->position(), (Vec3{3, 0, 0}));
+    EXPECT_EQ(a->get<TestProbe>()->value, 7);
+    EXPECT_EQ(a->get<TestProbe>()->label, "pair");
+    ASSERT_EQ(a->child_count(), 1u);
+    EXPECT_EQ(a->child(0)->local_scale(), (Vec3{2, 2, 2}));
+    GameObject* b = driver.find("PairB");
+    EXPECT_EQ(b->get<TestProbe>()->value, 1);
+    ASSERT_EQ(b->child_count(), 2u);
+    EXPECT_EQ(b->child(1)->name(), "Extra");
+}
+
+TEST(Transform, WorldValuesFollowParentsAndReparentingKeepsWorld) {
+    HeadlessBackend backend;
+    Engine engine({.backend = &backend, .assets = GLOOP_TEST_FIXTURES "/core", .log_to_stderr = false});
+    GameObject& parent = engine.create_object("parent");
+    parent.set_local_position({2, 0, 0});
+    parent.set_local_euler({0, 0, 90});
+    parent.set_local_scale({2, 2, 1});
+    GameObject& child = engine.create_object("child", &parent);
+    child.set_local_position({1, 0, 0});
+    const Vec3 p = child.position();
+    EXPECT_NEAR(p.x, 2, 1e-5);
+    EXPECT_NEAR(p.y, 2, 1e-5);
+    child.set_position({0, 0, 0});
+    EXPECT_NEAR(child.position().x, 0, 1e-5);
+    EXPECT_NEAR(child.position().y, 0, 1e-5);
+    child.set_parent(nullptr, true);
+    EXPECT_NEAR(child.position().x, 0, 1e-5);
+    EXPECT_NEAR(child.euler().z, 90, 1e-3);
+    EXPECT_NEAR(child.lossy_scale().x, 2, 1e-5);
+    child.set_parent(&parent, false);
+    EXPECT_NEAR(child.local_scale().x, 2, 1e-5) << "without keep_world the local values stay";
+}
+
+TEST(Transform, EulerRoundTripsThroughQuaternions) {
+    for (Vec3 e : {Vec3{0, 0, 0}, Vec3{0, 0, 270}, Vec3{30, 0, 0}, Vec3{10, 20, 30},
+                   Vec3{350, 45, 180}}) {
+        const Vec3 back = Quat::euler(e).to_euler();
+        const Quat a = Quat::euler(e), b = Quat::euler(back);
+        const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+        EXPECT_NEAR(d, 1.0f, 1e-4) << e.x << "," << e.y << "," << e.z;
+    }
+}
+
+// A table of broken scenes, each with the exact error expected.
+struct BrokenScene {
+    const char* what;
+    const char* json;
+    const char* error;
+};
+
+const BrokenScene kBroken[] = {
+    {"malformed JSON", R"({"objects": [)", "scenes/bad.json: malformed JSON"},
+    {"no objects", R"({"things": []})", "scenes/bad.json, key 'things': unknown key"},
+    {"unnamed object", R"({"objects": [{"tag": "x"}]})",
+     "scenes/bad.json: object '?', key 'name': every object needs a non-empty name"},
+    {"unknown component type", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+     "scenes/bad.json: object 'A', component 'Nope': unknown component type"},
+    {"unknown field",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "colour": 1}]}]})",
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'colour': unknown field"},
+    {"wrong value type",
+     R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "TestProbe", "value": "3"}]}]}]})",
+     "scenes/bad.json: object 'A/B', component 'TestProbe', field 'value': expected an integer, got "
+     "the text \"3\""},
+    {"float given to a bool",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "flag": 1.5}]}]})",
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'flag': expected true or false, got a "
+     "number"},
+    {"bad vector",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "where": [1]}]}]})",
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'where': expected [x, y] or [x, y, z], "
+     "got an array"},
+    {"bad colour",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "tint": "#12"}]}]})",
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'tint': expected a colour [r, g, b(, a)] "
+     "or \"#rrggbb(aa)\", got the text \"#12\""},
+    {"dangling reference",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "target": "Ghost"}]}]})",
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'target': dangling reference: no object "
+     "\"Ghost\" in the scene"},
+    {"dangling reference in an array",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "targets": ["A", "Ghost"]}]}]})",
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'targets'[1]: dangling reference: no "
+     "object \"Ghost\" in the scene"},
+    {"ambiguous reference",
+     R"({"objects": [{"name": "A"}, {"name": "A"}, {"name": "C", "components": [{"type": "TestProbe", "target": "A"}]}]})",
+     "scenes/bad.json: object 'C', component 'TestProbe', field 'target': the reference \"A\" is "
+     "ambiguous: 2 objects have that name; use a path"},
+    {"missing prefab", R"({"objects": [{"prefab": "ghost", "name": "G"}]})",
+     "scenes/bad.json: object 'G', key 'prefab': missing prefab 'ghost' (no file prefabs/ghost.json)"},
+    {"override of a component the prefab lacks",
+     R"({"objects": [{"prefab": "pair", "name": "P", "set": {"OtherProbe": {"x": 1}}}]})",
+     "scenes/bad.json: object 'P', key 'set', component 'OtherProbe': the prefab has no such component"},
+    {"bad position", R"({"objects": [{"name": "A", "position": "here"}]})",
+     "scenes/bad.json: object 'A', key 'position': expected [x, y] or [x, y, z], got the text \"here\""},
+};
+
+class BrokenSceneTest : public ::testing::TestWithParam<BrokenScene> {};
+
+TEST_P(BrokenSceneTest, ReportsFileObjectAndField) {
+    const BrokenScene& c = GetParam();
+    AssetCatalog catalog;
+    auto result = parse_scene(c.json, "scenes/bad.json", "bad", GLOOP_TEST_FIXTURES "/core", catalog);
+    auto* errors = std::get_if<std::vector<AssetError>>(&result);
+    ASSERT_NE(errors, nullptr) << c.what << ": expected errors";
+    ASSERT_FALSE(errors->empty());
+    EXPECT_EQ(errors->front().to_string().substr(0, std::string(c.error).size()), c.error) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BrokenSceneTest, ::testing::ValuesIn(kBroken));
+
+TEST(SceneValidation, ReportsEveryProblemOfAFileAtOnce) {
+    AssetCatalog catalog;
+    auto result = parse_scene(
+        R"({"objects": [{"name": "A", "components": [{"type": "Nope"}, {"type": "TestProbe", "value": true, "where": 3}]}, {"name": "B", "components": [{"type": "TestProbe", "target": "Z"}]}]})",
+        "scenes/bad.json", "bad", GLOOP_TEST_FIXTURES "/core", catalog);
+    auto* errors = std::get_if<std::vector<AssetError>>(&result);
+    ASSERT_NE(errors, nullptr);
+    EXPECT_EQ(errors->size(), 4u);
+}
+
+TEST(SceneValidation, MissingAssetsAreNamed) {
+    AssetCatalog catalog;
+    auto result = parse_scene(
+        R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "clip": "boom"}, {"type": "Sprite", "picture": "x/y"}]}]})",
+        "scenes/bad.json", "bad", GLOOP_TEST_FIXTURES "/core", catalog);
+    auto* errors = std::get_if<std::vector<AssetError>>(&result);
+    ASSERT_NE(errors, nullptr);
+    ASSERT_EQ(errors->size(), 2u);
+    EXPECT_EQ((*errors)[0].to_string(), "scenes/bad.json: object 'A', component 'AudioSource', field "
+                                        "'clip': missing sound \"boom\" (no sounds/boom.wav)");
+    EXPECT_EQ((*errors)[1].to_string(), "scenes/bad.json: object 'A', component 'Sprite', field "
+                                        "'picture': missing picture \"x/y\" (no art/x/y.svg in the build)");
+}
+
+} // namespace
+} // namespace gloop

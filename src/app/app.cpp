@@ -85,6 +85,10 @@ int run_app(const std::vector<std::string>& args) {
 
     std::unique_ptr<Backend> backend;
     if (opt.headless) {
+        if (!opt.screenshots.empty()) {
+            std::fprintf(stderr, "gloopworks: --screenshot-at needs a window; a --headless run "
+                                 "draws nothing, so no screenshot is written\n");
+        }
         backend = std::make_unique<HeadlessBackend>();
     } else {
         SdlBackendDesc sd;
@@ -92,6 +96,9 @@ int run_app(const std::vector<std::string>& args) {
             sd.window = *opt.window;
         }
         sd.assets = assets.string();
+        for (const Screenshot& shot : opt.screenshots) {
+            sd.screenshots.push_back({shot.seconds, shot.file});
+        }
         backend = make_sdl_backend(sd);
         if (!backend) {
             return 1;
@@ -114,11 +121,8 @@ int run_app(const std::vector<std::string>& args) {
     }
     bool until_reached = false;
     if (!opt.until_scene.empty()) {
-        if (engine.manifest().position_of(opt.until_scene) < 0) {
-            std::fprintf(stderr, "gloopworks: --until-scene: \"%s\" is not in the build's scene list\n",
-                         opt.until_scene.c_str());
-            return 2;
-        }
+        // The scene need not be in the build's list: a run can stop where the game goes on to a
+        // scene that is not built yet. Any other request for an unlisted scene stays an error.
         engine.set_load_observer([&](const std::string& name) {
             if (name == opt.until_scene) {
                 until_reached = true;
@@ -137,6 +141,9 @@ int run_app(const std::vector<std::string>& args) {
     }
     while (!engine.quit_requested() && !until_reached) {
         engine.run_frame();
+        if (until_reached) {
+            break;
+        }
         if (!engine.load_errors().empty() && opt.headless) {
             // The game asked for a scene that cannot be loaded; a headless run cannot go on.
             print_errors(engine.load_errors());

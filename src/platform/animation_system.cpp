@@ -1,9 +1,27 @@
 #include "platform/animation_system.hpp"
 
+#include "platform/animation.hpp"
 #include "platform/engine.hpp"
+#include "platform/particle_effect.hpp"
+#include "platform/sprite_animator.hpp"
 
 namespace gloop {
 
-void step_animations(Engine&, double) {}
+namespace {
+// None of the advances below adds or removes components, so the lists stay put while walked.
+template <class C> void advance_all(Engine& engine, double dt) {
+    for (Component* c : engine.components_of(type_of<C>())) {
+        if (c->is_active_and_enabled()) {
+            static_cast<C*>(c)->advance(dt);
+        }
+    }
+}
+} // namespace
+
+void step_animations(Engine& engine, double game_dt) {
+    advance_all<Animation>(engine, game_dt);
+    advance_all<SpriteAnimator>(engine, game_dt);
+    advance_all<ParticleEffect>(engine, game_dt);
+}
 
 } // namespace gloop

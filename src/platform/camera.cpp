@@ -19,8 +19,17 @@ Camera* Camera::main(const Engine& engine) {
     return nullptr;
 }
 
+namespace {
+
+// A camera with no usable aspect shows the scenes' own 16:10.
+float usable_aspect(float aspect) {
+    return aspect > 0 ? aspect : 1.6f;
+}
+
+} // namespace
+
 ScreenRect Camera::viewport(Vec2 screen) const {
-    const float a = aspect > 0 ? aspect : 1.6f;
+    const float a = usable_aspect(aspect);
     if (screen.x <= 0 || screen.y <= 0) {
         return {};
     }
@@ -45,13 +54,13 @@ Vec3 Camera::screen_to_world(Vec2 p, Vec2 screen, float depth) const {
     }
     const float nx = (p.x - v.x) / v.w - 0.5f;
     const float ny = (p.y - v.y) / v.h - 0.5f;
-    return {c.x + nx * 2 * size * aspect, c.y + ny * 2 * size, c.z + depth};
+    return {c.x + nx * 2 * size * usable_aspect(aspect), c.y + ny * 2 * size, c.z + depth};
 }
 
 Vec3 Camera::world_to_screen(Vec3 w, Vec2 screen) const {
     const ScreenRect v = viewport(screen);
     const Vec3 c = object().position();
-    const float nx = (w.x - c.x) / (2 * size * aspect) + 0.5f;
+    const float nx = (w.x - c.x) / (2 * size * usable_aspect(aspect)) + 0.5f;
     const float ny = (w.y - c.y) / (2 * size) + 0.5f;
     return {v.x + nx * v.w, v.y + ny * v.h, w.z - c.z};
 }

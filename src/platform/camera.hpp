@@ -19,8 +19,8 @@ public:
     static constexpr std::string_view kTypeName = "Camera";
     static void describe(TypeBuilder<Camera>& t);
 
-    float size = 5;        // half the visible height, world units
-    float aspect = 1.6f;   // visible width / height
+    float size = 5;                          // half the visible height, world units
+    float aspect = 1.6f;                     // visible width / height
     Color background{0.1f, 0.08f, 0.16f, 1}; // colour of the bars and of the clear
 
     // The scene's main camera: the first camera of the scene, or null.

@@ -2,6 +2,8 @@
 
 #include "platform/camera.hpp"
 
+#include <algorithm>
+
 namespace gloop {
 
 Driver::Driver(const DriverDesc& desc) : backend_(desc.step, desc.screen) {
@@ -12,10 +14,13 @@ Driver::Driver(const DriverDesc& desc) : backend_(desc.step, desc.screen) {
     ed.trace_file = desc.trace_file;
     ed.trace_in_memory = true;
     ed.log_to_stderr = desc.log_to_stderr;
+    ed.prefs_file = desc.prefs_file;
     engine_ = std::make_unique<Engine>(ed);
 }
 
-std::vector<AssetError> Driver::start(const std::string& scene) { return engine_->load_scene_now(scene); }
+std::vector<AssetError> Driver::start(const std::string& scene) {
+    return engine_->load_scene_now(scene);
+}
 
 void Driver::frames(int n) {
     for (int i = 0; i < n; ++i) {
@@ -41,7 +46,9 @@ bool Driver::run_until(const std::function<bool()>& done, double max_seconds) {
     return true;
 }
 
-double Driver::time() const { return engine_->clock().time; }
+double Driver::time() const {
+    return engine_->clock().time;
+}
 
 Vec2 Driver::world_to_screen(Vec3 world) const {
     const Camera* cam = Camera::main(*engine_);
@@ -50,6 +57,59 @@ Vec2 Driver::world_to_screen(Vec3 world) const {
     }
     const Vec3 s = cam->world_to_screen(world, backend_.screen_size());
     return {s.x, s.y};
+}
+
+Vec3 Driver::screen_to_world(Vec2 pixels) const {
+    const Camera* cam = Camera::main(*engine_);
+    if (!cam) {
+        return {pixels.x, pixels.y, 0};
+    }
+    return cam->screen_to_world(pixels, backend_.screen_size());
+}
+
+void Driver::touch_begin(int finger, Vec2 world, int n) {
+    auto& touches = backend_.next_pointer().touches;
+    std::erase_if(touches, [finger](const Touch& t) { return t.finger_id == finger; });
+    touches.push_back({finger, TouchPhase::Began, world_to_screen({world.x, world.y, 0})});
+    frames(n);
+}
+
+namespace {
+
+Touch* finger_of(PointerState& p, int finger) {
+    for (Touch& t : p.touches) {
+        if (t.finger_id == finger) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Driver::touch_move(int finger, Vec2 world, int n) {
+    if (Touch* t = finger_of(backend_.next_pointer(), finger)) {
+        t->position = world_to_screen({world.x, world.y, 0});
+        // A finger that has not been seen yet still begins where it now is.
+        if (t->phase != TouchPhase::Began) {
+            t->phase = TouchPhase::Moved;
+        }
+    }
+    frames(n);
+}
+
+void Driver::touch_end(int finger, int n) {
+    if (Touch* t = finger_of(backend_.next_pointer(), finger)) {
+        t->phase = TouchPhase::Ended;
+    }
+    frames(n);
+}
+
+void Driver::touch_cancel(int finger, int n) {
+    if (Touch* t = finger_of(backend_.next_pointer(), finger)) {
+        t->phase = TouchPhase::Cancelled;
+    }
+    frames(n);
 }
 
 void Driver::press_screen(Vec2 pixels) {
@@ -65,8 +125,12 @@ void Driver::move_screen(Vec2 pixels) {
     frames(1);
 }
 
-void Driver::press_at(Vec2 world) { press_screen(world_to_screen({world.x, world.y, 0})); }
-void Driver::move_to(Vec2 world) { move_screen(world_to_screen({world.x, world.y, 0})); }
+void Driver::press_at(Vec2 world) {
+    press_screen(world_to_screen({world.x, world.y, 0}));
+}
+void Driver::move_to(Vec2 world) {
+    move_screen(world_to_screen({world.x, world.y, 0}));
+}
 
 void Driver::release() {
     PointerState& p = backend_.next_pointer();
@@ -105,7 +169,9 @@ void Driver::press_back() {
     frames(1);
 }
 
-GameObject* Driver::find(const std::string& name) const { return engine_->find(name); }
+GameObject* Driver::find(const std::string& name) const {
+    return engine_->find(name);
+}
 
 std::vector<nlohmann::json> Driver::events(const std::string& ev) const {
     std::vector<nlohmann::json> out;
@@ -118,7 +184,8 @@ std::vector<nlohmann::json> Driver::events(const std::string& ev) const {
 }
 
 std::optional<nlohmann::json>
-Driver::first(const std::string& ev, const std::function<bool(const nlohmann::json&)>& match) const {
+Driver::first(const std::string& ev,
+              const std::function<bool(const nlohmann::json&)>& match) const {
     for (const auto& e : engine_->trace().events()) {
         if (e["ev"] == ev && match(e)) {
             return e;

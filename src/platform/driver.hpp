@@ -15,12 +15,13 @@
 namespace gloop {
 
 struct DriverDesc {
-    std::filesystem::path assets;   // required
+    std::filesystem::path assets; // required
     std::uint64_t seed = 1;
-    double step = 1.0 / 60.0;       // seconds per frame
+    double step = 1.0 / 60.0; // seconds per frame
     Vec2 screen{1280, 800};
     std::string trace_file;
     bool log_to_stderr = false;
+    std::filesystem::path prefs_file; // "" = preferences in memory only
 };
 
 class Driver {
@@ -51,11 +52,21 @@ public:
     // Press on `from`, move in `steps` frames to `to`, release.
     void drag(Vec2 from, Vec2 to, int steps = 20);
     void press_back();
+    // Fingers, at world points (through the main camera). Each call then runs `frames` frames;
+    // with 0 it only queues the change, so that several fingers can change in one frame. A
+    // finger stays down, stationary, until it ends.
+    void touch_begin(int finger, Vec2 world, int frames = 1);
+    void touch_move(int finger, Vec2 world, int frames = 1);
+    void touch_end(int finger, int frames = 1);
+    void touch_cancel(int finger, int frames = 1);
+    // Whether the pointer state reports multi-touch (on by default); off, touches are ignored.
+    void set_multi_touch(bool on) { backend_.next_pointer().multi_touch = on; }
     Vec2 world_to_screen(Vec3 world) const;
+    // The world point under a screen point through the main camera, on the camera's plane.
+    Vec3 screen_to_world(Vec2 pixels) const;
 
     GameObject* find(const std::string& name) const;
-    template <class C>
-    C* component(const std::string& name) const {
+    template <class C> C* component(const std::string& name) const {
         GameObject* o = find(name);
         return o ? o->get<C>() : nullptr;
     }
@@ -63,8 +74,8 @@ public:
     // Trace events of one kind, in order.
     std::vector<nlohmann::json> events(const std::string& ev) const;
     // The first event of that kind matching `match`, if any.
-    std::optional<nlohmann::json> first(const std::string& ev,
-                                        const std::function<bool(const nlohmann::json&)>& match) const;
+    std::optional<nlohmann::json>
+    first(const std::string& ev, const std::function<bool(const nlohmann::json&)>& match) const;
     std::vector<std::string> logs() const;
     bool logged(const std::string& text) const;
     // Names of the scenes requested so far.

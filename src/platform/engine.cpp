@@ -48,6 +48,9 @@ void Engine::load_scene(std::string_view name) {
                          "cannot load scene \"" + scene + "\": it is not in the build's scene list"}};
         trace_event("load", {{"scene", scene}, {"error", "not in the build's scene list"}});
         log(load_errors_.front().to_string());
+        if (load_observer_) {
+            load_observer_(scene);
+        }
         return;
     }
     trace_event("load", {{"scene", scene}});
@@ -606,6 +609,8 @@ void Engine::destroy_component_now(Component& c) {
     }
     auto& list = by_type_[&c.type()];
     std::erase(list, &c);
+    // Enabled during the frame in which its scene is replaced: it is freed before it can start.
+    std::erase(pending_start_, &c);
     stop_routines_of(c.object_->id_, c.serial_);
     if (c.awoken_) {
         c.on_destroy();

@@ -87,7 +87,8 @@ public:
     const std::vector<AssetError>& load_errors() const { return load_errors_; }
     void quit();
     bool quit_requested() const { return quit_requested_; }
-    // Called with the scene's name each time a load is requested (before it takes effect).
+    // Called with the scene's name each time a load is requested (before it takes effect), also
+    // for a name that is not in the build's scene list (that request fails: see load_errors()).
     void set_load_observer(std::function<void(const std::string&)> observer) {
         load_observer_ = std::move(observer);
     }

@@ -2,7 +2,17 @@
 
 #include "platform/engine.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace gloop {
+
+namespace {
+Color mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+} // namespace
 
 void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
     t.field("picture", &ParticleEffect::picture);
@@ -12,6 +22,7 @@ void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
     t.field("loop", &ParticleEffect::loop);
     t.field("lifetime", &ParticleEffect::lifetime);
     t.field("speed", &ParticleEffect::speed);
+    t.field("speedVariation", &ParticleEffect::speed_variation);
     t.field("spread", &ParticleEffect::spread);
     t.field("direction", &ParticleEffect::direction);
     t.field("gravity", &ParticleEffect::gravity);
@@ -19,6 +30,8 @@ void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
     t.field("endSize", &ParticleEffect::end_size);
     t.field("startColor", &ParticleEffect::start_color);
     t.field("endColor", &ParticleEffect::end_color);
+    t.field("rotationSpread", &ParticleEffect::rotation_spread);
+    t.field("spin", &ParticleEffect::spin);
     t.field("order", &ParticleEffect::order);
     t.field("playOnAwake", &ParticleEffect::play_on_awake);
 }
@@ -29,12 +42,117 @@ void ParticleEffect::awake() {
     }
 }
 
-void ParticleEffect::play() {
-    playing_ = true;
-    engine().trace_event("particles", {{"object", object().name()}});
+void ParticleEffect::on_disable() {
+    // An effect on a hidden object shows nothing; it starts afresh when played again.
+    emitting_ = false;
+    particles_.clear();
+    motion_.clear();
 }
 
-void ParticleEffect::stop() { playing_ = false; }
+void ParticleEffect::play() {
+    engine().trace_event("particles", {{"object", object().name()}});
+    emitting_ = rate > 0 && (loop || duration > 0);
+    emit_time_ = 0;
+    emit_carry_ = 0;
+    played_frame_ = engine().clock().frame;
+    reserve_for_play();
+    for (int i = 0; i < burst; ++i) {
+        emit(0);
+    }
+}
+
+void ParticleEffect::stop() {
+    emitting_ = false;
+}
+
+void ParticleEffect::reserve_for_play() {
+    // Enough for this play's peak, so that the frames that follow do not allocate.
+    std::size_t peak = particles_.size() + static_cast<std::size_t>(std::max(burst, 0));
+    if (rate > 0 && lifetime > 0) {
+        peak += static_cast<std::size_t>(std::ceil(rate * lifetime)) + 2;
+    }
+    particles_.reserve(peak);
+    motion_.reserve(peak);
+}
+
+void ParticleEffect::emit(float age) {
+    if (lifetime <= 0 || age >= lifetime) {
+        return;
+    }
+    Engine& e = engine();
+    const float angle = (direction + (e.random_value() - 0.5f) * spread) * kDegToRad;
+    const float v = speed * (1 - std::clamp(speed_variation, 0.0f, 1.0f) * e.random_value());
+    const float turn = rotation_spread * (e.random_value() - 0.5f);
+    const float turn_rate = spin * (e.random_value() * 2 - 1);
+
+    Motion m{
+        {std::cos(angle) * v, std::sin(angle) * v, 0}, age, lifetime, turn_rate, e.clock().frame};
+    Particle p{object().position(), start_size, turn, start_color};
+    // A stream particle is born part-way through the frame; move it on to the frame's end.
+    p.position = p.position + m.velocity * age;
+    p.position.y -= 0.5f * gravity * age * age;
+    m.velocity.y -= gravity * age;
+    p.rotation += turn_rate * age;
+    const float life = age / lifetime;
+    p.size = start_size + (end_size - start_size) * life;
+    p.color = mix(start_color, end_color, life);
+    particles_.push_back(p);
+    motion_.push_back(m);
+}
+
+void ParticleEffect::retire(std::size_t index) {
+    particles_[index] = particles_.back();
+    particles_.pop_back();
+    motion_[index] = motion_.back();
+    motion_.pop_back();
+}
+
+void ParticleEffect::advance(double game_dt) {
+    const auto dt = static_cast<float>(game_dt);
+    const std::uint64_t frame = engine().clock().frame;
+    // Backwards, so that retiring (swapping in the last one) never skips a particle.
+    for (std::size_t i = particles_.size(); i-- > 0;) {
+        Motion& m = motion_[i];
+        if (m.born == frame) {
+            continue;
+        }
+        m.age += dt;
+        if (m.age >= m.lifetime) {
+            retire(i);
+            continue;
+        }
+        Particle& p = particles_[i];
+        // Exact for constant gravity, so the path does not depend on the frame rate.
+        p.position = p.position + m.velocity * dt;
+        p.position.y -= 0.5f * gravity * dt * dt;
+        m.velocity.y -= gravity * dt;
+        p.rotation += m.spin * dt;
+        const float life = m.age / m.lifetime;
+        p.size = start_size + (end_size - start_size) * life;
+        p.color = mix(start_color, end_color, life);
+    }
+
+    if (!emitting_) {
+        return;
+    }
+    // The stream's time starts with the frame after play(), as the burst's particles' ages do.
+    const float step = played_frame_ == frame ? 0.0f : dt;
+    const float window = loop ? step : std::clamp(duration - emit_time_, 0.0f, step);
+    const float carry = emit_carry_;
+    const float owed = carry + rate * window;
+    // The small allowance keeps float round-off from dropping the last particle of a second.
+    const int count = static_cast<int>(std::floor(owed + 1e-4f));
+    emit_carry_ = std::max(owed - static_cast<float>(count), 0.0f);
+    for (int i = 0; i < count; ++i) {
+        const float at = std::clamp((static_cast<float>(i + 1) - carry) / rate, 0.0f, window);
+        emit(step - at);
+    }
+    emit_time_ += window;
+    // Frame times rarely add up to the duration exactly; a hair short of it is the end.
+    if (!loop && emit_time_ >= duration - 1e-4f) {
+        emitting_ = false;
+    }
+}
 
 GLOOP_REGISTER_COMPONENT(ParticleEffect)
 

@@ -1,16 +1,21 @@
 // Ray tests against box colliders, pointer callbacks on colliders and trigger entries.
 //
-// Pointer callbacks (pointer phase, before the frame updates): when the pointer goes down on a
-// collider (the one nearest the camera), that object's components get on_pointer_down; every
-// frame while that pointer stays down, on_pointer_drag; when it is released, wherever it is,
-// on_pointer_up. One pointer at a time (the mouse, or the first touch).
+// Pointer callbacks (pointer phase, before the frame updates): the pointer is the first touch
+// that began this frame when multi-touch is on, else the mouse. When it goes down on a collider
+// (the one nearest the camera, trigger or not), every enabled component of that object gets
+// on_pointer_down; every later frame while that pointer stays down, moved or not,
+// on_pointer_drag; when it is released, wherever it is, on_pointer_up. One pointer at a time:
+// others that go down meanwhile are ignored. Once the pressed object is destroyed or deactivated
+// the press is dropped without a release.
 //
 // Trigger entries (trigger phase, after everything that moves objects in a frame): when an
-// enabled, non-trigger box collider of an active object starts to overlap an enabled trigger
-// collider of an active object, the trigger object's components get on_trigger_enter(other),
-// once per overlap start.
+// enabled, non-trigger box collider of an active object starts to overlap (in XY) an enabled
+// trigger collider of an active object, the trigger object's enabled components get
+// on_trigger_enter(other), once per overlap start. A pair that stops overlapping, or one of
+// whose colliders is switched off, can enter again later.
 #pragma once
 
+#include "platform/box_collider.hpp"
 #include "platform/handle.hpp"
 #include "platform/math.hpp"
 
@@ -20,7 +25,6 @@
 namespace gloop {
 
 class Engine;
-class BoxCollider;
 class Camera;
 
 // A ray from the camera through a screen point: origin on the camera's plane, along +z.
@@ -31,7 +35,7 @@ struct Ray {
 
 struct RayHit {
     BoxCollider* collider = nullptr; // valid until the end of the frame
-    float distance = 0;              // along the ray, world units
+    float distance = 0;              // along the ray to where it enters the box, world units
 };
 
 class Physics {
@@ -41,11 +45,22 @@ public:
 
     // The ray from `camera` through a screen point (pixels, origin bottom left).
     Ray screen_ray(const Camera& camera, Vec2 screen_point) const;
-    // The ray against one collider (enabled, on an active object), up to `max_distance`.
+    // The ray against one collider (enabled, on an active object): a hit nearer than
+    // `max_distance`. A ray that starts inside the box hits it at distance 0; a box wholly
+    // behind the origin is missed.
     std::optional<RayHit> raycast(const BoxCollider& collider, const Ray& ray,
                                   float max_distance = 1e8f) const;
-    // The ray against every enabled collider of the scene: the nearest hit up to `max_distance`.
+    // The ray against every enabled collider of the scene: the nearest hit nearer than
+    // `max_distance`. Equally near boxes (flat scenes put everything at one depth) go to the one
+    // drawn on top: the higher sprite order, then the one made later.
     std::optional<RayHit> raycast_all(const Ray& ray, float max_distance = 1e8f) const;
+
+    // Where the pointer that the callbacks follow is, in screen pixels: the pressed pointer while
+    // it is down (and in the frame it is released), otherwise the first touch with multi-touch
+    // on, else the mouse. Components read it from their pointer callbacks.
+    Vec2 pointer_position() const;
+    // The object the pointer went down on, while it stays down; null otherwise.
+    ObjectId pressed_object() const;
 
     // Press, drag step and release on colliders, from this frame's pointer state.
     void pointer_phase();

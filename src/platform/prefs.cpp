@@ -1,28 +1,226 @@
 #include "platform/prefs.hpp"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace gloop {
 
-Prefs::Prefs(std::filesystem::path file, Logger log) : file_(std::move(file)), log_(std::move(log)) {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quoted(const fs::path& p) {
+    return "\"" + p.string() + "\"";
+}
+
+bool write_all(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes a rename inside `dir` durable; without it a power cut may bring back the old file.
+void sync_directory(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+Prefs::Prefs(std::filesystem::path file, Logger log)
+    : file_(std::move(file)), log_(std::move(log)) {
     load();
 }
 
-std::optional<int> Prefs::get_int(std::string_view key) const {
-    if (auto it = values_.find(key); it != values_.end()) {
-        return it->second;
+void Prefs::report(const std::string& text) const {
+    if (log_) {
+        log_(text);
     }
-    return std::nullopt;
 }
 
-int Prefs::get_int(std::string_view key, int fallback) const { return get_int(key).value_or(fallback); }
+std::optional<int> Prefs::get_int(std::string_view key) const {
+    const auto it = values_.find(key);
+    if (it == values_.end() || !it->is_number_integer()) {
+        return std::nullopt;
+    }
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<std::uint64_t>();
+        return u <= static_cast<std::uint64_t>(INT_MAX) ? std::optional<int>(static_cast<int>(u))
+                                                        : std::nullopt;
+    }
+    const auto v = it->get<std::int64_t>();
+    if (v < INT_MIN || v > INT_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(v);
+}
+
+int Prefs::get_int(std::string_view key, int fallback) const {
+    return get_int(key).value_or(fallback);
+}
 
 void Prefs::set_int(std::string_view key, int value) {
     values_[std::string(key)] = value;
     save();
 }
 
-void Prefs::load() {}
-void Prefs::save() {}
+void Prefs::load() {
+    if (file_.empty()) {
+        return;
+    }
+    std::error_code ec;
+    const fs::file_status status = fs::status(file_, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return; // first run: nothing saved yet
+    }
+    const auto unusable = [this](const std::string& what) {
+        unusable_file_ = true;
+        report("preferences file " + quoted(file_) + " " + what +
+               "; reading it as no saved values");
+    };
+    if (ec) {
+        unusable("cannot be read (" + ec.message() + ")");
+        return;
+    }
+    if (status.type() != fs::file_type::regular) {
+        unusable("is not a regular file");
+        return;
+    }
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) {
+        unusable(std::string("cannot be read (") + std::strerror(errno) + ")");
+        return;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        unusable("cannot be read (read error)");
+        return;
+    }
+    const std::string content = text.str();
+    if (content.find_first_not_of(" \t\r\n") == std::string::npos) {
+        unusable("is empty");
+        return;
+    }
+    nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
+    if (doc.is_discarded()) {
+        unusable("is corrupt (not valid JSON)");
+        return;
+    }
+    if (!doc.is_object()) {
+        unusable(std::string("is corrupt (holds a JSON ") + doc.type_name() + ", not an object)");
+        return;
+    }
+    values_ = std::move(doc);
+}
 
-std::filesystem::path default_prefs_path() { return "prefs.json"; }
+bool Prefs::keep_unusable_file_aside() {
+    // Never overwrite an earlier kept file: each bad file gets a name of its own.
+    fs::path aside = file_;
+    aside += ".corrupt";
+    std::error_code ec;
+    for (int n = 1; fs::symlink_status(aside, ec).type() != fs::file_type::not_found; ++n) {
+        aside = file_;
+        aside += ".corrupt." + std::to_string(n);
+    }
+    fs::rename(file_, aside, ec);
+    if (ec) {
+        std::error_code gone;
+        if (fs::symlink_status(file_, gone).type() == fs::file_type::not_found) {
+            return true; // removed by someone else meanwhile: nothing left to keep
+        }
+        report("cannot keep the unreadable preferences file " + quoted(file_) + " aside as " +
+               quoted(aside) + " (" + ec.message() + "); not writing over it");
+        return false;
+    }
+    report("kept the unreadable preferences file " + quoted(file_) + " as " + quoted(aside));
+    return true;
+}
+
+void Prefs::save() {
+    if (file_.empty()) {
+        return;
+    }
+    if (unusable_file_) {
+        if (!keep_unusable_file_aside()) {
+            return;
+        }
+        unusable_file_ = false;
+    }
+    const fs::path dir = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        report("cannot write the preferences file " + quoted(file_) +
+               ": cannot make the directory " + quoted(dir) + " (" + ec.message() + ")");
+        return;
+    }
+    std::string tmpl = (dir / (file_.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        report("cannot write the preferences file " + quoted(file_) +
+               ": cannot make a temporary file (" + std::strerror(errno) + ")");
+        return;
+    }
+    const fs::path tmp(name.data());
+    // Replacing bad UTF-8 rather than throwing: a key from code must never stop the write.
+    const std::string text =
+        values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const bool written = write_all(fd, text) && ::fsync(fd) == 0;
+    const int write_errno = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        const std::string why = std::strerror(written ? errno : write_errno);
+        fs::remove(tmp, ec);
+        report("cannot write the preferences file " + quoted(file_) + " (" + why + ")");
+        return;
+    }
+    fs::rename(tmp, file_, ec);
+    if (ec) {
+        const std::string why = ec.message();
+        fs::remove(tmp, ec);
+        report("cannot write the preferences file " + quoted(file_) + " (" + why + ")");
+        return;
+    }
+    sync_directory(dir);
+}
+
+std::filesystem::path default_prefs_path() {
+    const fs::path leaf = fs::path("gloopworks") / "prefs.json";
+    // The XDG rules say a relative XDG_CONFIG_HOME is invalid and must be ignored.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        xdg && *xdg && fs::path(xdg).is_absolute()) {
+        return fs::path(xdg) / leaf;
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return fs::path(home) / ".config" / leaf;
+    }
+    return "prefs.json";
+}
 
 } // namespace gloop

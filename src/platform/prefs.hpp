@@ -1,14 +1,17 @@
-// Persistent preferences: ints by key, kept in one file. Writes are atomic (temporary file,
-// flush, rename), so a crash never leaves a half-written file. A missing, empty, corrupt or
-// unreadable file reads as "no value" and is reported once in the log; it never crashes.
+// Persistent preferences: ints by key, kept in one JSON object file. Writes are atomic (temporary
+// file in the same directory, flush, fsync, rename), so a crash never leaves a half-written file.
+// A missing file is simply "no values". An empty, corrupt, non-object or unreadable file reads as
+// "no value" and is reported once in the log; it is moved aside (prefs.json.corrupt) before the
+// first write replaces it, so nothing the player had saved is thrown away. Never crashes.
 #pragma once
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 namespace gloop {
 
@@ -18,22 +21,33 @@ public:
     // An empty path keeps the preferences in memory only (tests, tools).
     Prefs(std::filesystem::path file, Logger log);
 
+    // The value stored under `key` if it is an int (a whole number that fits in 32 bits).
     std::optional<int> get_int(std::string_view key) const;
     int get_int(std::string_view key, int fallback) const;
-    // Stores the value and writes the file at once.
+    // Stores the value and writes the file at once. A failed write is logged; the value is still
+    // kept in memory for the rest of the run.
     void set_int(std::string_view key, int value);
     const std::filesystem::path& file() const { return file_; }
 
 private:
     void load();
     void save();
+    // Moves a file that could not be read out of the way of the next write.
+    bool keep_unusable_file_aside();
+    void report(const std::string& text) const;
+
     std::filesystem::path file_;
     Logger log_;
-    std::map<std::string, int, std::less<>> values_;
+    // The whole stored object: entries that are not ints (written by a newer build, or by hand)
+    // are kept and written back untouched.
+    nlohmann::json values_ = nlohmann::json::object();
+    // The file exists but could not be used; it has to be kept aside before it is replaced.
+    bool unusable_file_ = false;
 };
 
 // The user's preferences file: $XDG_CONFIG_HOME/gloopworks/prefs.json, else
-// $HOME/.config/gloopworks/prefs.json, else prefs.json in the working directory.
+// $HOME/.config/gloopworks/prefs.json, else prefs.json in the working directory. The directory is
+// made by the first write.
 std::filesystem::path default_prefs_path();
 
 } // namespace gloop

@@ -21,6 +21,8 @@ std::string_view field_kind_name(FieldKind kind) {
     case FieldKind::Sound: return "sound";
     case FieldKind::Picture: return "picture";
     case FieldKind::PictureArray: return "array of pictures";
+    case FieldKind::FloatArrays: return "array of number arrays";
+    case FieldKind::Json: return "structured value";
     }
     return "?";
 }

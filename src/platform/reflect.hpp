@@ -18,6 +18,8 @@
 #include "platform/handle.hpp"
 #include "platform/math.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,7 @@
 namespace gloop {
 
 class Component;
+struct AssetCatalog;
 
 // A sound clip named in a scene file ("click" is assets/sounds/click.wav). Empty = none.
 struct SoundRef {
@@ -60,9 +63,17 @@ enum class FieldKind {
     Sound,
     Picture,
     PictureArray,
+    FloatArrays, // rows of numbers, e.g. keyframes [[t, x, y], ...]
+    Json,        // a structured value the component reads itself (checked by its FieldCheck)
 };
 
 std::string_view field_kind_name(FieldKind kind);
+
+// A structured field value, as written in the scene file. Shared so that a scene cached once can
+// be instantiated many times without copying it.
+struct JsonValue {
+    std::shared_ptr<const nlohmann::json> json;
+};
 
 // A field value after validation. Object references are still scene-local here: the index of the
 // referenced object in the scene being built; the loader turns them into handles.
@@ -71,7 +82,8 @@ struct SceneObjectIndex {
 };
 using FieldValue =
     std::variant<int, float, bool, std::string, Vec2, Vec3, Color, Rect, SceneObjectIndex,
-                 std::vector<SceneObjectIndex>, SoundRef, PictureRef, std::vector<PictureRef>>;
+                 std::vector<SceneObjectIndex>, SoundRef, PictureRef, std::vector<PictureRef>,
+                 std::vector<std::vector<float>>, JsonValue>;
 
 // What a setter receives: the value, with object references already turned into handles.
 struct ResolvedValue {
@@ -80,11 +92,22 @@ struct ResolvedValue {
     const std::vector<ObjectRef>* objects; // for FieldKind::ObjectArray
 };
 
+// A problem a field's own check found in a value of the right kind but the wrong shape. `at` is
+// appended to the field in the error: "[2]" for a row, "[0] \"Run\", key 'fps'" for a part of a
+// structure.
+struct FieldProblem {
+    std::string at;
+    std::string message;
+};
+// Runs when a scene file is read, after the value parsed as its kind; no problems = accepted.
+using FieldCheck = std::function<std::vector<FieldProblem>(const FieldValue&, const AssetCatalog&)>;
+
 struct FieldInfo {
     std::string name;
     FieldKind kind;
     std::vector<std::pair<std::string, int>> enum_values; // FieldKind::Enum only
     std::function<void(Component&, const ResolvedValue&)> set;
+    FieldCheck check; // optional
 };
 
 // An operation callable by name. It takes nothing or one int.
@@ -137,6 +160,10 @@ constexpr FieldKind kind_of() {
         return FieldKind::Picture;
     } else if constexpr (std::is_same_v<M, std::vector<PictureRef>>) {
         return FieldKind::PictureArray;
+    } else if constexpr (std::is_same_v<M, std::vector<std::vector<float>>>) {
+        return FieldKind::FloatArrays;
+    } else if constexpr (std::is_same_v<M, JsonValue>) {
+        return FieldKind::Json;
     } else {
         static_assert(sizeof(M) == 0, "no scene-file field kind for this member type");
     }
@@ -177,7 +204,16 @@ public:
         info_.fields.push_back({std::move(name), detail::kind_of<M>(), {},
                                 [member](Component& c, const ResolvedValue& v) {
                                     detail::assign(static_cast<T&>(c).*member, v);
-                                }});
+                                },
+                                {}});
+        return *this;
+    }
+
+    // A field whose values the scene file must also pass `check` for.
+    template <class M>
+    TypeBuilder& field(std::string name, M T::*member, FieldCheck check) {
+        field(std::move(name), member);
+        info_.fields.back().check = std::move(check);
         return *this;
     }
 
@@ -186,7 +222,7 @@ public:
         requires std::is_enum_v<E>
     TypeBuilder& field(std::string name, E T::*member,
                        std::vector<std::pair<std::string, E>> values) {
-        FieldInfo f{std::move(name), FieldKind::Enum, {}, {}};
+        FieldInfo f{std::move(name), FieldKind::Enum, {}, {}, {}};
         for (auto& [n, e] : values) {
             f.enum_values.emplace_back(n, static_cast<int>(e));
         }
@@ -199,11 +235,12 @@ public:
 
     // A field with a custom setter (for members that need work when set).
     TypeBuilder& field(std::string name, FieldKind kind,
-                       std::function<void(T&, const ResolvedValue&)> set) {
+                       std::function<void(T&, const ResolvedValue&)> set, FieldCheck check = {}) {
         info_.fields.push_back({std::move(name), kind, {},
                                 [set = std::move(set)](Component& c, const ResolvedValue& v) {
                                     set(static_cast<T&>(c), v);
-                                }});
+                                },
+                                std::move(check)});
         return *this;
     }
 

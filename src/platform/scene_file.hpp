@@ -18,7 +18,8 @@
 // Field values: numbers, booleans and texts as JSON; vectors as arrays; colours as [r, g, b(, a)]
 // or "#rrggbb(aa)"; enums by name; an object reference as the object's name or its path
 // "Parent/Child" from the scene root; an array of references as an array of those; sounds and
-// pictures by asset name ("click", "scene1/belt_1").
+// pictures by asset name ("click", "scene1/belt_1"); rows of numbers (keyframes) as an array of
+// arrays [[0, 1], [0.5, 2]]; a structured value (sprite animator clips) as its component says.
 #pragma once
 
 #include "platform/math.hpp"

@@ -11,6 +11,7 @@ void Sprite::describe(TypeBuilder<Sprite>& t) {
     t.field("pivot", &Sprite::pivot);
     t.field("collection", &Sprite::collection);
     t.field("clip", &Sprite::clip);
+    t.field("uvOffset", &Sprite::uv_offset);
 }
 
 Vec2 Sprite::size() const {

@@ -23,6 +23,9 @@ public:
     std::vector<PictureRef> collection; // the pictures an id can name (id = index)
     // The visible part of the picture, in fractions of its own size (0..1, origin bottom left).
     Rect clip;
+    // Shift of the texture inside the sprite, in fractions of the picture's size; the picture
+    // repeats, so a scrolling background only needs this to grow and wrap.
+    Vec2 uv_offset{};
 
     // The picture's size in local units (before the object's scale); (0, 0) without a picture.
     Vec2 size() const;

@@ -90,6 +90,7 @@ enum class LoopType { None, Loop, PingPong };
 // Which axes a keyed tween drives; an axis left out keeps the object's value.
 struct Axes {
     std::optional<float> x, y, z;
+    friend bool operator==(const Axes&, const Axes&) = default;
 };
 
 struct KeyedArgs {
@@ -101,6 +102,7 @@ struct KeyedArgs {
     ObjectRef complete_target;     // object that receives `on_complete`; null = the tweened object
     std::string on_complete;       // operation sent as a message when the tween ends ("" = none)
     bool local = false;            // move-to / rotate-to in local values instead of world values
+    friend bool operator==(const KeyedArgs&, const KeyedArgs&) = default;
 };
 
 namespace keyed {
@@ -129,6 +131,8 @@ public:
     void step(double game_dt);
     // The scene is being replaced: drop the tweens of the objects that go with it.
     void on_scene_unloaded();
+    // Tweens of both kinds that are waiting, running or paused.
+    std::size_t live_count() const;
     Engine& engine() const { return engine_; }
     TweenStore& store() { return *store_; }
 

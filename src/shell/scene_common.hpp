@@ -32,6 +32,9 @@ struct NextComeDesc {
     std::string end_particles;  // e.g. "EndP1"
     std::string banner;         // e.g. "GoodText": its Animation component is enabled
 };
+// The values of production scene 1..7 (form, landing point, delay, end sound, particles, banner);
+// other numbers give the defaults above.
+NextComeDesc next_come_desc(int scene);
 // The Next button jumps in (power 2, 3 jumps, 2 s, after the delay); on landing its box collider
 // and then its touch button are enabled. Feedback before or after, as the desc says.
 void next_come(Component& controller, ObjectRef next_button, const NextComeDesc& desc);

@@ -1,12 +1,473 @@
 #include "platform/backend/sdl/sdl_backend.hpp"
 
+#include "platform/backend/sdl/sdl_mixer.hpp"
+#include "platform/backend/sdl/sdl_painter.hpp"
+#include "platform/engine.hpp"
+#include "platform/render.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <unordered_map>
 
 namespace gloop {
 
-std::unique_ptr<Backend> make_sdl_backend(const SdlBackendDesc&) {
-    std::fprintf(stderr, "the desktop backend is not part of this build yet; use --headless\n");
-    return nullptr;
+namespace {
+
+// Longest frame the game is told about: a stall (a window drag, a breakpoint) must not make
+// everything jump.
+constexpr double kMaxFrameSeconds = 0.1;
+// Frame pace when the renderer cannot wait for the display.
+constexpr double kPacedFrameSeconds = 1.0 / 60.0;
+
+class SdlBackend final : public Backend {
+public:
+    explicit SdlBackend(const SdlBackendDesc& desc) : desc_(desc) {}
+    ~SdlBackend() override;
+
+    // Opens everything; false (with the reason on stderr) when the window cannot be made.
+    bool open();
+
+    std::string_view name() const override { return "sdl"; }
+    double real_time() const override;
+    double begin_frame() override;
+    void poll(PointerState& pointer, BackendEvents& events) override;
+    Vec2 screen_size() const override;
+    void present(Engine& engine) override;
+    std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
+    void stop_sound(std::uint64_t voice) override;
+    void open_url(const std::string& url) override;
+    void set_fullscreen(bool on) override;
+    void request_orientation(ScreenOrientation orientation) override;
+
+    const FramePixels& pixels() const { return pixels_; }
+    const DrawList& draw_list() const { return *list_; }
+
+private:
+    void note(const std::string& text);
+    Vec2 window_to_screen(int x, int y) const;
+    Vec2 finger_to_screen(float x, float y) const;
+    void begin_pointer_frame();
+    void handle(const SDL_Event& e);
+    void lose_focus();
+    bool read_back(FramePixels& into);
+    void take_due_screenshots(double game_time);
+
+    SdlBackendDesc desc_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool video_ = false;
+    bool ttf_ = false;
+    bool paced_ = false; // the renderer does not wait for the display: begin_frame paces
+    std::unique_ptr<SdlPainter> painter_;
+    std::unique_ptr<SdlMixer> mixer_;
+    std::unique_ptr<DrawListBuilder> builder_;
+    DrawList empty_list_;
+    const DrawList* list_ = &empty_list_; // the last frame's, owned by builder_
+    Engine* engine_ = nullptr; // the engine being presented, for log lines; null between frames
+
+    Uint64 start_ = 0;
+    Uint64 last_frame_ = 0;
+    double counter_hz_ = 1;
+
+    PointerState state_;
+    BackendEvents events_;
+    std::unordered_map<SDL_FingerID, int> finger_ids_;
+    std::vector<int> end_next_frame_; // touches that began and ended within one frame
+    int next_finger_ = 0;
+
+    bool fullscreen_ = false;
+    ScreenOrientation orientation_ = ScreenOrientation::Auto;
+    bool orientation_noted_ = false;
+    FramePixels pixels_;
+    std::vector<SdlScreenshot> screenshots_; // not yet taken, earliest first
+};
+
+SdlBackend::~SdlBackend() {
+    mixer_.reset();
+    painter_.reset();
+    if (renderer_) {
+        SDL_DestroyRenderer(renderer_);
+    }
+    if (window_) {
+        SDL_DestroyWindow(window_);
+    }
+    if (ttf_) {
+        TTF_Quit();
+    }
+    if (video_) {
+        IMG_Quit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool SdlBackend::open() {
+    if (!desc_.video_driver.empty()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, desc_.video_driver.c_str());
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Touches arrive as touches; mouse events SDL makes up from them would count twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "gloopworks: cannot open a display: %s\n", SDL_GetError());
+        return false;
+    }
+    video_ = true;
+    IMG_Init(IMG_INIT_PNG);
+    if (TTF_Init() == 0) {
+        ttf_ = true;
+    } else {
+        std::fprintf(stderr, "gloopworks: no text: %s\n", TTF_GetError());
+    }
+
+    const int w = std::max(1, static_cast<int>(desc_.window.x));
+    const int h = std::max(1, static_cast<int>(desc_.window.y));
+    window_ = SDL_CreateWindow(desc_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                               h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        std::fprintf(stderr, "gloopworks: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    const Uint32 vsync = desc_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    if (!desc_.software) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    }
+    if (!renderer_) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) {
+        std::fprintf(stderr, "gloopworks: cannot draw in the window: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    paced_ = desc_.vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0;
+
+    const std::filesystem::path assets = desc_.assets;
+    const auto log = [this](const std::string& text) { note(text); };
+    painter_ = std::make_unique<SdlPainter>(renderer_, assets, log);
+    builder_ = std::make_unique<DrawListBuilder>(
+        [this](const DrawItem& text) { return painter_->measure_text(text); });
+    mixer_ = std::make_unique<SdlMixer>(assets / "sounds", log);
+    if (desc_.audio) {
+        mixer_->open();
+    }
+
+    screenshots_ = desc_.screenshots;
+    std::stable_sort(screenshots_.begin(), screenshots_.end(),
+                     [](const SdlScreenshot& a, const SdlScreenshot& b) { return a.seconds < b.seconds; });
+
+    counter_hz_ = static_cast<double>(SDL_GetPerformanceFrequency());
+    start_ = SDL_GetPerformanceCounter();
+    last_frame_ = start_;
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    std::fprintf(stderr, "gloopworks: window %dx%d, renderer %s%s\n", out_w, out_h, info.name,
+                 paced_ ? " (paced at 60 frames a second)" : "");
+    return true;
+}
+
+void SdlBackend::note(const std::string& text) {
+    if (engine_) {
+        engine_->log(text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+}
+
+double SdlBackend::real_time() const {
+    return static_cast<double>(SDL_GetPerformanceCounter() - start_) / counter_hz_;
+}
+
+double SdlBackend::begin_frame() {
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (paced_) {
+        const double elapsed = static_cast<double>(now - last_frame_) / counter_hz_;
+        if (elapsed < kPacedFrameSeconds) {
+            SDL_Delay(static_cast<Uint32>((kPacedFrameSeconds - elapsed) * 1000.0));
+            now = SDL_GetPerformanceCounter();
+        }
+    }
+    const double dt = static_cast<double>(now - last_frame_) / counter_hz_;
+    last_frame_ = now;
+    return std::min(dt, kMaxFrameSeconds);
+}
+
+Vec2 SdlBackend::screen_size() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+// Mouse positions come in window coordinates, which differ from pixels on high-density screens.
+Vec2 SdlBackend::window_to_screen(int x, int y) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const Vec2 px = screen_size();
+    const float sx = ww > 0 ? px.x / static_cast<float>(ww) : 1;
+    const float sy = wh > 0 ? px.y / static_cast<float>(wh) : 1;
+    return {(static_cast<float>(x) + 0.5f) * sx, px.y - (static_cast<float>(y) + 0.5f) * sy};
+}
+
+Vec2 SdlBackend::finger_to_screen(float x, float y) const {
+    const Vec2 px = screen_size();
+    return {x * px.x, (1 - y) * px.y};
+}
+
+void SdlBackend::begin_pointer_frame() {
+    state_.mouse_went_down = false;
+    state_.mouse_went_up = false;
+    state_.back_released = false;
+    std::erase_if(state_.touches, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
+    });
+    for (Touch& t : state_.touches) {
+        if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved) {
+            t.phase = TouchPhase::Stationary;
+        }
+        if (std::find(end_next_frame_.begin(), end_next_frame_.end(), t.finger_id) !=
+            end_next_frame_.end()) {
+            t.phase = TouchPhase::Ended;
+        }
+    }
+    end_next_frame_.clear();
+}
+
+void SdlBackend::lose_focus() {
+    events_.focused = false;
+    mixer_->set_paused(true);
+    // The button and fingers may come up where we cannot see it; end what was held.
+    if (state_.mouse_held) {
+        state_.mouse_held = false;
+        state_.mouse_went_up = true;
+    }
+    for (Touch& t : state_.touches) {
+        t.phase = TouchPhase::Cancelled;
+    }
+    finger_ids_.clear();
+    end_next_frame_.clear();
+}
+
+void SdlBackend::handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        events_.quit_requested = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            events_.quit_requested = true;
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            lose_focus();
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            events_.focused = true;
+            mixer_->set_paused(false);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID) {
+            state_.mouse_position = window_to_screen(e.motion.x, e.motion.y);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+            state_.mouse_position = window_to_screen(e.button.x, e.button.y);
+            state_.mouse_went_down = true;
+            state_.mouse_held = true;
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+            state_.mouse_position = window_to_screen(e.button.x, e.button.y);
+            if (state_.mouse_held) {
+                state_.mouse_went_up = true;
+            }
+            state_.mouse_held = false;
+        }
+        break;
+    case SDL_FINGERDOWN: {
+        const int id = next_finger_++;
+        finger_ids_[e.tfinger.fingerId] = id;
+        state_.touches.push_back({id, TouchPhase::Began, finger_to_screen(e.tfinger.x, e.tfinger.y)});
+        break;
+    }
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        const auto it = finger_ids_.find(e.tfinger.fingerId);
+        if (it == finger_ids_.end()) {
+            break; // went down before the window had focus
+        }
+        const int id = it->second;
+        const auto t = std::find_if(state_.touches.begin(), state_.touches.end(),
+                                    [id](const Touch& t) { return t.finger_id == id; });
+        if (t == state_.touches.end()) {
+            break;
+        }
+        t->position = finger_to_screen(e.tfinger.x, e.tfinger.y);
+        if (e.type == SDL_FINGERUP) {
+            finger_ids_.erase(it);
+            if (t->phase == TouchPhase::Began) {
+                end_next_frame_.push_back(id); // the game must see it begin first
+            } else {
+                t->phase = TouchPhase::Ended;
+            }
+        } else if (t->phase != TouchPhase::Began) {
+            t->phase = TouchPhase::Moved;
+        }
+        break;
+    }
+    case SDL_KEYUP:
+        if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+            state_.back_released = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlBackend::poll(PointerState& pointer, BackendEvents& events) {
+    begin_pointer_frame();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        handle(e);
+    }
+    pointer = state_;
+    events = events_;
+}
+
+bool SdlBackend::read_back(FramePixels& into) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    into.width = w;
+    into.height = h;
+    into.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    if (w <= 0 || h <= 0 ||
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, into.rgba.data(), w * 4) != 0) {
+        into.rgba.clear();
+        return false;
+    }
+    // What the window shows is opaque, whatever the frame buffer keeps in its alpha.
+    for (std::size_t i = 3; i < into.rgba.size(); i += 4) {
+        into.rgba[i] = 255;
+    }
+    return true;
+}
+
+void SdlBackend::take_due_screenshots(double game_time) {
+    if (screenshots_.empty() || screenshots_.front().seconds > game_time) {
+        return;
+    }
+    FramePixels shot;
+    const bool ok = read_back(shot);
+    while (!screenshots_.empty() && screenshots_.front().seconds <= game_time) {
+        const SdlScreenshot s = screenshots_.front();
+        screenshots_.erase(screenshots_.begin());
+        const std::string error =
+            ok ? write_png(s.file, shot.width, shot.height, shot.rgba) : std::string(SDL_GetError());
+        if (error.empty()) {
+            note("screenshot at " + std::to_string(game_time) + " s written to " + s.file);
+        } else {
+            note("screenshot " + s.file + " cannot be written: " + error);
+        }
+    }
+}
+
+void SdlBackend::present(Engine& engine) {
+    engine_ = &engine;
+    const DrawList& list = builder_->build(engine, screen_size());
+    list_ = &list;
+    painter_->draw(list);
+    take_due_screenshots(engine.clock().time);
+    if (desc_.keep_frame_pixels) {
+        read_back(pixels_);
+    }
+    SDL_RenderPresent(renderer_);
+    painter_->end_frame();
+    engine_ = nullptr; // an engine may not outlive its frame's present
+}
+
+std::uint64_t SdlBackend::play_sound(const std::string& clip, float volume, bool loop) {
+    return mixer_->play(clip, volume, loop);
+}
+
+void SdlBackend::stop_sound(std::uint64_t voice) { mixer_->stop(voice); }
+
+void SdlBackend::open_url(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        note("cannot open " + url + ": " + SDL_GetError());
+    }
+}
+
+void SdlBackend::set_fullscreen(bool on) {
+    if (on == fullscreen_) {
+        return;
+    }
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+        fullscreen_ = on;
+    } else {
+        note(std::string("cannot change the full-screen mode: ") + SDL_GetError());
+    }
+}
+
+void SdlBackend::request_orientation(ScreenOrientation orientation) {
+    orientation_ = orientation;
+    if (!orientation_noted_) {
+        orientation_noted_ = true;
+        note("a desktop window cannot rotate; screen orientation requests are only recorded");
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Backend> make_sdl_backend(const SdlBackendDesc& desc) {
+    auto backend = std::make_unique<SdlBackend>(desc);
+    if (!backend->open()) {
+        return nullptr;
+    }
+    return backend;
+}
+
+Color FramePixels::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height || empty()) {
+        return {0, 0, 0, 0};
+    }
+    const std::size_t row = static_cast<std::size_t>(height - 1 - y);
+    const std::uint8_t* p = rgba.data() + (row * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+const FramePixels& frame_pixels(const Backend& backend) {
+    static const FramePixels none;
+    const auto* sdl = dynamic_cast<const SdlBackend*>(&backend);
+    return sdl ? sdl->pixels() : none;
+}
+
+const DrawList& last_draw_list(const Backend& backend) {
+    static const DrawList none;
+    const auto* sdl = dynamic_cast<const SdlBackend*>(&backend);
+    return sdl ? sdl->draw_list() : none;
+}
+
+std::string write_png(const std::string& file, int width, int height,
+                      const std::vector<std::uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        return "the picture has no pixels";
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(rgba.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        return SDL_GetError();
+    }
+    const int status = IMG_SavePNG(surface, file.c_str());
+    SDL_FreeSurface(surface);
+    return status == 0 ? std::string() : std::string(IMG_GetError());
 }
 
 } // namespace gloop

@@ -1,0 +1,15 @@
+#include "effects/loop_rotate.hpp"
+
+#include "platform/object.hpp"
+#include "platform/tween.hpp"
+
+namespace gloop {
+
+void LoopRotate::start() {
+    keyed::rotate_to(object(), {.z = -1080},
+                     {.speed = 45, .ease = Ease::Linear, .loop = LoopType::Loop});
+}
+
+GLOOP_REGISTER_COMPONENT(LoopRotate)
+
+} // namespace gloop

@@ -1,0 +1,18 @@
+#include "effects/up_arrow_effect.hpp"
+
+#include "platform/object.hpp"
+#include "platform/tween.hpp"
+
+namespace gloop {
+
+void UpArrowEffect::start() {
+    // The bob is about where the arrow is now, so an arrow moved just before gets it too. The end
+    // point is in the z = 0 plane whatever the arrow's depth.
+    const Vec3 p = object().position();
+    keyed::move_to(object(), {.x = p.x, .y = p.y + 0.2f, .z = 0},
+                   {.time = 0.5f, .ease = Ease::OutSine, .loop = LoopType::PingPong});
+}
+
+GLOOP_REGISTER_COMPONENT(UpArrowEffect)
+
+} // namespace gloop

@@ -1,0 +1,108 @@
+// The drag family: every item the player moves with a finger carries one of these components.
+//
+// DragFrame holds what all of them share: at press the item remembers where on it the finger
+// landed, while the pointer stays down the item follows the finger in the z = 0 plane, and at
+// release the variant's own rules run. A drag never decides that a drop succeeded: a trigger zone
+// takes the item over while it is held (and removes the drag component), so a release that reaches
+// the component is always a failed drop.
+//
+// DragVariant adds the resting place and sorting order that the scene variants put the item back
+// to; Drag is the frame alone, for items that simply stay where they are let go.
+#pragma once
+
+#include "platform/component.hpp"
+#include "platform/math.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace gloop {
+
+// A list of parameterless listeners, called in the order they subscribed.
+class DragNotification {
+public:
+    using Listener = std::function<void()>;
+
+    // Returns the token that unsubscribes this listener.
+    std::uint64_t subscribe(Listener listener);
+    void unsubscribe(std::uint64_t token);
+    bool empty() const { return listeners_.empty(); }
+    // Calls the listeners that were subscribed when the call began.
+    void operator()() const;
+
+private:
+    std::vector<std::pair<std::uint64_t, Listener>> listeners_;
+    std::uint64_t next_token_ = 1;
+};
+
+class DragFrame : public Component {
+public:
+    // Screen point whose z is the depth (world units in front of the camera) at which pointer
+    // positions become world points. Nothing assigns it, so the depth stays 0.
+    Vec3 screenPoint{};
+    // Item world position minus the pointer's world point, taken at press (world units).
+    Vec3 offset{};
+
+    DragNotification ActionDownEvent; // at the end of press
+    DragNotification ActionMoveEvent; // at the end of each drag step
+    DragNotification ActionUpEvent;   // at the end of release
+
+    void on_pointer_down() final;
+    void on_pointer_drag() final;
+    void on_pointer_up() final;
+
+    // Places the shared hint arrow "Arrow" at world point (pX, pY) and starts it bobbing there.
+    void downArrow(float pX, float pY);
+
+protected:
+    // The variant's own rules at press and at release; the plain frame has none.
+    virtual void press_rules() {}
+    virtual void release_rules() {}
+
+    // The frame's fields, for the scene-file tables of the registered types.
+    template <class T> static void describe_frame(TypeBuilder<T>& t) {
+        t.field("screenPoint", static_cast<Vec3 T::*>(&DragFrame::screenPoint));
+        t.field("offset", static_cast<Vec3 T::*>(&DragFrame::offset));
+    }
+
+private:
+    // W(P): the world point under the pointer, through the main camera at screenPoint's depth.
+    Vec3 pointer_world() const;
+};
+
+// The scene variants: they remember where the item rests and put it back at a failed drop.
+class DragVariant : public DragFrame {
+public:
+    // The item's world position when the component starts (world units).
+    Vec3 pos{};
+    // The sorting order of the item's sprite when the component starts.
+    int sortOrder = 0;
+
+    // Captures pos and sortOrder, so a component attached at run time rests where the item stands
+    // at that moment, not where the scene put it at load.
+    void start() override;
+
+protected:
+    template <class T> static void describe_variant(TypeBuilder<T>& t) {
+        describe_frame(t);
+        t.field("pos", static_cast<Vec3 T::*>(&DragVariant::pos));
+        t.field("sortOrder", static_cast<int T::*>(&DragVariant::sortOrder));
+    }
+
+    // Sets the sorting order of the item's sprite (no sprite: nothing).
+    void set_sort_order(int order);
+};
+
+// The frame alone: the item follows the finger and stays where it is released.
+class Drag : public DragFrame {
+public:
+    static constexpr std::string_view kTypeName = "Drag";
+    static void describe(TypeBuilder<Drag>& t) { describe_frame(t); }
+};
+
+// The drag component of an object, whichever member of the family it is; null when it has none.
+DragFrame* drag_of(const GameObject& object);
+
+} // namespace gloop

@@ -1,0 +1,324 @@
+#include "input/touch_button.hpp"
+
+#include "platform/audio_source.hpp"
+#include "platform/box_collider.hpp"
+#include "platform/camera.hpp"
+#include "platform/engine.hpp"
+#include "platform/sprite.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace gloop {
+
+namespace {
+// How far a press ray reaches, world units: in practice everything in the scene.
+constexpr float kPressRayLength = 100000000.0f;
+// A collider closer than the button's own hit by more than this lies in front of it.
+constexpr float kInFrontMargin = 0.01f;
+
+// A target scale of exactly 1 switches the grow and shrink off.
+bool scales(float targetScale) {
+    return targetScale != 1.0f;
+}
+} // namespace
+
+std::uint64_t ButtonHandlerDelegate::subscribe(Handler handler) {
+    const std::uint64_t token = next_token_++;
+    handlers_.emplace_back(token, std::move(handler));
+    return token;
+}
+
+void ButtonHandlerDelegate::unsubscribe(std::uint64_t token) {
+    std::erase_if(handlers_, [token](const auto& h) { return h.first == token; });
+}
+
+void ButtonHandlerDelegate::operator()(TouchButton& button) const {
+    if (handlers_.empty()) {
+        return;
+    }
+    const auto snapshot = handlers_;
+    for (const auto& [token, handler] : snapshot) {
+        handler(button);
+    }
+}
+
+void TouchButton::describe(TypeBuilder<TouchButton>& t) {
+    t.field("viewCamera", &TouchButton::viewCamera);
+    t.field("ObjectNumber", &TouchButton::ObjectNumber);
+    t.field("buttonDownSprite", &TouchButton::buttonDownSprite);
+    t.field("buttonUpSprite", &TouchButton::buttonUpSprite);
+    t.field("buttonPressedSprite", &TouchButton::buttonPressedSprite);
+    t.field("buttonDownSound", &TouchButton::buttonDownSound);
+    t.field("buttonUpSound", &TouchButton::buttonUpSound);
+    t.field("buttonPressedSound", &TouchButton::buttonPressedSound);
+    t.field("targetObject", &TouchButton::targetObject);
+    t.field("TouchDown", &TouchButton::TouchDown);
+    t.field("TouchUp", &TouchButton::TouchUp);
+    t.field("targetScale", &TouchButton::targetScale);
+    t.field("scaleTime", &TouchButton::scaleTime);
+    t.field("pressedWaitTime", &TouchButton::pressedWaitTime);
+}
+
+void TouchButton::on_enable() {
+    // A press routine cut off by deactivation must not leave the button locked.
+    buttonDown = false;
+    engine().trace_event("control", {{"object", object().name()}, {"enabled", true}});
+}
+
+void TouchButton::on_disable() {
+    engine().trace_event("control", {{"object", object().name()}, {"enabled", false}});
+}
+
+void TouchButton::start() {
+    if (viewCamera.is_null()) {
+        for (GameObject* o = &object(); o; o = o->parent()) {
+            if (o->get<Camera>()) {
+                viewCamera = o->ref();
+                break;
+            }
+        }
+    }
+    if (viewCamera.is_null()) {
+        if (Camera* main = Camera::main(engine())) {
+            viewCamera = main->object().ref();
+        }
+    }
+
+    if (Sprite* s = get<Sprite>()) {
+        sprite = s->id();
+        UpdateSpriteIds();
+    }
+
+    if (!get<BoxCollider>()) {
+        BoxCollider* box = object().add<BoxCollider>();
+        box->fit_to_sprite();
+        box->size.z = 0.2f;
+    }
+
+    const bool has_clip =
+        !buttonDownSound.is_null() || !buttonUpSound.is_null() || !buttonPressedSound.is_null();
+    if (has_clip && !get<AudioSource>()) {
+        object().add<AudioSource>()->play_on_awake = false;
+    }
+}
+
+void TouchButton::UpdateSpriteIds() {
+    const Sprite* s = own_sprite();
+    auto id_of = [s](const std::string& name) {
+        return name.empty() || !s ? -1 : s->sprite_id(name);
+    };
+    buttonDownSpriteId = id_of(buttonDownSprite);
+    buttonUpSpriteId = id_of(buttonUpSprite);
+    buttonPressedSpriteId = id_of(buttonPressedSprite);
+}
+
+void TouchButton::update() {
+    if (buttonDown) {
+        return;
+    }
+    const PointerState& pointer = engine().pointer();
+    if (pointer.multi_touch) {
+        for (const Touch& touch : pointer.touches) {
+            if (touch.phase != TouchPhase::Began) {
+                continue;
+            }
+            if (press_lands(touch.position)) {
+                // One finger per button; the mouse is not looked at in this frame.
+                engine().start_routine(*this, coHandleButtonPress(touch.finger_id));
+                return;
+            }
+        }
+    }
+    if (pointer.mouse_went_down && press_lands(pointer.mouse_position)) {
+        engine().start_routine(*this, coHandleButtonPress(-1));
+    }
+}
+
+Routine TouchButton::coHandleButtonPress(int fingerId) {
+    buttonDown = true;
+    bool pressed = true;
+    const Vec3 defaultScale = object().local_scale();
+
+    if (scales(targetScale)) {
+        co_await coScale(defaultScale, 1.0f, targetScale);
+    }
+    PlaySound(buttonDownSound);
+    show_sprite(buttonDownSpriteId);
+    if (!TouchDown.empty()) {
+        if (engine().get(targetObject)) {
+            send(TouchDown);
+        } else {
+            log("TouchButton on \"" + object().name() + "\": TouchDown \"" + TouchDown +
+                "\" has no targetObject to go to");
+        }
+    }
+    ButtonDownEvent(*this);
+
+    for (;;) {
+        const std::optional<Vec2> at = pointer_position(fingerId);
+        if (!at) {
+            break;
+        }
+        const bool over = over_button(*at);
+        if (!over && pressed) {
+            if (scales(targetScale)) {
+                co_await coScale(defaultScale, targetScale, 1.0f);
+                // Shrunk back: the button may take another press while this finger is followed.
+                buttonDown = false;
+            }
+            PlaySound(buttonUpSound);
+            show_sprite(buttonUpSpriteId);
+            ButtonUpEvent(*this);
+            pressed = false;
+        } else if (over && !pressed) {
+            if (scales(targetScale)) {
+                co_await coScale(defaultScale, 1.0f, targetScale);
+            }
+            PlaySound(buttonDownSound);
+            show_sprite(buttonDownSpriteId);
+            ButtonDownEvent(*this);
+            pressed = true;
+        }
+        if (pressed) {
+            ButtonAutoFireEvent(*this);
+        }
+        co_await next_frame();
+    }
+
+    if (!pressed) {
+        buttonDown = false;
+        co_return;
+    }
+
+    if (scales(targetScale)) {
+        co_await coScale(defaultScale, targetScale, 1.0f);
+    }
+    PlaySound(buttonPressedSound);
+    show_sprite(buttonPressedSpriteId);
+    if (!TouchUp.empty() && engine().get(targetObject)) {
+        send(TouchUp);
+    }
+    ButtonUpEvent(*this);
+    ButtonPressedEvent(*this);
+    // A handler that deactivated the button has no use for the pause.
+    if (object().active_in_hierarchy()) {
+        co_await LocalWaitForSeconds(pressedWaitTime);
+    }
+    show_sprite(buttonUpSpriteId);
+    buttonDown = false;
+}
+
+Routine TouchButton::coScale(Vec3 defaultScale, float startScale, float endScale) {
+    // Real time, so that a tap looks the same whatever the game's time scale.
+    const double t0 = engine().clock().real_time;
+    double elapsed = 0;
+    while (elapsed < scaleTime) {
+        const float f = std::clamp(static_cast<float>(elapsed / scaleTime), 0.0f, 1.0f);
+        object().set_local_scale(defaultScale * (startScale + (endScale - startScale) * f));
+        co_await next_frame();
+        elapsed = engine().clock().real_time - t0;
+    }
+    object().set_local_scale(defaultScale * endScale);
+}
+
+Routine TouchButton::LocalWaitForSeconds(float seconds) {
+    const double t0 = engine().clock().real_time;
+    double elapsed = 0;
+    while (elapsed < seconds) {
+        co_await next_frame();
+        elapsed = engine().clock().real_time - t0;
+    }
+}
+
+void TouchButton::PlaySound(const SoundRef& clip) {
+    if (clip.is_null()) {
+        return;
+    }
+    if (AudioSource* source = get<AudioSource>()) {
+        source->play_one_shot(clip, 1.0f);
+    }
+}
+
+Camera* TouchButton::view_camera() const {
+    if (GameObject* o = engine().get(viewCamera)) {
+        if (Camera* c = o->get<Camera>()) {
+            return c;
+        }
+    }
+    return Camera::main(engine());
+}
+
+Sprite* TouchButton::own_sprite() const {
+    return static_cast<Sprite*>(engine().get(sprite));
+}
+
+void TouchButton::show_sprite(int id) {
+    if (id == -1) {
+        return;
+    }
+    if (Sprite* s = own_sprite()) {
+        s->set_sprite_id(id);
+    }
+}
+
+bool TouchButton::press_lands(Vec2 screen_point) const {
+    const Camera* camera = view_camera();
+    const BoxCollider* own = get<BoxCollider>();
+    if (!camera || !own) {
+        return false;
+    }
+    Physics& physics = engine().physics();
+    const Ray ray = physics.screen_ray(*camera, screen_point);
+    const std::optional<RayHit> hit = physics.raycast(*own, ray, kPressRayLength);
+    if (!hit) {
+        return false;
+    }
+    return !physics.raycast_all(ray, hit->distance - kInFrontMargin);
+}
+
+bool TouchButton::over_button(Vec2 screen_point) const {
+    const Camera* camera = view_camera();
+    const BoxCollider* own = get<BoxCollider>();
+    if (!camera || !own) {
+        return false;
+    }
+    Physics& physics = engine().physics();
+    const Ray ray = physics.screen_ray(*camera, screen_point);
+    return physics.raycast(*own, ray, std::numeric_limits<float>::max()).has_value();
+}
+
+std::optional<Vec2> TouchButton::pointer_position(int fingerId) const {
+    const PointerState& pointer = engine().pointer();
+    if (fingerId == -1) {
+        if (pointer.mouse_held) {
+            return pointer.mouse_position;
+        }
+        return std::nullopt;
+    }
+    std::optional<Vec2> at;
+    for (const Touch& touch : pointer.touches) {
+        if (touch.finger_id != fingerId) {
+            continue;
+        }
+        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Cancelled) {
+            // The lift ends the search; only a match earlier in the list keeps the finger down.
+            break;
+        }
+        at = touch.position;
+    }
+    return at;
+}
+
+void TouchButton::send(const std::string& message) {
+    GameObject* target = engine().get(targetObject);
+    if (!target) {
+        return;
+    }
+    engine().send_message(*target, message,
+                          ObjectNumber != 0 ? std::optional<int>(ObjectNumber) : std::nullopt);
+}
+
+GLOOP_REGISTER_COMPONENT(TouchButton)
+
+} // namespace gloop

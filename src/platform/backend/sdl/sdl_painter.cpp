@@ -1,0 +1,225 @@
+#include "platform/backend/sdl/sdl_painter.hpp"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gloop {
+
+namespace {
+
+// A text not drawn for this many frames is dropped: counters and timers make new strings
+// every frame, and the cache must not keep them all.
+constexpr std::uint64_t kTextKeepFrames = 120;
+
+// Fonts are opened at this size and resized for each text.
+constexpr int kFontOpenSize = 32;
+
+Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+// Screen pixels (origin bottom left) to SDL's render coordinates (origin top left).
+SDL_Rect to_sdl(const ScreenRect& r, float screen_h) {
+    const int x0 = static_cast<int>(std::lround(r.x));
+    const int x1 = static_cast<int>(std::lround(r.x + r.w));
+    const int top = static_cast<int>(std::lround(screen_h - (r.y + r.h)));
+    const int bottom = static_cast<int>(std::lround(screen_h - r.y));
+    return {x0, top, x1 - x0, bottom - top};
+}
+
+int wrapped_align(TextAlign a) {
+    switch (a) {
+    case TextAlign::Left:
+        return TTF_WRAPPED_ALIGN_LEFT;
+    case TextAlign::Right:
+        return TTF_WRAPPED_ALIGN_RIGHT;
+    case TextAlign::Center:
+        break;
+    }
+    return TTF_WRAPPED_ALIGN_CENTER;
+}
+
+} // namespace
+
+SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path assets, Log log)
+    : renderer_(renderer), assets_(std::move(assets)), log_(std::move(log)) {}
+
+SdlPainter::~SdlPainter() {
+    for (auto& [name, t] : pictures_) {
+        if (t.texture) {
+            SDL_DestroyTexture(t.texture);
+        }
+    }
+    for (auto& [key, t] : texts_) {
+        if (t.texture) {
+            SDL_DestroyTexture(t.texture);
+        }
+    }
+    for (TTF_Font* f : fonts_) {
+        if (f) {
+            TTF_CloseFont(f);
+        }
+    }
+}
+
+SdlPainter::Texture* SdlPainter::picture(const std::string& name) {
+    auto it = pictures_.find(name);
+    if (it == pictures_.end()) {
+        Texture t;
+        const std::string path = (assets_ / "art" / (name + ".png")).string();
+        if (SDL_Surface* surface = IMG_Load(path.c_str())) {
+            t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            t.width = surface->w;
+            t.height = surface->h;
+            SDL_FreeSurface(surface);
+        }
+        if (t.texture) {
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        } else {
+            log_("picture \"" + name + "\" cannot be loaded from " + path + ": " + SDL_GetError() +
+                 "; it is not drawn");
+        }
+        it = pictures_.emplace(name, t).first;
+    }
+    return it->second.texture ? &it->second : nullptr;
+}
+
+TTF_Font* SdlPainter::font(bool bold) {
+    const int i = bold ? 1 : 0;
+    if (!fonts_[i] && !font_failed_[i]) {
+        const std::string path = (assets_ / Text::font_file(bold)).string();
+        fonts_[i] = TTF_OpenFont(path.c_str(), kFontOpenSize);
+        if (!fonts_[i]) {
+            font_failed_[i] = true;
+            log_("font " + path + " cannot be opened: " + TTF_GetError() + "; texts are not drawn");
+        }
+    }
+    return fonts_[i];
+}
+
+SdlPainter::Texture* SdlPainter::text(const DrawItem& item) {
+    key_.clear();
+    key_ += std::to_string(item.font_pixels);
+    key_ += item.bold ? 'b' : 'r';
+    key_ += static_cast<char>('0' + static_cast<int>(item.align));
+    key_ += '|';
+    key_ += item.source;
+    auto it = texts_.find(key_);
+    if (it == texts_.end()) {
+        Texture t;
+        if (TTF_Font* f = font(item.bold)) {
+            TTF_SetFontSize(f, item.font_pixels);
+            TTF_SetFontWrappedAlign(f, wrapped_align(item.align));
+            // Rasterised white and tinted when drawn, so a colour change costs nothing.
+            if (SDL_Surface* surface =
+                    TTF_RenderUTF8_Blended_Wrapped(f, item.source.c_str(), {255, 255, 255, 255}, 0)) {
+                t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+                t.width = surface->w;
+                t.height = surface->h;
+                SDL_FreeSurface(surface);
+            }
+            if (t.texture) {
+                SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            }
+        }
+        it = texts_.emplace(key_, t).first;
+    }
+    it->second.last_used = frame_;
+    return it->second.texture ? &it->second : nullptr;
+}
+
+Vec2 SdlPainter::measure_text(const DrawItem& item) {
+    const Texture* t = text(item);
+    return t ? Vec2{static_cast<float>(t->width), static_cast<float>(t->height)} : Vec2{};
+}
+
+void SdlPainter::draw_quad(const DrawItem& item, const Texture& t, float screen_h) {
+    SDL_SetTextureColorMod(t.texture, channel(item.color.r), channel(item.color.g),
+                           channel(item.color.b));
+    SDL_SetTextureAlphaMod(t.texture, channel(item.color.a));
+    const Vec2 o = item.corners[0];
+    const Vec2 e1 = item.corners[1] - o; // along the picture's rows
+    const Vec2 e2 = item.corners[3] - o; // up the picture's columns
+    const Vec2 far = item.corners[2] - o - e1 - e2;
+    const float w = std::hypot(e1.x, e1.y), h = std::hypot(e2.x, e2.y);
+    const float skew = std::fabs(e1.x * e2.x + e1.y * e2.y);
+    if (w <= 0 || h <= 0 || skew > 1e-3f * w * h || std::fabs(far.x) + std::fabs(far.y) > 0.01f) {
+        draw_geometry(item, t, screen_h); // a skewed quad: only triangles can draw it
+        return;
+    }
+    // A rectangle, maybe turned and mirrored: the renderer's own copy draws it exactly (the
+    // software renderer's triangles distort big pictures).
+    const float tw = static_cast<float>(t.width), th = static_cast<float>(t.height);
+    const float u0 = std::min(item.uv[0].x, item.uv[1].x), u1 = std::max(item.uv[0].x, item.uv[1].x);
+    const float v0 = std::min(item.uv[0].y, item.uv[3].y), v1 = std::max(item.uv[0].y, item.uv[3].y);
+    const int sx0 = static_cast<int>(std::lround(u0 * tw)), sx1 = static_cast<int>(std::lround(u1 * tw));
+    const int sy0 = static_cast<int>(std::lround(v0 * th)), sy1 = static_cast<int>(std::lround(v1 * th));
+    if (sx1 <= sx0 || sy1 <= sy0) {
+        return;
+    }
+    const SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
+    const Vec2 centre = o + (e1 + e2) * 0.5f;
+    const SDL_FRect dst{centre.x - w * 0.5f, screen_h - centre.y - h * 0.5f, w, h};
+    const bool mirrored = e1.x * e2.y - e1.y * e2.x < 0;
+    // Screen y runs down in SDL, so a turn that is anticlockwise on screen is a negative angle.
+    const double angle = -std::atan2(e1.y, e1.x) * kRadToDeg;
+    if (!mirrored && std::fabs(angle) < 1e-3) {
+        SDL_RenderCopyF(renderer_, t.texture, &src, &dst);
+    } else {
+        SDL_RenderCopyExF(renderer_, t.texture, &src, &dst, angle, nullptr,
+                          mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    }
+}
+
+void SdlPainter::draw_geometry(const DrawItem& item, const Texture& t, float screen_h) {
+    const SDL_Color c{channel(item.color.r), channel(item.color.g), channel(item.color.b),
+                      channel(item.color.a)};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i] = {{item.corners[i].x, screen_h - item.corners[i].y}, c, {item.uv[i].x, item.uv[i].y}};
+    }
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.texture, 255);
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, t.texture, v, 4, kIndices, 6);
+}
+
+void SdlPainter::draw(const DrawList& list) {
+    const float h = list.screen.y;
+    const Color& bg = list.background;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+    SDL_RenderClear(renderer_);
+    if (!list.has_camera) {
+        return;
+    }
+    const SDL_Rect viewport = to_sdl(list.viewport, h);
+    SDL_RenderSetClipRect(renderer_, &viewport);
+    for (const DrawItem& item : list.items) {
+        if (const Texture* t = item.kind == DrawKind::Picture ? picture(item.source) : text(item)) {
+            draw_quad(item, *t, h);
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+    for (const ScreenRect& bar : list.bars) {
+        const SDL_Rect r = to_sdl(bar, h);
+        SDL_RenderFillRect(renderer_, &r);
+    }
+}
+
+void SdlPainter::end_frame() {
+    ++frame_;
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.last_used > kTextKeepFrames) {
+            if (it->second.texture) {
+                SDL_DestroyTexture(it->second.texture);
+            }
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace gloop

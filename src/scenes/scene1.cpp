@@ -1,0 +1,100 @@
+#include "scenes/scene1.hpp"
+
+#include "platform/engine.hpp"
+#include "platform/tween.hpp"
+#include "shell/game_manager.hpp"
+#include "shell/scene_common.hpp"
+
+namespace gloop {
+
+namespace {
+// Items the belt must take before the scene is done.
+constexpr int kItemsToPick = 23;
+// Seconds of game time between the last item being seen on the belt and the Next button's entrance.
+constexpr double kCheerPause = 1.5;
+constexpr float kPopUpGrowSeconds = 1.0f;
+constexpr float kPopUpShrinkSeconds = 1.0f;
+constexpr float kPopUpShrinkDelay = 0.15f;
+} // namespace
+
+void scene1::describe(TypeBuilder<scene1>& t) {
+    t.field("PopUp", &scene1::PopUp);
+    t.field("OkBtn", &scene1::OkBtn);
+    t.field("NextBtn", &scene1::NextBtn);
+    t.field("Next", &scene1::Next);
+    t.op<&scene1::OKButton>("OKButton");
+    t.op<&scene1::NextCome>("NextCome");
+    t.op<&scene1::NextButton>("NextButton");
+    t.op<&scene1::SoundPlay>("SoundPlay");
+    t.op<&scene1::ParticlePlay>("ParticlePlay");
+}
+
+void scene1::start() {
+    screen_setup(*this);
+    // A replay arrives here with whatever the last play-through left.
+    GameManager::Instance().PickCounter = 0;
+    Next = true;
+    disable_control(engine().get(OkBtn));
+    GameObject* popup = engine().get(PopUp);
+    if (popup) {
+        popup->set_active(true);
+    }
+    // The Next button is live from the start: a tap on it wherever the scene shows it moves on.
+    enable_control(engine().get(NextBtn));
+    if (popup) {
+        tween::scale(*popup, {1, 1, 1}, kPopUpGrowSeconds).on_complete(*this, [this] {
+            enable_control(engine().get(OkBtn));
+        });
+    } else {
+        log("scene1: the greeting pop-up (PopUp) is not set");
+    }
+}
+
+void scene1::OKButton() {
+    GameObject* popup = engine().get(PopUp);
+    if (!popup) {
+        return;
+    }
+    // The OK control stays enabled: each tap that gets here starts its own shrink.
+    tween::scale(*popup, {0, 0, 0}, kPopUpShrinkSeconds)
+        .delay(kPopUpShrinkDelay)
+        .on_complete(*this, [this] {
+            if (GameObject* p = engine().get(PopUp)) {
+                p->set_active(false);
+            }
+            play_sound(*this, "ButtonSound5");
+            play_particles(*this, "ShineP1");
+        });
+}
+
+void scene1::update() {
+    orientation_lock(*this);
+    GameManager& gm = GameManager::Instance();
+    if (gm.PickCounter == kItemsToPick && Next) {
+        Next = false;
+        gm.PickCounter = 0;
+        invoke("NextCome", kCheerPause);
+    }
+}
+
+// Form A: the end sound, the confetti and "GoodText" at once; the Next button jumps to
+// (5.4, -2.45) after 1 s and is enabled again on landing.
+void scene1::NextCome() {
+    next_come(*this, NextBtn, next_come_desc(1));
+}
+
+void scene1::NextButton() {
+    engine().load_scene("scene2");
+}
+
+void scene1::SoundPlay() {
+    sound_play(*this);
+}
+
+void scene1::ParticlePlay() {
+    particle_play(*this);
+}
+
+GLOOP_REGISTER_COMPONENT(scene1)
+
+} // namespace gloop

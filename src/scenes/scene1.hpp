@@ -1,0 +1,33 @@
+// Scene 1, picking: a pop-up greets the player; after OK the player drags the shelf items onto the
+// conveyor belt, whose zone (BeltCollider) counts them in GameManager::PickCounter. When the
+// twenty-third has been taken the Next button jumps in with a cheer, and it loads "scene2".
+// The controller sits on the object named "scene1"; the belt zone finds it by that name.
+#pragma once
+
+#include "platform/component.hpp"
+#include "platform/handle.hpp"
+
+namespace gloop {
+
+class scene1 : public Component {
+public:
+    static constexpr std::string_view kTypeName = "scene1";
+    static void describe(TypeBuilder<scene1>& t);
+
+    ObjectRef PopUp;   // the greeting pop-up; active while shown
+    ObjectRef OkBtn;   // the pop-up's OK control; its touch button sends OKButton
+    ObjectRef NextBtn; // the Next control; its touch button sends NextButton
+    // The end of the scene has not been triggered yet; cleared when it is, so it triggers once.
+    bool Next = true;
+
+    void start() override;
+    void update() override;
+
+    void OKButton();
+    void NextCome();
+    void NextButton();
+    void SoundPlay();
+    void ParticlePlay();
+};
+
+} // namespace gloop

@@ -1,0 +1,27 @@
+// The session state: the few counters and choices that scene controllers, draggable items and
+// trigger zones share, and that outlive a scene change. One per run of the app, made on first use
+// and never cleared or saved; each scene that depends on a field resets it itself at its start.
+#pragma once
+
+namespace gloop {
+
+class GameManager {
+public:
+    // The one instance of this run, made with the initial values on the first call.
+    static GameManager& Instance();
+
+    GameManager(const GameManager&) = delete;
+    GameManager& operator=(const GameManager&) = delete;
+
+    int PickCounter = 0;   // items landed on the belt in scene 1
+    int ColorSelect = 0;   // slime colour chosen in scene 3, 1-based
+    int BottleDrag = 0;    // times the chosen bottle was brought in for dragging in scene 3
+    int Counter = 0;       // the scene-7 bottle in play (1..6), 0 when none
+    int DragSortOrder = 0; // resting sorting order of the scene-7 bottle grabbed last
+    bool exit = false;     // whether the main menu may open its exit dialog on the back key
+
+private:
+    GameManager() = default;
+};
+
+} // namespace gloop

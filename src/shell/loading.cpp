@@ -1,0 +1,56 @@
+#include "shell/loading.hpp"
+
+#include "platform/engine.hpp"
+#include "platform/sprite.hpp"
+#include "shell/scene_common.hpp"
+
+namespace gloop {
+
+namespace {
+// Fraction of the bar's width added per second of game time.
+constexpr float kGrowthPerSecond = 0.15f;
+// Seconds of game time before the bar starts.
+constexpr double kWait = 1.0;
+} // namespace
+
+void loading::describe(TypeBuilder<loading>& t) {
+    t.op<&loading::MaskMove>("MaskMove");
+}
+
+void loading::start() {
+    screen_setup(*this);
+    isOk = false;
+    invoke("MaskMove", kWait);
+}
+
+void loading::MaskMove() {
+    isOk = true;
+}
+
+void loading::update() {
+    orientation_lock(*this);
+    if (!isOk) {
+        return;
+    }
+    GameObject* bar = find("bar");
+    Sprite* sprite = bar ? bar->get<Sprite>() : nullptr;
+    if (!sprite) {
+        // A broken scene: say it once rather than every frame.
+        if (bar) {
+            log("loading: the object \"bar\" has no Sprite");
+        }
+        isOk = false;
+        return;
+    }
+    const float w = sprite->clip.w;
+    if (w <= 1) {
+        sprite->clip = {0, 0, w + kGrowthPerSecond * static_cast<float>(engine().clock().delta), 1};
+    } else {
+        isOk = false;
+        engine().load_scene("scene1");
+    }
+}
+
+GLOOP_REGISTER_COMPONENT(loading)
+
+} // namespace gloop

@@ -1,0 +1,140 @@
+#include "shell/mainmenu.hpp"
+
+#include "input/touch_button.hpp"
+#include "platform/box_collider.hpp"
+#include "platform/device.hpp"
+#include "platform/engine.hpp"
+#include "platform/tween.hpp"
+#include "shell/game_manager.hpp"
+#include "shell/scene_common.hpp"
+
+namespace gloop {
+
+namespace {
+// Where the dialog waits, off the right edge of the screen, and where it is shown (world units).
+constexpr Vec3 kPopHidden{10.6f, 0, 0};
+constexpr Vec3 kPopShown{0, 0, 0};
+} // namespace
+
+void mainmenu::describe(TypeBuilder<mainmenu>& t) {
+    t.op<&mainmenu::TextIn>("TextIn");
+    t.op<&mainmenu::ButtonTrue>("ButtonTrue");
+    t.op<&mainmenu::exit1>("exit1");
+    t.op<&mainmenu::play>("play");
+    t.op<&mainmenu::rate>("rate");
+    t.op<&mainmenu::yes>("yes");
+    t.op<&mainmenu::no>("no");
+}
+
+void mainmenu::start() {
+    screen_setup(*this);
+    play_sound(*this, "bgsound");
+    set_menu_buttons(false);
+    invoke("TextIn", 0.5);
+}
+
+void mainmenu::TextIn() {
+    if (GameObject* man = find("man")) {
+        tween::move(*man, {4.6f, -0.7f, 0}, 1.0f).on_complete(*this, [this] { title_in(); });
+    }
+}
+
+void mainmenu::title_in() {
+    if (GameObject* text = find("text")) {
+        tween::jump(*text, {-3.1f, 1.77f, 0}, 1.5f, 1, 1.0f).delay(0.5f).on_complete(*this, [this] {
+            play_in();
+        });
+    }
+}
+
+void mainmenu::play_in() {
+    if (GameObject* button = find("play")) {
+        tween::jump(*button, {0.25f, -1.25f, 0}, 2.0f, 3, 1.5f).on_complete(*this, [this] {
+            rate_in();
+        });
+    }
+}
+
+void mainmenu::rate_in() {
+    if (GameObject* button = find("play")) {
+        pulse_and_spin(*button);
+    }
+    if (GameObject* button = find("rate")) {
+        tween::jump(*button, {1.8f, -3.0f, 0}, 2.0f, 1, 2.0f).on_complete(*this, [this] {
+            rate_landed();
+        });
+    }
+}
+
+void mainmenu::rate_landed() {
+    if (GameObject* button = find("rate")) {
+        pulse_and_spin(*button);
+    }
+    invoke("ButtonTrue", 0.25);
+}
+
+void mainmenu::pulse_and_spin(GameObject& button) {
+    keyed::scale_to(button, {.x = 1.1f, .y = 1.1f},
+                    {.time = 0.5f, .ease = Ease::InOutElastic, .loop = LoopType::PingPong});
+    keyed::rotate_to(
+        button, {.z = -1080.0f},
+        {.time = 4.0f, .delay = 0.1f, .ease = Ease::OutElastic, .loop = LoopType::Loop});
+}
+
+void mainmenu::ButtonTrue() {
+    set_menu_buttons(true);
+    invoke("exit1", 1.0);
+}
+
+void mainmenu::exit1() {
+    GameManager::Instance().exit = true;
+}
+
+void mainmenu::play() {
+    GameManager::Instance().exit = false;
+    engine().load_scene("loading");
+}
+
+void mainmenu::rate() {
+    device::open_url(engine(), device::store_page_url());
+}
+
+void mainmenu::yes() {
+    device::quit(engine());
+}
+
+void mainmenu::no() {
+    if (GameObject* pop = find("pop")) {
+        tween::move(*pop, kPopHidden, 1.0f).ease(Ease::Linear).on_complete(*this, [this] {
+            set_menu_buttons(true);
+        });
+    }
+}
+
+void mainmenu::update() {
+    orientation_lock(*this);
+    if (engine().pointer().back_released && GameManager::Instance().exit) {
+        if (GameObject* pop = find("pop")) {
+            tween::move(*pop, kPopShown, 0.5f).ease(Ease::Linear);
+        }
+        set_menu_buttons(false);
+    }
+}
+
+void mainmenu::set_menu_buttons(bool on) {
+    GameObject* buttons[] = {find("play"), find("rate")};
+    for (GameObject* b : buttons) {
+        if (TouchButton* touch = b ? b->get<TouchButton>() : nullptr) {
+            touch->set_enabled(on);
+        }
+    }
+    for (GameObject* b : buttons) {
+        if (BoxCollider* box = b ? b->get<BoxCollider>() : nullptr) {
+            box->set_enabled(on);
+        }
+    }
+}
+
+GLOOP_REGISTER_COMPONENT(mainmenu)
+
+} // namespace gloop

@@ -1,0 +1,42 @@
+// The main menu: an intro in which the character, the title, Play and Rate arrive one after the
+// other; then Play (to the loading screen), Rate (the store page) and, on the back key, an exit
+// dialog ("pop") with yes and no. The back key is ignored until the buttons have been live for
+// a second, so that a child mashing keys during the intro never sees the dialog.
+#pragma once
+
+#include "platform/component.hpp"
+
+namespace gloop {
+
+class GameObject;
+
+class mainmenu : public Component {
+public:
+    static constexpr std::string_view kTypeName = "mainmenu";
+    static void describe(TypeBuilder<mainmenu>& t);
+
+    void start() override;
+    void update() override;
+
+    // Starts the intro chain: man, title, Play, Rate, then ButtonTrue.
+    void TextIn();
+    // The intro is over: the buttons go live; the back key is allowed a second later (exit1).
+    void ButtonTrue();
+    void exit1();
+    void play();
+    void rate();
+    void yes();
+    void no();
+
+private:
+    void title_in();
+    void play_in();
+    void rate_in();
+    void rate_landed();
+    // Enables or disables the touch buttons of "play" and "rate", then their box colliders.
+    void set_menu_buttons(bool on);
+    // The endless pulse and spin of a menu button once it has landed.
+    static void pulse_and_spin(GameObject& button);
+};
+
+} // namespace gloop

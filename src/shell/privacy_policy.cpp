@@ -1,0 +1,51 @@
+#include "shell/privacy_policy.hpp"
+
+#include "ads/video_ads.hpp"
+#include "platform/device.hpp"
+#include "platform/engine.hpp"
+
+namespace gloop {
+
+namespace {
+constexpr std::string_view kPolicyAgreed = "PolicyAgreed";
+// The main menu's position in the build's scene list: right after this screen.
+constexpr int kMainMenuPosition = 1;
+} // namespace
+
+void PrivacyPolicy::describe(TypeBuilder<PrivacyPolicy>& t) {
+    t.field("Loading", &PrivacyPolicy::Loading);
+    t.op<&PrivacyPolicy::OnClickContinueButton>("OnClickContinueButton");
+    t.op<&PrivacyPolicy::OnClickQuitButton>("OnClickQuitButton");
+    t.op<&PrivacyPolicy::OnClickPrivayButton>("OnClickPrivayButton");
+}
+
+PrivacyPolicy::PrivacyPolicy() : PrivacyPolicyLink(device::privacy_policy_url()) {}
+
+void PrivacyPolicy::start() {
+    if (engine().prefs().get_int(kPolicyAgreed, 0) == 1) {
+        OnClickContinueButton();
+    }
+}
+
+void PrivacyPolicy::OnClickContinueButton() {
+    if (GameObject* overlay = engine().get(Loading)) {
+        overlay->set_active(true);
+    } else {
+        log("PrivacyPolicy on \"" + object().name() + "\": the field 'Loading' names no object");
+    }
+    video_ads::set_metadata(engine(), "gdpr", "consent", "true");
+    engine().prefs().set_int(kPolicyAgreed, 1);
+    engine().load_scene(kMainMenuPosition);
+}
+
+void PrivacyPolicy::OnClickQuitButton() {
+    device::quit(engine());
+}
+
+void PrivacyPolicy::OnClickPrivayButton() {
+    device::open_url(engine(), PrivacyPolicyLink);
+}
+
+GLOOP_REGISTER_COMPONENT(PrivacyPolicy)
+
+} // namespace gloop

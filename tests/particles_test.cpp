@@ -1,0 +1,195 @@
+// Particle effects: bursts and streams, lifetime, motion under gravity, size and colour over
+// life, stopping, and the same particles for the same seed.
+#include "platform/driver.hpp"
+#include "platform/particle_effect.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gloop {
+namespace {
+
+class ParticlesTest : public ::testing::Test {
+protected:
+    Driver driver{{.assets = GLOOP_TEST_FIXTURES "/core"}};
+    GameObject& holder = driver.engine().create_object("Holder");
+    GameObject& emitter = driver.engine().create_object("Sparks", &holder);
+    ParticleEffect& fx = *emitter.add<ParticleEffect>();
+
+    void SetUp() override {
+        // The emitter's world position comes from its parent and its own local position.
+        holder.set_local_position({1, 0, 0});
+        emitter.set_local_position({1, 1, 0});
+        fx.burst = 0;
+        fx.speed = 0;
+        fx.lifetime = 10;
+    }
+};
+
+TEST_F(ParticlesTest, BurstEmitsAtTheEmitterAndEveryParticleDiesAtTheEndOfItsLifetime) {
+    fx.burst = 25;
+    fx.lifetime = 0.5f;
+    fx.play();
+    ASSERT_EQ(fx.particles().size(), 25u);
+    for (const Particle& p : fx.particles()) {
+        EXPECT_NEAR(p.position.x, 2, 1e-5);
+        EXPECT_NEAR(p.position.y, 1, 1e-5);
+    }
+    ASSERT_EQ(driver.events("particles").size(), 1u);
+    EXPECT_EQ(driver.events("particles")[0]["object"], "Sparks");
+
+    driver.frames(27); // 0.45 s
+    EXPECT_EQ(fx.particles().size(), 25u);
+    EXPECT_TRUE(fx.playing());
+    driver.frames(6); // 0.55 s
+    EXPECT_TRUE(fx.particles().empty());
+    EXPECT_FALSE(fx.playing());
+}
+
+TEST_F(ParticlesTest, ParticlesFlyWithinTheConeAndGravityPullsThemDown) {
+    fx.burst = 1;
+    fx.speed = 2;
+    fx.direction = 0;
+    fx.spread = 0;
+    fx.gravity = 4;
+    fx.play();
+    driver.frames(30); // 0.5 s: x = 2 + 2 t, y = 1 - 4 t^2 / 2
+    ASSERT_EQ(fx.particles().size(), 1u);
+    EXPECT_NEAR(fx.particles()[0].position.x, 3, 1e-3);
+    EXPECT_NEAR(fx.particles()[0].position.y, 0.5f, 1e-3);
+
+    ParticleEffect& cone = *driver.engine().create_object("Cone").add<ParticleEffect>();
+    cone.burst = 200;
+    cone.speed = 1;
+    cone.direction = 90;
+    cone.spread = 60;
+    cone.play();
+    driver.frames(6);
+    float lo = 360, hi = -360;
+    for (const Particle& p : cone.particles()) {
+        const float angle = std::atan2(p.position.y, p.position.x) * kRadToDeg;
+        lo = std::min(lo, angle);
+        hi = std::max(hi, angle);
+    }
+    EXPECT_GE(lo, 60 - 1e-3);
+    EXPECT_LE(hi, 120 + 1e-3);
+    EXPECT_GT(hi - lo, 50) << "the particles spread over the cone";
+}
+
+TEST_F(ParticlesTest, SizeAndColourMoveLinearlyOverLife) {
+    fx.burst = 3;
+    fx.lifetime = 1;
+    fx.start_size = 0.4f;
+    fx.end_size = 0.2f;
+    fx.start_color = {1, 0, 0, 1};
+    fx.end_color = {0, 0, 1, 0};
+    fx.play();
+    driver.frames(30);
+    for (const Particle& p : fx.particles()) {
+        EXPECT_NEAR(p.size, 0.3f, 1e-4);
+        EXPECT_NEAR(p.color.r, 0.5f, 1e-4);
+        EXPECT_NEAR(p.color.g, 0.0f, 1e-4);
+        EXPECT_NEAR(p.color.b, 0.5f, 1e-4);
+        EXPECT_NEAR(p.color.a, 0.5f, 1e-4);
+    }
+}
+
+TEST_F(ParticlesTest, StreamEmitsItsRateForItsDurationOrForEverWhenLooping) {
+    fx.rate = 30;
+    fx.duration = 1;
+    fx.play();
+    driver.frames(60);
+    EXPECT_EQ(fx.particles().size(), 30u);
+    EXPECT_FALSE(fx.emitting());
+    driver.frames(60);
+    EXPECT_EQ(fx.particles().size(), 30u) << "the stream ended after its duration";
+
+    ParticleEffect& fountain = *driver.engine().create_object("Fountain").add<ParticleEffect>();
+    fountain.burst = 0;
+    fountain.lifetime = 10;
+    fountain.rate = 30;
+    fountain.duration = 1;
+    fountain.loop = true;
+    fountain.play();
+    driver.frames(120);
+    EXPECT_EQ(fountain.particles().size(), 60u);
+    EXPECT_TRUE(fountain.emitting());
+}
+
+TEST_F(ParticlesTest, StopEndsEmissionAndTheLiveParticlesFinishTheirLives) {
+    fx.rate = 20;
+    fx.loop = true;
+    fx.lifetime = 0.5f;
+    fx.play();
+    driver.frames(60);
+    const std::size_t live = fx.particles().size();
+    EXPECT_NEAR(static_cast<double>(live), 10, 1);
+    fx.stop();
+    EXPECT_FALSE(fx.emitting());
+    EXPECT_TRUE(fx.playing()) << "live particles still show";
+    driver.frames(6);
+    EXPECT_LT(fx.particles().size(), live);
+    EXPECT_GT(fx.particles().size(), 0u);
+    driver.frames(30);
+    EXPECT_TRUE(fx.particles().empty());
+    EXPECT_FALSE(fx.playing());
+}
+
+TEST_F(ParticlesTest, DeactivatingTheObjectClearsItsParticles) {
+    fx.burst = 5;
+    fx.rate = 10;
+    fx.loop = true;
+    fx.play();
+    driver.frames(2);
+    holder.set_active(false);
+    EXPECT_TRUE(fx.particles().empty());
+    EXPECT_FALSE(fx.playing());
+    holder.set_active(true);
+    driver.frames(30);
+    EXPECT_TRUE(fx.particles().empty()) << "it does not resume emitting on its own";
+}
+
+TEST_F(ParticlesTest, SteadyStreamKeepsItsStorage) {
+    fx.rate = 50;
+    fx.loop = true;
+    fx.lifetime = 0.5f;
+    fx.burst = 10;
+    fx.play();
+    const Particle* storage = fx.particles().data();
+    for (int i = 0; i < 240; ++i) {
+        driver.frames(1);
+        ASSERT_EQ(fx.particles().data(), storage) << "reallocated in frame " << i;
+    }
+}
+
+std::vector<Particle> sparks_after(std::uint64_t seed) {
+    Driver d{{.assets = GLOOP_TEST_FIXTURES "/core", .seed = seed}};
+    ParticleEffect& fx = *d.engine().create_object("Sparks").add<ParticleEffect>();
+    fx.burst = 12;
+    fx.rate = 20;
+    fx.speed = 3;
+    fx.speed_variation = 0.5f;
+    fx.spin = 90;
+    fx.rotation_spread = 180;
+    fx.play();
+    d.frames(20);
+    return fx.particles();
+}
+
+TEST(ParticlesSeed, TheSameSeedGivesTheSameParticlesAndAnotherSeedOthers) {
+    const auto a = sparks_after(7), b = sparks_after(7), c = sparks_after(8);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), c.size());
+    bool differs = false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].position, b[i].position);
+        EXPECT_EQ(a[i].rotation, b[i].rotation);
+        differs = differs || !(a[i].position == c[i].position);
+    }
+    EXPECT_TRUE(differs);
+}
+
+} // namespace
+} // namespace gloop

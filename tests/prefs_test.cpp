@@ -1,0 +1,218 @@
+// Stored preferences: what survives a restart, what a damaged file reads as, and that a write
+// never leaves a half-written or stray file behind.
+#include "platform/prefs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gloop {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class PrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "gloop_prefs_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        file_ = dir_ / "sub" / "prefs.json";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // A new empty directory, for one case of a table.
+    void reset() {
+        TearDown();
+        SetUp();
+    }
+
+    Prefs open() {
+        return Prefs(file_, [this](std::string_view text) { log_.emplace_back(text); });
+    }
+    std::vector<std::string> dir_entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(file_.parent_path())) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+    fs::path file_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(PrefsTest, ValuesSurviveARestartAndTheWriteLeavesOnlyTheFile) {
+    {
+        Prefs p = open();
+        EXPECT_EQ(p.get_int("PolicyAgreed"), std::nullopt);
+        EXPECT_EQ(p.get_int("PolicyAgreed", 0), 0);
+        p.set_int("PolicyAgreed", 1);
+        p.set_int("Volume", -7);
+        p.set_int("PolicyAgreed", 3);
+    }
+    EXPECT_EQ(dir_entries(), std::vector<std::string>{"prefs.json"}); // no temporary file left
+    Prefs again = open();
+    EXPECT_EQ(again.get_int("PolicyAgreed"), 3);
+    EXPECT_EQ(again.get_int("Volume", 0), -7);
+    EXPECT_TRUE(log_.empty()) << log_.front();
+}
+
+TEST_F(PrefsTest, EntriesThatAreNotIntsReadAsNoValueButAreKeptOnWrite) {
+    fs::create_directories(file_.parent_path());
+    write_file(file_, R"({"Name": "Pip", "Half": 0.5, "Big": 4294967296, "Score": 12})");
+    Prefs p = open();
+    EXPECT_EQ(p.get_int("Name"), std::nullopt);
+    EXPECT_EQ(p.get_int("Half"), std::nullopt);
+    EXPECT_EQ(p.get_int("Big"), std::nullopt);
+    EXPECT_EQ(p.get_int("Score"), 12);
+    p.set_int("Score", 13);
+    const auto doc = nlohmann::json::parse(read_file(file_));
+    EXPECT_EQ(doc["Name"], "Pip");
+    EXPECT_EQ(doc["Big"], 4294967296LL);
+    EXPECT_EQ(doc["Score"], 13);
+}
+
+TEST_F(PrefsTest, AMissingFileIsSilentlyEmpty) {
+    Prefs p = open();
+    EXPECT_EQ(p.get_int("PolicyAgreed"), std::nullopt);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_FALSE(fs::exists(file_.parent_path())); // reading makes nothing
+}
+
+TEST_F(PrefsTest, ADamagedFileReadsAsNoValueIsReportedOnceAndKeptAside) {
+    struct Case {
+        const char* what;
+        const char* content; // null: a directory stands where the file should be
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"empty", "", "is empty"},
+        {"blank", " \n\t", "is empty"},
+        {"corrupt", R"({"PolicyAgreed": 1)", "not valid JSON"},
+        {"binary", "\x01\x02\xff", "not valid JSON"},
+        {"array", "[1, 2]", "not an object"},
+        {"number", "1", "not an object"},
+        {"unreadable", nullptr, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        fs::create_directories(file_.parent_path());
+        if (c.content) {
+            write_file(file_, c.content);
+        } else {
+            fs::create_directories(file_ / "inside");
+        }
+        log_.clear();
+        Prefs p = open();
+        EXPECT_EQ(p.get_int("PolicyAgreed"), std::nullopt);
+        EXPECT_EQ(p.get_int("PolicyAgreed", 0), 0);
+        ASSERT_EQ(log_.size(), 1u);
+        EXPECT_NE(log_[0].find(file_.string()), std::string::npos) << log_[0];
+        EXPECT_NE(log_[0].find(c.reported), std::string::npos) << log_[0];
+        EXPECT_EQ(p.get_int("PolicyAgreed"), std::nullopt);
+        EXPECT_EQ(log_.size(), 1u); // reading again reports nothing more
+
+        p.set_int("PolicyAgreed", 1);
+        fs::path aside = file_;
+        aside += ".corrupt";
+        ASSERT_TRUE(fs::exists(aside));
+        if (c.content) {
+            EXPECT_EQ(read_file(aside), c.content);
+        } else {
+            EXPECT_TRUE(fs::is_directory(aside / "inside"));
+        }
+        EXPECT_EQ(open().get_int("PolicyAgreed"), 1);
+    }
+}
+
+TEST_F(PrefsTest, AnEarlierKeptFileIsNeverOverwritten) {
+    fs::create_directories(file_.parent_path());
+    fs::path aside = file_;
+    aside += ".corrupt";
+    write_file(aside, "first");
+    write_file(file_, "second");
+    open().set_int("PolicyAgreed", 1);
+    EXPECT_EQ(read_file(aside), "first");
+    fs::path second = file_;
+    second += ".corrupt.1";
+    EXPECT_EQ(read_file(second), "second");
+    EXPECT_EQ(open().get_int("PolicyAgreed"), 1);
+}
+
+TEST_F(PrefsTest, AFailedWriteIsLoggedAndTheValueKeptForTheRun) {
+    // A plain file where the directory should be: the directory cannot be made.
+    write_file(dir_ / "sub", "not a directory");
+    Prefs p = open();
+    p.set_int("PolicyAgreed", 1);
+    EXPECT_EQ(p.get_int("PolicyAgreed"), 1);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("cannot write"), std::string::npos) << log_[0];
+    EXPECT_NE(log_[0].find(file_.string()), std::string::npos) << log_[0];
+}
+
+TEST_F(PrefsTest, InMemoryPrefsTouchNoFile) {
+    Prefs p({}, [this](std::string_view text) { log_.emplace_back(text); });
+    p.set_int("PolicyAgreed", 1);
+    EXPECT_EQ(p.get_int("PolicyAgreed"), 1);
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST(DefaultPrefsPath, FollowsTheXdgRules) {
+    struct Case {
+        const char* xdg;  // null = unset
+        const char* home; // null = unset
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/cfg", "/home/pip", "/cfg/gloopworks/prefs.json"},
+        {"", "/home/pip", "/home/pip/.config/gloopworks/prefs.json"},
+        {"relative/cfg", "/home/pip", "/home/pip/.config/gloopworks/prefs.json"},
+        {nullptr, "/home/pip", "/home/pip/.config/gloopworks/prefs.json"},
+        {nullptr, nullptr, "prefs.json"},
+    };
+    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_xdg = old_xdg ? old_xdg : "";
+    const std::string saved_home = old_home ? old_home : "";
+    const auto put = [](const char* name, const char* value) {
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    };
+    for (const Case& c : cases) {
+        put("XDG_CONFIG_HOME", c.xdg);
+        put("HOME", c.home);
+        EXPECT_EQ(default_prefs_path(), fs::path(c.expected));
+    }
+    put("XDG_CONFIG_HOME", old_xdg ? saved_xdg.c_str() : nullptr);
+    put("HOME", old_home ? saved_home.c_str() : nullptr);
+}
+
+} // namespace
+} // namespace gloop

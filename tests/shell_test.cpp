@@ -1,0 +1,440 @@
+// The game shell on the real scenes: the consent screen and the stored consent, the main menu's
+// intro, back key and exit dialog, the loading bar, and the music keeper across loads.
+#include "input/touch_button.hpp"
+#include "platform/audio_source.hpp"
+#include "platform/box_collider.hpp"
+#include "platform/device.hpp"
+#include "platform/driver.hpp"
+#include "platform/sprite.hpp"
+#include "platform/tween.hpp"
+#include "shell/bg_sound_controller.hpp"
+#include "shell/game_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gloop {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The value the preferences file holds for "PolicyAgreed", as a fresh start would read it.
+std::optional<int> stored_consent(const fs::path& prefs) {
+    return Prefs(prefs, nullptr).get_int("PolicyAgreed");
+}
+
+// Game seconds at which each request to load `scene` was made (failed requests included: the
+// scene may not be part of this build yet).
+std::vector<double> load_requests(const Driver& d, const std::string& scene) {
+    std::vector<double> times;
+    for (const auto& e : d.events("load")) {
+        if (e.value("scene", "") == scene) {
+            times.push_back(e["t"].get<double>());
+        }
+    }
+    return times;
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "gloop_shell_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        prefs_ = dir_ / "prefs.json";
+        // The session state lives for the whole process, like a run of the app.
+        GameManager::Instance().exit = false;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::unique_ptr<Driver> make_driver(double step = 1.0 / 60.0) {
+        DriverDesc desc;
+        desc.assets = GLOOP_BUILD_ASSETS;
+        desc.prefs_file = prefs_;
+        desc.step = step;
+        return std::make_unique<Driver>(desc);
+    }
+    // A driver already on `scene`.
+    std::unique_ptr<Driver> on_scene(const std::string& scene) {
+        auto d = make_driver();
+        const auto errors = d->start(scene);
+        EXPECT_TRUE(errors.empty()) << errors.front().to_string();
+        return d;
+    }
+
+    fs::path dir_;
+    fs::path prefs_;
+};
+
+// --- Consent screen
+// --------------------------------------------------------------------------------
+
+TEST_F(ShellTest, FirstRunWaitsForATapAndQuitStoresNothing) {
+    {
+        auto d = on_scene("consent");
+        d->advance(5);
+        EXPECT_TRUE(d->loads().empty());
+        EXPECT_FALSE(d->engine().quit_requested());
+        EXPECT_FALSE(d->find("loading_overlay")->active_self());
+
+        ASSERT_TRUE(d->tap("quit"));
+        d->advance(0.5);
+        EXPECT_TRUE(d->engine().quit_requested());
+        EXPECT_TRUE(d->loads().empty());
+        EXPECT_TRUE(d->events("ads").empty());
+    }
+    EXPECT_FALSE(fs::exists(prefs_));
+    auto again = on_scene("consent");
+    again->advance(2);
+    EXPECT_TRUE(again->loads().empty()) << "the second run must ask again";
+}
+
+TEST_F(ShellTest, ContinueIsRememberedAndLaterRunsPassStraightToTheMenu) {
+    {
+        auto d = on_scene("consent");
+        bool overlay_shown_when_leaving = false;
+        d->engine().set_load_observer([&](const std::string&) {
+            overlay_shown_when_leaving = d->find("loading_overlay")->active_self();
+        });
+        d->advance(1);
+        ASSERT_TRUE(d->tap("continue"));
+        d->advance(0.2);
+        EXPECT_EQ(d->loads(), std::vector<std::string>{"mainmenu"});
+        EXPECT_EQ(d->engine().scene_name(), "mainmenu");
+        EXPECT_TRUE(overlay_shown_when_leaving);
+        const auto ads = d->events("ads");
+        ASSERT_EQ(ads.size(), 1u);
+        EXPECT_EQ(ads[0]["category"], "gdpr");
+        EXPECT_EQ(ads[0]["key"], "consent");
+        EXPECT_EQ(ads[0]["value"], "true");
+    }
+    EXPECT_EQ(stored_consent(prefs_), 1);
+
+    for (int run = 2; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        auto d = on_scene("consent");
+        d->frames(1); // no tap: the screen's start continues by itself
+        EXPECT_EQ(d->loads(), std::vector<std::string>{"mainmenu"});
+        const auto by_position =
+            d->first("load", [](const nlohmann::json& e) { return e.value("position", -1) == 1; });
+        EXPECT_TRUE(by_position.has_value()) << "the menu is reached by its place in the build";
+        EXPECT_EQ(d->events("ads").size(), 1u);
+        d->frames(1);
+        EXPECT_EQ(d->engine().scene_name(), "mainmenu");
+    }
+}
+
+TEST_F(ShellTest, ACorruptPrefsFileAsksAgainAndIsKeptAside) {
+    {
+        std::ofstream out(prefs_);
+        out << "{\"PolicyAgreed\": 1";
+    }
+    auto d = on_scene("consent");
+    d->advance(2);
+    EXPECT_TRUE(d->loads().empty());
+    int reports = 0;
+    for (const auto& line : d->logs()) {
+        reports += line.find(prefs_.string()) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(reports, 1);
+
+    ASSERT_TRUE(d->tap("continue"));
+    d->advance(0.2);
+    EXPECT_EQ(d->loads(), std::vector<std::string>{"mainmenu"});
+    fs::path aside = prefs_;
+    aside += ".corrupt";
+    EXPECT_EQ(read_file(aside), "{\"PolicyAgreed\": 1");
+    EXPECT_EQ(stored_consent(prefs_), 1);
+}
+
+TEST_F(ShellTest, ThePolicyButtonOpensTheDocumentAsOftenAsAsked) {
+    auto d = on_scene("consent");
+    d->advance(0.5);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(d->tap("policy"));
+        d->advance(0.5); // past the button's pause after a tap
+    }
+    const std::string url = device::privacy_policy_url();
+    EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+    EXPECT_EQ(d->backend().opened_urls(), (std::vector<std::string>{url, url, url}));
+    EXPECT_TRUE(d->loads().empty());
+    EXPECT_FALSE(d->engine().quit_requested());
+    EXPECT_FALSE(fs::exists(prefs_));
+}
+
+TEST(DeviceUrls, OnlyHttpsAddressesAreOpened) {
+    struct Case {
+        const char* url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://gloopworks.example/privacy", true},
+        {"HTTPS://gloopworks.example/privacy", true},
+        {"https://play.google.com/store/apps/details?id=com.gloopworks.slimefactory", true},
+        {"http://gloopworks.example/privacy", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"https:///path", false},
+        {"https://example.com/a b", false},
+        {"https://example.com/\n--flag", false},
+        {" https://example.com", false},
+        {"", false},
+    };
+    HeadlessBackend backend;
+    EngineDesc desc;
+    desc.backend = &backend;
+    desc.log_to_stderr = false;
+    desc.trace_in_memory = true;
+    Engine engine(desc);
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(device::open_url(engine, c.url), c.opened);
+        if (c.opened) {
+            expected.emplace_back(c.url);
+        }
+    }
+    EXPECT_EQ(backend.opened_urls(), expected);
+    EXPECT_EQ(device::store_page_url().rfind("https://", 0), 0u);
+    const std::string id = device::application_id();
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(device::store_page_url().substr(device::store_page_url().size() - id.size()), id);
+}
+
+// --- Main menu
+// -------------------------------------------------------------------------------------
+
+class MainMenuTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        d_ = on_scene("mainmenu");
+    }
+
+    // Runs until the buttons go live at the end of the intro; returns that game time.
+    double until_buttons_live() {
+        d_->frames(1); // the menu's start disables them
+        const bool live = d_->run_until([this] { return buttons_live(); }, 10);
+        EXPECT_TRUE(live);
+        return d_->time();
+    }
+    bool buttons_live() const {
+        for (const char* name : {"play", "rate"}) {
+            GameObject* b = d_->find(name);
+            if (!b->get<TouchButton>()->enabled() || !b->get<BoxCollider>()->enabled()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool buttons_dead() const {
+        for (const char* name : {"play", "rate"}) {
+            GameObject* b = d_->find(name);
+            if (b->get<TouchButton>()->enabled() || b->get<BoxCollider>()->enabled()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    Vec3 pop() const { return d_->find("pop")->position(); }
+    static bool at(Vec3 p, Vec3 q) {
+        return std::abs(p.x - q.x) < 1e-3f && std::abs(p.y - q.y) < 1e-3f;
+    }
+
+    std::unique_ptr<Driver> d_;
+};
+
+TEST_F(MainMenuTest, TheIntroBringsEverythingInAndThenMakesTheButtonsLive) {
+    d_->frames(1);
+    EXPECT_TRUE(buttons_dead());
+    EXPECT_FALSE(d_->backend().fullscreen());
+    EXPECT_EQ(d_->backend().orientation(), ScreenOrientation::LandscapeLeft);
+    const double live = until_buttons_live();
+    EXPECT_NEAR(live, 6.75, 0.1);
+    EXPECT_TRUE(at(d_->find("man")->position(), {4.6f, -0.7f, 0}));
+    EXPECT_TRUE(at(d_->find("text")->position(), {-3.1f, 1.77f, 0}));
+    EXPECT_TRUE(at(d_->find("play")->position(), {0.25f, -1.25f, 0}));
+    EXPECT_TRUE(at(d_->find("rate")->position(), {1.8f, -3.0f, 0}));
+    // Pulsing and spinning, for ever.
+    EXPECT_EQ(keyed::count(*d_->find("play")), 2);
+    EXPECT_EQ(keyed::count(*d_->find("rate")), 2);
+    EXPECT_FALSE(GameManager::Instance().exit);
+    d_->advance(1.05);
+    EXPECT_TRUE(GameManager::Instance().exit);
+}
+
+TEST_F(MainMenuTest, TheBackKeyWaitsForTheIntroAndASecondOfLiveButtons) {
+    d_->advance(2);
+    d_->press_back();
+    d_->advance(1);
+    EXPECT_TRUE(at(pop(), {10.6f, 0, 0}));
+
+    until_buttons_live();
+    d_->advance(0.5);
+    d_->press_back();
+    d_->advance(0.6);
+    EXPECT_TRUE(at(pop(), {10.6f, 0, 0}));
+    EXPECT_TRUE(buttons_live());
+
+    d_->advance(0.5);
+    d_->press_back();
+    EXPECT_TRUE(buttons_dead());
+    d_->advance(0.55);
+    EXPECT_TRUE(at(pop(), {0, 0, 0}));
+
+    // Again while shown: nothing changes.
+    d_->press_back();
+    d_->advance(0.6);
+    EXPECT_TRUE(at(pop(), {0, 0, 0}));
+    EXPECT_TRUE(buttons_dead());
+    EXPECT_TRUE(d_->loads().empty());
+    EXPECT_FALSE(d_->engine().quit_requested());
+}
+
+TEST_F(MainMenuTest, NoReenablesTheButtonsOnlyOnceTheDialogHasLeft) {
+    until_buttons_live();
+    d_->advance(1.1);
+    d_->press_back();
+    d_->advance(0.6);
+    ASSERT_TRUE(at(pop(), {0, 0, 0}));
+
+    ASSERT_TRUE(d_->tap("no"));
+    d_->advance(0.5);
+    EXPECT_TRUE(buttons_dead());
+    EXPECT_FALSE(at(pop(), {0, 0, 0}));
+    d_->advance(0.65);
+    EXPECT_TRUE(at(pop(), {10.6f, 0, 0}));
+    EXPECT_TRUE(buttons_live());
+    EXPECT_TRUE(GameManager::Instance().exit);
+
+    // exit stayed true: the back key opens the dialog again at once.
+    d_->press_back();
+    d_->advance(0.55);
+    EXPECT_TRUE(at(pop(), {0, 0, 0}));
+    EXPECT_FALSE(d_->engine().quit_requested());
+}
+
+TEST_F(MainMenuTest, YesQuits) {
+    until_buttons_live();
+    d_->advance(1.1);
+    d_->press_back();
+    d_->advance(0.6);
+    ASSERT_TRUE(d_->tap("yes"));
+    d_->advance(0.2);
+    EXPECT_TRUE(d_->engine().quit_requested());
+}
+
+TEST_F(MainMenuTest, RateOpensTheStorePageAndTheMenuStays) {
+    until_buttons_live();
+    ASSERT_TRUE(d_->tap("rate"));
+    d_->advance(0.5);
+    EXPECT_EQ(d_->backend().opened_urls(), std::vector<std::string>{device::store_page_url()});
+    EXPECT_TRUE(d_->loads().empty());
+    EXPECT_EQ(keyed::count(*d_->find("rate")), 2);
+    EXPECT_TRUE(buttons_live());
+}
+
+TEST_F(MainMenuTest, PlayClearsExitAndGoesToTheLoadingScreen) {
+    until_buttons_live();
+    d_->advance(1.1);
+    ASSERT_TRUE(GameManager::Instance().exit);
+    ASSERT_TRUE(d_->tap("play"));
+    d_->advance(0.2);
+    EXPECT_FALSE(GameManager::Instance().exit);
+    EXPECT_EQ(d_->loads(), std::vector<std::string>{"loading"});
+}
+
+// --- Loading screen
+// ----------------------------------------------------------------------------------
+
+TEST_F(ShellTest, TheLoadingBarFollowsGameTimeAndRequestsSceneOneOnce) {
+    struct Case {
+        double step;
+        float time_scale;
+    };
+    for (const Case c : {Case{1.0 / 60.0, 1.0f}, Case{1.0 / 30.0, 1.0f}, Case{1.0 / 60.0, 0.5f}}) {
+        SCOPED_TRACE("step " + std::to_string(c.step) + ", time scale " +
+                     std::to_string(c.time_scale));
+        auto d = make_driver(c.step);
+        ASSERT_TRUE(d->start("loading").empty());
+        d->engine().set_time_scale(c.time_scale);
+        Sprite* bar = d->component<Sprite>("bar");
+        bar->clip = {0.3f, 0.2f, 0, 0.5f};
+        d->advance(0.95);
+        EXPECT_EQ(bar->clip.w, 0.0f) << "nothing grows during the first second";
+        d->advance(2.05);
+        EXPECT_NEAR(bar->clip.w, 0.3f, 0.15 * 2 * c.step * c.time_scale);
+        EXPECT_EQ(bar->clip, (Rect{0, 0, bar->clip.w, 1}));
+        d->run_until([&] { return !load_requests(*d, "scene1").empty(); }, 8);
+        d->frames(30);
+        const auto requests = load_requests(*d, "scene1");
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_NEAR(requests[0], 1 + 1 / 0.15, 4 * c.step * c.time_scale);
+    }
+}
+
+// --- Music keeper
+// ------------------------------------------------------------------------------------
+
+std::vector<GameObject*> live_objects(const Driver& d, const std::string& name) {
+    std::vector<GameObject*> found;
+    const_cast<Driver&>(d).engine().for_each_object([&](GameObject& o) {
+        if (o.name() == name && !o.is_destroyed()) {
+            found.push_back(&o);
+        }
+    });
+    return found;
+}
+
+TEST_F(ShellTest, OneKeeperAndOneMusicSurviveLoadsAndEachNewEngineKeepsItsOwn) {
+    for (int engine_run = 1; engine_run <= 2; ++engine_run) {
+        SCOPED_TRACE("engine " + std::to_string(engine_run));
+        auto d = on_scene("mainmenu");
+        d->frames(2);
+        ASSERT_EQ(live_objects(*d, "bgsound").size(), 1u);
+        GameObject* kept = live_objects(*d, "bgsound").front();
+        const ObjectId kept_id = kept->id();
+        ASSERT_EQ(BgSoundController::Instance(), kept->get<BgSoundController>());
+        ASSERT_TRUE(kept->get<AudioSource>()->playing());
+
+        d->engine().load_scene("loading");
+        d->frames(2);
+        ASSERT_EQ(d->engine().scene_name(), "loading");
+        ASSERT_EQ(live_objects(*d, "bgsound").size(), 1u);
+        EXPECT_TRUE(d->engine().get(kept_id)->get<AudioSource>()->playing())
+            << "the music plays on across the load";
+
+        d->engine().load_scene("mainmenu");
+        d->frames(2);
+        ASSERT_EQ(d->engine().scene_name(), "mainmenu");
+        const auto keepers = live_objects(*d, "bgsound");
+        ASSERT_EQ(keepers.size(), 1u);
+        EXPECT_EQ(keepers.front()->id(), kept_id);
+        EXPECT_EQ(d->engine().components_of(type_of<BgSoundController>()).size(), 1u);
+        EXPECT_EQ(BgSoundController::Instance(), keepers.front()->get<BgSoundController>());
+        EXPECT_TRUE(keepers.front()->get<AudioSource>()->playing());
+    }
+    EXPECT_EQ(BgSoundController::Instance(), nullptr) << "cleared with its engine";
+}
+
+} // namespace
+} // namespace gloop

@@ -133,7 +133,8 @@ TEST(Ease, BackAndElasticOvershoot) {
     EXPECT_NEAR(lowest(Ease::InElastic), -0.3731f, 1e-3f);
     EXPECT_GT(highest(Ease::InOutElastic), 1.1f);
     // The curves that do not overshoot stay within the change.
-    for (Ease e : {Ease::OutQuad, Ease::InOutCubic, Ease::OutExpo, Ease::InOutSine, Ease::OutCirc}) {
+    for (Ease e :
+         {Ease::OutQuad, Ease::InOutCubic, Ease::OutExpo, Ease::InOutSine, Ease::OutCirc}) {
         EXPECT_GE(lowest(e), 0.0f);
         EXPECT_LE(highest(e), 1.0f);
     }

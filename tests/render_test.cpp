@@ -18,14 +18,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
+
+// SDL's X11 video opens a D-Bus connection whose library keeps a buffer until exit; that is not
+// ours to free, and without this every pixel test would fail the leak check.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 namespace gloop {
 namespace {
@@ -36,7 +44,8 @@ constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kGreen{0, 1, 0, 1};
 constexpr Color kBlue{0, 0, 1, 1}; // the stage camera's background
 
-// A throwaway assets directory: the fixture scenes, pictures made here and the game's fonts.
+// A throwaway assets directory: the fixture scenes, pictures made here, the game's fonts and
+// sounds.
 // "test/white" is a white 150 x 150 picture (one world unit square); "test/broken" has a PNG
 // header (so the catalog knows its size) and nothing after it.
 class RenderAssets {
@@ -47,12 +56,15 @@ public:
         fs::create_directories(dir_ / "art" / "test");
         fs::copy(fs::path(GLOOP_TEST_FIXTURES) / "render" / "scenes", dir_ / "scenes");
         fs::create_directory_symlink(fs::path(GLOOP_BUILD_ASSETS) / "fonts", dir_ / "fonts");
+        fs::create_directory_symlink(fs::path(GLOOP_BUILD_ASSETS) / "sounds", dir_ / "sounds");
         const std::vector<std::uint8_t> white(150 * 150 * 4, 255);
-        const std::string error = write_png((dir_ / "art/test/white.png").string(), 150, 150, white);
+        const std::string error =
+            write_png((dir_ / "art/test/white.png").string(), 150, 150, white);
         EXPECT_EQ(error, "");
         std::ofstream broken(dir_ / "art/test/broken.png", std::ios::binary);
-        const unsigned char header[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
-                                          'I', 'H', 'D', 'R', 0, 0, 0, 150, 0, 0, 0, 150};
+        const unsigned char header[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                          0,    0,   0,   13,  'I',  'H',  'D',  'R',
+                                          0,    0,   0,   150, 0,    0,    0,    150};
         broken.write(reinterpret_cast<const char*>(header), sizeof header);
     }
     ~RenderAssets() {
@@ -114,7 +126,9 @@ protected:
 };
 
 // Colours that name sprites for drawn_names().
-Color tag(int i) { return {0.1f * static_cast<float>(i), 1, 1, 1}; }
+Color tag(int i) {
+    return {0.1f * static_cast<float>(i), 1, 1, 1};
+}
 
 TEST_F(DrawListTest, SortingOrderThenDepthFirstHierarchyDecideWhatIsOnTop) {
     struct Case {
@@ -152,10 +166,22 @@ TEST_F(DrawListTest, HiddenDisabledInactiveAndEmptyAreNotDrawn) {
         {"object inactive", [](Sprite& s) { s.object().set_active(false); }},
         {"parent inactive", [](Sprite& s) { s.object().parent()->set_active(false); }},
         {"no picture", [](Sprite& s) { s.picture = {}; }},
-        {"clip of width 0", [](Sprite& s) { s.clip = {0, 0, 0, 1}; }},
-        {"clip outside the picture", [](Sprite& s) { s.clip = {1.2f, 0, 0.5f, 1}; }},
-        {"outside the camera", [](Sprite& s) { s.object().set_position({9, 0, 0}); }},
-        {"scaled to nothing", [](Sprite& s) { s.object().set_local_scale({0, 1, 1}); }},
+        {"clip of width 0",
+         [](Sprite& s) {
+             s.clip = {0, 0, 0, 1};
+         }},
+        {"clip outside the picture",
+         [](Sprite& s) {
+             s.clip = {1.2f, 0, 0.5f, 1};
+         }},
+        {"outside the camera",
+         [](Sprite& s) {
+             s.object().set_position({9, 0, 0});
+         }},
+        {"scaled to nothing",
+         [](Sprite& s) {
+             s.object().set_local_scale({0, 1, 1});
+         }},
     };
     GameObject& parent = engine().create_object("Parent");
     Sprite& s = add_sprite(engine(), {.name = "S", .parent = &parent});
@@ -270,8 +296,8 @@ TEST_F(DrawListTest, TextSitsOnItsObjectByAlignmentAtTheScreenFontSize) {
         float left; // screen x of the text's left edge, given its width
         float width_share;
     };
-    const Case cases[] = {{TextAlign::Left, 640, 0}, {TextAlign::Center, 640, 0.5f},
-                          {TextAlign::Right, 640, 1}};
+    const Case cases[] = {
+        {TextAlign::Left, 640, 0}, {TextAlign::Center, 640, 0.5f}, {TextAlign::Right, 640, 1}};
     GameObject& o = engine().create_object("Label");
     o.set_local_scale({2, 2, 1});
     Text& t = *o.add<Text>();
@@ -341,10 +367,11 @@ TEST_F(DrawListTest, AnUnknownPictureIsLoggedOnceAndNotDrawn) {
     EXPECT_EQ(lines, 1);
 }
 
-// --- Pixels ----------------------------------------------------------------------------------
+// --- Through the SDL backend
+// ----------------------------------------------------------------------------------
 
 // Starts an Xvfb of our own when the process has no display, and stops it at the end.
-class SdlPixelTest : public ::testing::Test {
+class SdlBackendTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const char* display = std::getenv("DISPLAY");
@@ -356,17 +383,19 @@ protected:
             return;
         }
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                              "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                              "800x600x24", "-nolisten",  "tcp",      nullptr};
         pid_t pid = 0;
-        if (::posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) == 0) {
+        if (::posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) ==
+            0) {
             xvfb_ = pid;
         }
         ::close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         char ch = 0;
-        while (xvfb_ != 0 && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], &ch, 1) == 1 && ch != '\n') {
+        while (xvfb_ != 0 && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], &ch, 1) == 1 &&
+               ch != '\n') {
             number += ch;
         }
         ::close(fds[0]);
@@ -385,9 +414,15 @@ protected:
 
     // A software-rendered window of `size` pixels on the stage scene. False when no display can
     // be had; the test then skips.
-    bool open(Vec2 size) {
-        SdlBackendDesc desc{.window = size, .assets = assets_.dir().string(), .software = true,
-                            .vsync = false, .audio = false, .keep_frame_pixels = true};
+    // `with_sound`: SDL's dummy audio device, which consumes sound in real time.
+    bool open(Vec2 size, bool with_sound = false) {
+        SdlBackendDesc desc{.window = size,
+                            .assets = assets_.dir().string(),
+                            .software = true,
+                            .vsync = false,
+                            .audio = with_sound,
+                            .audio_driver = "dummy",
+                            .keep_frame_pixels = true};
         backend_ = make_sdl_backend(desc);
         if (!backend_) {
             desc.video_driver = "offscreen";
@@ -408,7 +443,8 @@ protected:
         return frame_pixels(*backend_);
     }
 
-    static void expect_colour(const FramePixels& f, int x, int y, Color c, float tolerance = 0.02f) {
+    static void expect_colour(const FramePixels& f, int x, int y, Color c,
+                              float tolerance = 0.02f) {
         const Color got = f.at(x, y);
         EXPECT_NEAR(got.r, c.r, tolerance) << "at " << x << ", " << y;
         EXPECT_NEAR(got.g, c.g, tolerance) << "at " << x << ", " << y;
@@ -423,11 +459,12 @@ protected:
 
 #define OPEN_OR_SKIP(size)                                                                         \
     if (!open(size)) {                                                                             \
-        GTEST_SKIP() << "no display for the SDL backend (no DISPLAY, no Xvfb, no offscreen driver)"; \
+        GTEST_SKIP()                                                                               \
+            << "no display for the SDL backend (no DISPLAY, no Xvfb, no offscreen driver)";        \
     }
 
 // 320 x 200 pixels: 20 pixels per world unit, the centre at (160, 100).
-TEST_F(SdlPixelTest, SpritesLandInTheirColourWhereTheCameraPutsThem) {
+TEST_F(SdlBackendTest, SpritesLandInTheirColourWhereTheCameraPutsThem) {
     OPEN_OR_SKIP((Vec2{320, 200}));
     add_sprite(*engine_, {.name = "Centre", .color = kRed});
     add_sprite(*engine_, {.name = "UpLeft", .position = {-5, 3, 0}, .color = kGreen});
@@ -442,7 +479,7 @@ TEST_F(SdlPixelTest, SpritesLandInTheirColourWhereTheCameraPutsThem) {
     expect_colour(f, 5, 5, kBlue);
 }
 
-TEST_F(SdlPixelTest, AlphaBlendsAndAlphaZeroDrawsNothing) {
+TEST_F(SdlBackendTest, AlphaBlendsAndAlphaZeroDrawsNothing) {
     OPEN_OR_SKIP((Vec2{320, 200}));
     Sprite& s = add_sprite(*engine_, {.name = "Glass", .color = kRed});
     const struct {
@@ -456,7 +493,7 @@ TEST_F(SdlPixelTest, AlphaBlendsAndAlphaZeroDrawsNothing) {
     }
 }
 
-TEST_F(SdlPixelTest, TheHigherSortingOrderCoversTheLower) {
+TEST_F(SdlBackendTest, TheHigherSortingOrderCoversTheLower) {
     OPEN_OR_SKIP((Vec2{320, 200}));
     Sprite& red = add_sprite(*engine_, {.name = "Red", .color = kRed});
     Sprite& green = add_sprite(*engine_, {.name = "Green", .color = kGreen});
@@ -472,7 +509,7 @@ TEST_F(SdlPixelTest, TheHigherSortingOrderCoversTheLower) {
     }
 }
 
-TEST_F(SdlPixelTest, AClipOfHalfTheWidthDrawsTheLeftHalf) {
+TEST_F(SdlBackendTest, AClipOfHalfTheWidthDrawsTheLeftHalf) {
     OPEN_OR_SKIP((Vec2{320, 200}));
     Sprite& s = add_sprite(*engine_, {.name = "Bar", .color = kRed, .scale = 4}); // x 120..200
     s.clip = {0, 0, 0.5f, 1};
@@ -483,7 +520,7 @@ TEST_F(SdlPixelTest, AClipOfHalfTheWidthDrawsTheLeftHalf) {
     expect_colour(f, 195, 100, kBlue);
 }
 
-TEST_F(SdlPixelTest, BarsFrameTheCameraPictureInTheBackgroundColour) {
+TEST_F(SdlBackendTest, BarsFrameTheCameraPictureInTheBackgroundColour) {
     struct Case {
         Vec2 window;
         std::vector<std::pair<int, int>> bar, picture; // pixels, origin bottom left
@@ -510,7 +547,7 @@ TEST_F(SdlPixelTest, BarsFrameTheCameraPictureInTheBackgroundColour) {
     }
 }
 
-TEST_F(SdlPixelTest, TextIsDrawnInItsColourInsideItsQuad) {
+TEST_F(SdlBackendTest, TextIsDrawnInItsColourInsideItsQuad) {
     OPEN_OR_SKIP((Vec2{320, 200}));
     GameObject& o = engine_->create_object("Label");
     Text& t = *o.add<Text>();
@@ -526,7 +563,8 @@ TEST_F(SdlPixelTest, TextIsDrawnInItsColourInsideItsQuad) {
         for (int x = 0; x < f.width; ++x) {
             const Color c = f.at(x, y);
             if (c.r > 0.9f && c.b < 0.1f) {
-                const bool in = x >= r.x - 1 && x <= r.x + r.w + 1 && y >= r.y - 1 && y <= r.y + r.h + 1;
+                const bool in =
+                    x >= r.x - 1 && x <= r.x + r.w + 1 && y >= r.y - 1 && y <= r.y + r.h + 1;
                 (in ? inside : outside) += 1;
             }
         }
@@ -535,7 +573,7 @@ TEST_F(SdlPixelTest, TextIsDrawnInItsColourInsideItsQuad) {
     EXPECT_EQ(outside, 0);
 }
 
-TEST_F(SdlPixelTest, AnUnreadablePictureIsLoggedOnceAndSkipped) {
+TEST_F(SdlBackendTest, AnUnreadablePictureIsLoggedOnceAndSkipped) {
     OPEN_OR_SKIP((Vec2{320, 200}));
     add_sprite(*engine_, {.name = "Broken", .color = kRed, .picture = "test/broken"});
     add_sprite(*engine_, {.name = "Fine", .position = {3, 0, 0}, .color = kGreen});
@@ -550,6 +588,37 @@ TEST_F(SdlPixelTest, AnUnreadablePictureIsLoggedOnceAndSkipped) {
         }
     }
     EXPECT_EQ(lines, 1);
+}
+
+TEST_F(SdlBackendTest, VoicesPlayTogetherAndStopOnlyByTheirOwnId) {
+    if (!open({320, 200}, true)) {
+        GTEST_SKIP() << "no display for the SDL backend";
+    }
+    Backend& b = *backend_;
+    const std::uint64_t music = b.play_sound("music_menu", 0.5f, true);
+    const std::uint64_t water = b.play_sound("water_loop", 1, true);
+    if (music == 0) {
+        GTEST_SKIP() << "SDL's dummy audio device does not open here";
+    }
+    ASSERT_NE(water, 0u);
+    EXPECT_NE(music, water);
+    EXPECT_EQ(playing_voices(b), 2u) << "a new voice never cuts another";
+    b.stop_sound(music);
+    EXPECT_EQ(playing_voices(b), 1u);
+    b.stop_sound(music);
+    b.stop_sound(water + 100);
+    EXPECT_EQ(playing_voices(b), 1u) << "stale and unknown voices stop nothing";
+    EXPECT_EQ(b.play_sound("no_such_sound", 1, false), 0u) << "a missing file plays nothing";
+    const std::uint64_t click = b.play_sound("click", 1, false);
+    ASSERT_NE(click, 0u);
+    EXPECT_EQ(playing_voices(b), 2u);
+    // A one-shot voice ends by itself once the device has played it.
+    for (int i = 0; i < 300 && playing_voices(b) > 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(playing_voices(b), 1u);
+    b.stop_sound(water);
+    EXPECT_EQ(playing_voices(b), 0u);
 }
 
 } // namespace

@@ -38,7 +38,8 @@ public:
                 ("gloop_tween_" + std::to_string(::getpid()) + "_" + test->name());
         std::filesystem::create_directories(root_ / "scenes");
         std::ofstream(root_ / "scenes" / "manifest.json") << R"({ "scenes": ["empty"] })";
-        std::ofstream(root_ / "scenes" / "empty.json") << R"({ "objects": [ { "name": "Floor" } ] })";
+        std::ofstream(root_ / "scenes" / "empty.json")
+            << R"({ "objects": [ { "name": "Floor" } ] })";
     }
     ~SceneAssets() {
         std::error_code ignored;
@@ -78,7 +79,8 @@ void expect_near(Vec3 actual, Vec3 expected, float tol = 1e-4f) {
     EXPECT_NEAR(actual.z, expected.z, tol);
 }
 
-// --- Chainable tweens -----------------------------------------------------------------------------
+// --- Chainable tweens
+// -----------------------------------------------------------------------------
 
 TEST_F(TweenTest, MoveEasesOutQuadAndCompletesOnTime) {
     GameObject& o = make("o");
@@ -159,7 +161,8 @@ TEST_F(TweenTest, LoopsKeepTheirPaceWhenFramesDoNotDivideAPlay) {
 TEST_F(TweenTest, EndlessLoopsNeverComplete) {
     GameObject& o = make("o");
     int done = 0;
-    Tween t = tween::scale(o, {2, 2, 2}, 0.25f).loops(-1, LoopMode::Yoyo).on_complete([&] { ++done; });
+    Tween t =
+        tween::scale(o, {2, 2, 2}, 0.25f).loops(-1, LoopMode::Yoyo).on_complete([&] { ++done; });
     frames(600);
     EXPECT_TRUE(t.alive());
     EXPECT_EQ(done, 0);
@@ -221,7 +224,7 @@ TEST_F(TweenTest, PunchSwingsAndReturnsExactlyToItsStart) {
             lowest = std::min(lowest, o.local_position().y);
             highest = std::max(highest, o.local_position().y);
         }
-        EXPECT_LT(lowest, 2.5f - 1.0f);  // it went down with the punch
+        EXPECT_LT(lowest, 2.5f - 1.0f); // it went down with the punch
         if (elasticity > 0) {
             EXPECT_GT(highest, 2.5f + 0.5f); // and sprang back past its start
         } else {
@@ -372,18 +375,23 @@ TEST_F(TweenTest, SceneLoadKeepsTheTweensOfObjectsKeptAcrossLoads) {
     EXPECT_EQ(kept.position().x, 2.0f);
 }
 
-// --- Keyed tweens ---------------------------------------------------------------------------------
+// --- Keyed tweens
+// ---------------------------------------------------------------------------------
 
 TEST_F(TweenTest, KeyedDefaultsToOneSecondOutExpo) {
-    GameObject& o = make("o");
+    GameObject& o = make("o", {0, 5, 1});
     auto* probe = o.add<TweenTestProbe>();
     keyed::scale_to(o, {.x = 3}, {.on_complete = "Done"});
+    keyed::move_to(o, {.x = 2});
     frames(30);
     EXPECT_NEAR(o.local_scale().x, 1 + 2 * 0.96875f, 1e-4f);
-    EXPECT_EQ(o.local_scale().y, 1.0f); // an axis not asked for keeps its value
+    // Axes not asked for keep their values.
+    EXPECT_EQ(o.local_scale().y, 1.0f);
+    expect_near(o.position(), {2 * 0.96875f, 5, 1});
     frames(30);
     EXPECT_EQ(probe->frames, (std::vector<std::uint64_t>{60}));
     EXPECT_EQ(o.local_scale(), (Vec3{3, 1, 1}));
+    EXPECT_EQ(o.position(), (Vec3{2, 5, 1}));
     EXPECT_EQ(keyed::count(o), 0);
 }
 
@@ -395,9 +403,9 @@ TEST_F(TweenTest, KeyedSpeedGivesTheDurationFromWhereTheTweenStarts) {
         std::uint64_t done_frame;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}, 0, 120},          // 8 units at 4 per second
-        {{0, 0, 0}, {4, 0, 0}, 0.5f, 30 + 60},   // 4 units left after the delay
-        {{8, 3, 0}, {8, 3, 0}, 0, 45},           // (8, 3) to (8, 0): 3 units
+        {{0, 0, 0}, {0, 0, 0}, 0, 120},        // 8 units at 4 per second
+        {{0, 0, 0}, {4, 0, 0}, 0.5f, 30 + 60}, // 4 units left after the delay
+        {{8, 3, 0}, {8, 3, 0}, 0, 45},         // (8, 3) to (8, 0): 3 units
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.done_frame);
@@ -420,12 +428,12 @@ TEST_F(TweenTest, KeyedRotateCorrectsTheEndAngleOnceAgainstTheStart) {
         float start, end, quarter; // the angle a quarter of the way
     };
     const Case cases[] = {
-        {10, 350, 5},      // 350 - 10 > 180: ends at -10
-        {350, 10, 355},    // 10 - 350 < -180: ends at 370
-        {0, -1080, 180},   // ends at -720: two turns
-        {5, -5, 2.5f},     // within 180: as asked
-        {0, 540, 45},      // ends at 180
-        {200, -100, 215},  // ends at 260
+        {10, 350, 5},     // 350 - 10 > 180: ends at -10
+        {350, 10, 355},   // 10 - 350 < -180: ends at 370
+        {0, -1080, 180},  // ends at -720: two turns
+        {5, -5, 2.5f},    // within 180: as asked
+        {0, 540, 45},     // ends at 180
+        {200, -100, 215}, // ends at 260
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " -> " + std::to_string(c.end));
@@ -457,7 +465,8 @@ TEST_F(TweenTest, KeyedLoopRestartsAndPingPongGoesForthAndBack) {
     GameObject& looped = make("looped");
     GameObject& ponged = make("ponged");
     keyed::move_to(looped, {.x = 1}, {.time = 1, .ease = Ease::Linear, .loop = LoopType::Loop});
-    keyed::scale_to(ponged, {.x = 2}, {.time = 1, .ease = Ease::Linear, .loop = LoopType::PingPong});
+    keyed::scale_to(ponged, {.x = 2},
+                    {.time = 1, .ease = Ease::Linear, .loop = LoopType::PingPong});
     const float looped_x[] = {0.5f, 0.0f, 0.25f, 0.75f};
     const float ponged_x[] = {1.5f, 2.0f, 1.75f, 1.25f};
     const int at_frames[] = {30, 60, 75, 105};
@@ -508,7 +517,9 @@ TEST_F(TweenTest, KeyedDriveResumesDropsTheRepeatAndReversesOnLeft) {
     GameObject& controller = make("scene8");
     auto* probe = controller.add<TweenTestProbe>();
     const Axes right_end{.x = 32, .y = 0, .z = -10};
-    const KeyedArgs right{.speed = 4, .ease = Ease::Linear, .complete_target = controller.ref(),
+    const KeyedArgs right{.speed = 4,
+                          .ease = Ease::Linear,
+                          .complete_target = controller.ref(),
                           .on_complete = "Done"};
     const Axes left_end{.x = -6.3f, .y = 0, .z = -10};
     const KeyedArgs left{.speed = 4, .ease = Ease::Linear};
@@ -546,7 +557,8 @@ TEST_F(TweenTest, KeyedPauseFreezesExactlyAndResumeContinuesExactly) {
     GameObject& paused = make("paused");
     GameObject& twin = make("twin");
     for (GameObject* o : {&paused, &twin}) {
-        keyed::rotate_to(*o, {.z = -1080}, {.speed = 350, .ease = Ease::Linear, .loop = LoopType::Loop});
+        keyed::rotate_to(*o, {.z = -1080},
+                         {.speed = 350, .ease = Ease::Linear, .loop = LoopType::Loop});
         keyed::scale_to(*o, {.x = 1.1f, .y = 1.1f},
                         {.time = 0.5f, .ease = Ease::OutElastic, .loop = LoopType::PingPong});
         keyed::move_to(*o, {.x = 3}, {.time = 1, .delay = 1.5f});
@@ -587,7 +599,8 @@ TEST_F(TweenTest, KeyedCompletionGoesByNameToTheTargetOrTheObject) {
     auto* self_probe = self.add<TweenTestProbe>();
     auto* other_probe = other.add<TweenTestProbe>();
     keyed::move_to(self, {.y = 1}, {.time = 0.5f, .on_complete = "Done"});
-    keyed::scale_to(self, {.y = 2}, {.time = 0.25f, .complete_target = other.ref(), .on_complete = "Done"});
+    keyed::scale_to(self, {.y = 2},
+                    {.time = 0.25f, .complete_target = other.ref(), .on_complete = "Done"});
     keyed::rotate_to(self, {.z = 30}, {.time = 0.25f});
     frames(15);
     EXPECT_EQ(self_probe->done, 0);

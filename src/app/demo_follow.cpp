@@ -20,9 +20,9 @@ public:
         t.field("sound", &DemoFollow::sound);
     }
 
-    float speed = 8;  // per second: the share of the remaining way covered, as a rate
-    ObjectRef burst;  // an object with a ParticleEffect, moved to each press and played
-    SoundRef sound;   // played on each press, through this object's AudioSource
+    float speed = 8; // per second: the share of the remaining way covered, as a rate
+    ObjectRef burst; // an object with a ParticleEffect, moved to each press and played
+    SoundRef sound;  // played on each press, through this object's AudioSource
 
     void start() override { rest_scale_ = object().local_scale(); }
 
@@ -50,8 +50,8 @@ public:
             const Vec3 here = object().position();
             const Vec3 target = camera->screen_to_world(at, engine().backend().screen_size());
             const float k = 1 - std::exp(-speed * dt);
-            object().set_position({here.x + (target.x - here.x) * k,
-                                   here.y + (target.y - here.y) * k, here.z});
+            object().set_position(
+                {here.x + (target.x - here.x) * k, here.y + (target.y - here.y) * k, here.z});
         }
         if (pressed) {
             press(camera->screen_to_world(at, engine().backend().screen_size()));
@@ -79,9 +79,9 @@ private:
     }
 
     Vec3 rest_scale_{1, 1, 1};
-    float squash_ = 0;     // seconds of game time left of the press wobble
+    float squash_ = 0; // seconds of game time left of the press wobble
     bool seen_ = false;
-    Vec2 first_seen_;     // screen pixels
+    Vec2 first_seen_; // screen pixels
     bool followed_ = false;
 };
 

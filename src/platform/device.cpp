@@ -54,7 +54,7 @@ bool open_url(Engine& engine, std::string_view url) {
         engine.log("not opening \"" + std::string(url) + "\": only https addresses are opened");
         return false;
     }
-    engine.trace_event("open_url", {{"url", url}});
+    engine.trace_event("url", {{"url", url}});
     engine.backend().open_url(std::string(url));
     return true;
 }

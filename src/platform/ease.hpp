@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace gloop {
 
-enum class Ease {
+// clang-format off
+enum class Ease : std::uint8_t {
     Linear,
     InQuad, OutQuad, InOutQuad,
     InCubic, OutCubic, InOutCubic,
@@ -24,6 +26,7 @@ enum class Ease {
     InBack, OutBack, InOutBack,
     InBounce, OutBounce, InOutBounce,
 };
+// clang-format on
 
 // The scene-file name of a curve ("OutQuad"), and back.
 std::string_view ease_name(Ease e);
@@ -40,12 +43,22 @@ inline constexpr float kBackOvershootInOut = kBackOvershoot * 1.525f;
 inline constexpr float kElasticPeriod = 0.3f;
 inline constexpr float kElasticPeriodInOut = 0.3f * 1.5f;
 
-inline float in_sine(float t) { return 1.0f - std::cos(t * kPi * 0.5f); }
-inline float out_sine(float t) { return std::sin(t * kPi * 0.5f); }
-inline float in_out_sine(float t) { return -0.5f * (std::cos(kPi * t) - 1.0f); }
+inline float in_sine(float t) {
+    return 1.0f - std::cos(t * kPi * 0.5f);
+}
+inline float out_sine(float t) {
+    return std::sin(t * kPi * 0.5f);
+}
+inline float in_out_sine(float t) {
+    return -0.5f * (std::cos(kPi * t) - 1.0f);
+}
 
-inline float in_expo(float t) { return t <= 0 ? 0.0f : std::exp2(10.0f * (t - 1.0f)); }
-inline float out_expo(float t) { return t >= 1 ? 1.0f : 1.0f - std::exp2(-10.0f * t); }
+inline float in_expo(float t) {
+    return t <= 0 ? 0.0f : std::exp2(10.0f * (t - 1.0f));
+}
+inline float out_expo(float t) {
+    return t >= 1 ? 1.0f : 1.0f - std::exp2(-10.0f * t);
+}
 inline float in_out_expo(float t) {
     if (t <= 0) {
         return 0;
@@ -58,7 +71,9 @@ inline float in_out_expo(float t) {
                  : 0.5f * (2.0f - std::exp2(-10.0f * (t - 1.0f)));
 }
 
-inline float in_circ(float t) { return 1.0f - std::sqrt(std::fmax(0.0f, 1.0f - t * t)); }
+inline float in_circ(float t) {
+    return 1.0f - std::sqrt(std::fmax(0.0f, 1.0f - t * t));
+}
 inline float out_circ(float t) {
     const float u = t - 1.0f;
     return std::sqrt(std::fmax(0.0f, 1.0f - u * u));
@@ -149,7 +164,9 @@ inline float out_bounce(float t) {
     t -= 2.625f / d;
     return k * t * t + 0.984375f;
 }
-inline float in_bounce(float t) { return 1.0f - out_bounce(1.0f - t); }
+inline float in_bounce(float t) {
+    return 1.0f - out_bounce(1.0f - t);
+}
 inline float in_out_bounce(float t) {
     return t < 0.5f ? in_bounce(t * 2) * 0.5f : out_bounce(t * 2 - 1.0f) * 0.5f + 0.5f;
 }
@@ -157,7 +174,8 @@ inline float in_out_bounce(float t) {
 } // namespace eases
 
 // Outside [0, 1] the progress is clamped, so every curve starts exactly at 0 and ends exactly at 1.
-inline float ease(Ease e, float t) {
+// Always inlined: in the tween step the call would cost more than the common curves themselves.
+[[gnu::always_inline]] inline float ease(Ease e, float t) {
     if (t <= 0) {
         return 0;
     }
@@ -166,9 +184,12 @@ inline float ease(Ease e, float t) {
     }
     using namespace eases;
     switch (e) {
-    case Ease::Linear: return t;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return t * (2.0f - t);
+    case Ease::Linear:
+        return t;
+    case Ease::InQuad:
+        return t * t;
+    case Ease::OutQuad:
+        return t * (2.0f - t);
     case Ease::InOutQuad: {
         if (t < 0.5f) {
             return 2 * t * t;
@@ -176,7 +197,8 @@ inline float ease(Ease e, float t) {
         const float u = 2 * t - 2;
         return 1.0f - 0.5f * u * u;
     }
-    case Ease::InCubic: return t * t * t;
+    case Ease::InCubic:
+        return t * t * t;
     case Ease::OutCubic: {
         const float u = t - 1.0f;
         return u * u * u + 1.0f;
@@ -188,7 +210,8 @@ inline float ease(Ease e, float t) {
         const float u = 2 * t - 2;
         return 0.5f * u * u * u + 1.0f;
     }
-    case Ease::InQuart: return t * t * t * t;
+    case Ease::InQuart:
+        return t * t * t * t;
     case Ease::OutQuart: {
         const float u = t - 1.0f;
         return 1.0f - u * u * u * u;
@@ -200,7 +223,8 @@ inline float ease(Ease e, float t) {
         const float u = 2 * t - 2;
         return 1.0f - 0.5f * u * u * u * u;
     }
-    case Ease::InQuint: return t * t * t * t * t;
+    case Ease::InQuint:
+        return t * t * t * t * t;
     case Ease::OutQuint: {
         const float u = t - 1.0f;
         return u * u * u * u * u + 1.0f;
@@ -212,24 +236,42 @@ inline float ease(Ease e, float t) {
         const float u = 2 * t - 2;
         return 0.5f * u * u * u * u * u + 1.0f;
     }
-    case Ease::InSine: return in_sine(t);
-    case Ease::OutSine: return out_sine(t);
-    case Ease::InOutSine: return in_out_sine(t);
-    case Ease::InExpo: return in_expo(t);
-    case Ease::OutExpo: return out_expo(t);
-    case Ease::InOutExpo: return in_out_expo(t);
-    case Ease::InCirc: return in_circ(t);
-    case Ease::OutCirc: return out_circ(t);
-    case Ease::InOutCirc: return in_out_circ(t);
-    case Ease::InElastic: return in_elastic(t);
-    case Ease::OutElastic: return out_elastic(t);
-    case Ease::InOutElastic: return in_out_elastic(t);
-    case Ease::InBack: return in_back(t);
-    case Ease::OutBack: return out_back(t);
-    case Ease::InOutBack: return in_out_back(t);
-    case Ease::InBounce: return in_bounce(t);
-    case Ease::OutBounce: return out_bounce(t);
-    case Ease::InOutBounce: return in_out_bounce(t);
+    case Ease::InSine:
+        return in_sine(t);
+    case Ease::OutSine:
+        return out_sine(t);
+    case Ease::InOutSine:
+        return in_out_sine(t);
+    case Ease::InExpo:
+        return in_expo(t);
+    case Ease::OutExpo:
+        return out_expo(t);
+    case Ease::InOutExpo:
+        return in_out_expo(t);
+    case Ease::InCirc:
+        return in_circ(t);
+    case Ease::OutCirc:
+        return out_circ(t);
+    case Ease::InOutCirc:
+        return in_out_circ(t);
+    case Ease::InElastic:
+        return in_elastic(t);
+    case Ease::OutElastic:
+        return out_elastic(t);
+    case Ease::InOutElastic:
+        return in_out_elastic(t);
+    case Ease::InBack:
+        return in_back(t);
+    case Ease::OutBack:
+        return out_back(t);
+    case Ease::InOutBack:
+        return in_out_back(t);
+    case Ease::InBounce:
+        return in_bounce(t);
+    case Ease::OutBounce:
+        return out_bounce(t);
+    case Ease::InOutBounce:
+        return in_out_bounce(t);
     }
     return t;
 }

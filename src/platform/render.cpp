@@ -22,7 +22,9 @@ bool overlaps(const ScreenRect& a, const ScreenRect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 ScreenRect bounds_of(const std::array<Vec2, 4>& corners) {
     float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
@@ -37,7 +39,9 @@ ScreenRect bounds_of(const std::array<Vec2, 4>& corners) {
 
 } // namespace
 
-ScreenRect DrawItem::bounds() const { return bounds_of(corners); }
+ScreenRect DrawItem::bounds() const {
+    return bounds_of(corners);
+}
 
 Vec2 estimate_text_size(const DrawItem& text) {
     std::size_t longest = 0, current = 0, lines = 1;
@@ -180,8 +184,9 @@ void DrawListBuilder::add_sprite(Engine& engine, const Sprite& sprite) {
     const float x0 = (u0 - sprite.pivot.x) * w, x1 = (u1 - sprite.pivot.x) * w;
     const float y0 = (c0 - sprite.pivot.y) * h, y1 = (c1 - sprite.pivot.y) * h;
     const Affine m = sprite.object().world_matrix();
-    const std::array<Vec2, 4> corners{to_screen(m.apply({x0, y0, 0})), to_screen(m.apply({x1, y0, 0})),
-                                      to_screen(m.apply({x1, y1, 0})), to_screen(m.apply({x0, y1, 0}))};
+    const std::array<Vec2, 4> corners{
+        to_screen(m.apply({x0, y0, 0})), to_screen(m.apply({x1, y0, 0})),
+        to_screen(m.apply({x1, y1, 0})), to_screen(m.apply({x0, y1, 0}))};
 
     const ScreenRect b = bounds_of(corners);
     if (b.w <= 0 || b.h <= 0 || !overlaps(b, list_.viewport)) {

@@ -34,17 +34,17 @@ struct DrawItem {
     DrawKind kind = DrawKind::Picture;
     // Picture: the asset name ("shared/next"); Text: the text itself.
     std::string source;
-    int font_pixels = 0;                // Text: the font size it is rasterised at, pixels
-    bool bold = true;                   // Text
+    int font_pixels = 0;                 // Text: the font size it is rasterised at, pixels
+    bool bold = true;                    // Text
     TextAlign align = TextAlign::Center; // Text: how the lines of a multi-line text line up
     // The corners of the quad in screen pixels (origin bottom left, y up), in the order bottom
     // left, bottom right, top right, top left of the picture as it is stored.
     std::array<Vec2, 4> corners{};
     // The texture coordinates of those corners, 0..1, origin at the top left of the image.
     std::array<Vec2, 4> uv{};
-    Color color{1, 1, 1, 1};            // tint, multiplied with the texture
-    int order = 0;                      // sorting order
-    std::uint32_t sequence = 0;         // position in the hierarchy walk, breaks order ties
+    Color color{1, 1, 1, 1};    // tint, multiplied with the texture
+    int order = 0;              // sorting order
+    std::uint32_t sequence = 0; // position in the hierarchy walk, breaks order ties
 
     // The axis-aligned bounds of the corners, screen pixels.
     ScreenRect bounds() const;
@@ -87,12 +87,12 @@ private:
 
     TextMeasure measure_;
     DrawList list_;
-    std::size_t used_ = 0;        // items of list_.items in use this frame
+    std::size_t used_ = 0; // items of list_.items in use this frame
     std::uint32_t sequence_ = 0;
     // World to screen this frame: screen = world * scale_ + offset_ (x and y).
     Vec2 scale_;
     Vec2 offset_;
-    float pixels_per_unit_ = 0;   // screen pixels per world unit this frame
+    float pixels_per_unit_ = 0;                           // screen pixels per world unit this frame
     std::set<std::string, std::less<>> unknown_pictures_; // already logged
 };
 

@@ -7,8 +7,9 @@ void Text::describe(TypeBuilder<Text>& t) {
     t.field("fontSize", &Text::font_size);
     t.field("color", &Text::color);
     t.field("order", &Text::order);
-    t.field("alignment", &Text::alignment,
-            {{"Left", TextAlign::Left}, {"Center", TextAlign::Center}, {"Right", TextAlign::Right}});
+    t.field(
+        "alignment", &Text::alignment,
+        {{"Left", TextAlign::Left}, {"Center", TextAlign::Center}, {"Right", TextAlign::Right}});
     t.field("bold", &Text::bold);
 }
 

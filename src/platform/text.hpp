@@ -19,9 +19,9 @@ public:
     static void describe(TypeBuilder<Text>& t);
 
     std::string text;
-    float font_size = 0.5f;          // world units: the font's em height, before the object's scale
-    Color color{1, 1, 1, 1};         // alpha 0 hides the text
-    int order = 0;                   // sorting order, shared with sprites: higher draws on top
+    float font_size = 0.5f;  // world units: the font's em height, before the object's scale
+    Color color{1, 1, 1, 1}; // alpha 0 hides the text
+    int order = 0;           // sorting order, shared with sprites: higher draws on top
     TextAlign alignment = TextAlign::Center;
     bool bold = true;
 

@@ -23,7 +23,9 @@ Vec3 mix(Vec3 a, Vec3 b, float e) {
     const float k = 1.0f - e;
     return {a.x * k + b.x * e, a.y * k + b.y * e, a.z * k + b.z * e};
 }
-float mix(float a, float b, float e) { return a * (1.0f - e) + b * e; }
+float mix(float a, float b, float e) {
+    return a * (1.0f - e) + b * e;
+}
 
 void set_world_position(GameObject& obj, Vec3 p) {
     if (obj.parent()) {
@@ -68,7 +70,24 @@ bool same_request(const TweenExtra& x, const Axes& to, const KeyedArgs& args, Ob
            a.local == args.local;
 }
 
-TweenStore& store_of(GameObject& obj) { return obj.engine().tweens().store(); }
+// How many tweens ahead the step asks for an object's memory: about one memory latency of work.
+constexpr std::size_t kPrefetchAhead = 16;
+
+// The flags and the local transform of an object lie around its hierarchy links.
+std::uintptr_t memory_of(const GameObject& obj) {
+    return reinterpret_cast<std::uintptr_t>(&obj.children());
+}
+
+void prefetch(std::uintptr_t memory) {
+    if (memory != 0) {
+        __builtin_prefetch(reinterpret_cast<const void*>(memory - 16), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(memory + 32), 1);
+    }
+}
+
+TweenStore& store_of(GameObject& obj) {
+    return obj.engine().tweens().store();
+}
 
 } // namespace
 
@@ -109,9 +128,8 @@ void TweenStore::release(std::uint32_t index) {
             }
         }
     }
-    const std::uint32_t generation = r.generation == UINT32_MAX ? 1 : r.generation + 1;
     r = TweenRec{};
-    r.generation = generation;
+    x.generation = x.generation == UINT32_MAX ? 1 : x.generation + 1;
     x.action = nullptr;
     x.has_owner = false;
     free_.push_back(index);
@@ -124,12 +142,13 @@ std::uint32_t TweenStore::add(GameObject& obj, TweenProp prop, Vec3 to, float du
     TweenRec& r = recs_[index];
     r.prop = prop;
     r.object = obj.id();
+    r.object_memory = memory_of(obj);
     r.to = to;
     r.duration = std::max(0.0f, duration);
     r.inv_duration = r.duration > 0 ? 1.0f / r.duration : 0.0f;
-    r.a = a;
-    r.b = b;
     r.flags = flags;
+    extras_[index].a = a;
+    extras_[index].b = b;
     return index;
 }
 
@@ -138,7 +157,7 @@ TweenRec* TweenStore::find(std::uint32_t index, std::uint32_t generation) {
         return nullptr;
     }
     TweenRec& r = recs_[index];
-    return r.generation == generation && r.prop != TweenProp::Free ? &r : nullptr;
+    return extras_[index].generation == generation && r.prop != TweenProp::Free ? &r : nullptr;
 }
 
 const TweenRec* TweenStore::find(std::uint32_t index, std::uint32_t generation) const {
@@ -169,19 +188,23 @@ void TweenStore::keyed_request(GameObject& obj, KeyedKind kind, TweenProp prop, 
     TweenRec& r = recs_[index];
     r.prop = prop;
     r.object = obj.id();
+    r.object_memory = memory_of(obj);
     r.ease = args.ease;
     r.flags = TweenRec::Keyed;
     r.elapsed = -std::max(0.0f, args.delay);
     if (args.speed && *args.speed > 0) {
         r.flags |= TweenRec::SpeedBased;
-        r.a = *args.speed;
     } else {
         r.duration = std::max(0.0f, args.time.value_or(1.0f));
         r.inv_duration = r.duration > 0 ? 1.0f / r.duration : 0.0f;
     }
     switch (args.loop) {
-    case LoopType::None: r.loops_left = 1; break;
-    case LoopType::Loop: r.loops_left = -1; break;
+    case LoopType::None:
+        r.loops_left = 1;
+        break;
+    case LoopType::Loop:
+        r.loops_left = -1;
+        break;
     case LoopType::PingPong:
         r.loops_left = -1;
         // Shaking backwards would only grow the shake; a shake loops from the start instead.
@@ -244,8 +267,8 @@ int TweenStore::keyed_count(ObjectId object) const {
     if (it == keyed_.end()) {
         return 0;
     }
-    return static_cast<int>(
-        std::count_if(it->second.begin(), it->second.end(), [](std::uint32_t s) { return s != 0; }));
+    return static_cast<int>(std::count_if(it->second.begin(), it->second.end(),
+                                          [](std::uint32_t s) { return s != 0; }));
 }
 
 // --- Stepping -----------------------------------------------------------------------------------
@@ -255,7 +278,8 @@ void TweenStore::begin(std::uint32_t index, TweenRec& r, GameObject& obj) {
     const bool keyed = r.flags & TweenRec::Keyed;
     const Axes* request = keyed ? &extras_[index].request : nullptr;
     switch (r.prop) {
-    case TweenProp::Free: break;
+    case TweenProp::Free:
+        break;
     case TweenProp::Position:
     case TweenProp::Jump:
         r.from = obj.position();
@@ -269,10 +293,18 @@ void TweenStore::begin(std::uint32_t index, TweenRec& r, GameObject& obj) {
             r.to = with_axes(r.from, *request);
         }
         break;
-    case TweenProp::PositionX: r.from.x = obj.position().x; break;
-    case TweenProp::PositionY: r.from.y = obj.position().y; break;
-    case TweenProp::LocalPositionX: r.from.x = obj.local_position().x; break;
-    case TweenProp::LocalPositionY: r.from.y = obj.local_position().y; break;
+    case TweenProp::PositionX:
+        r.from.x = obj.position().x;
+        break;
+    case TweenProp::PositionY:
+        r.from.y = obj.position().y;
+        break;
+    case TweenProp::LocalPositionX:
+        r.from.x = obj.local_position().x;
+        break;
+    case TweenProp::LocalPositionY:
+        r.from.y = obj.local_position().y;
+        break;
     case TweenProp::Rotation:
     case TweenProp::LocalRotation: {
         // Euler angles read back come in [0, 360).
@@ -294,7 +326,9 @@ void TweenStore::begin(std::uint32_t index, TweenRec& r, GameObject& obj) {
             r.to = with_axes(r.from, *request);
         }
         break;
-    case TweenProp::Punch: r.from = obj.local_position(); break;
+    case TweenProp::Punch:
+        r.from = obj.local_position();
+        break;
     case TweenProp::Shake:
     case TweenProp::LocalShake:
         r.from = r.prop == TweenProp::Shake ? obj.position() : obj.local_position();
@@ -305,7 +339,7 @@ void TweenStore::begin(std::uint32_t index, TweenRec& r, GameObject& obj) {
         const float distance = r.prop == TweenProp::Shake || r.prop == TweenProp::LocalShake
                                    ? r.to.length()
                                    : (r.to - r.from).length();
-        r.duration = distance / r.a;
+        r.duration = distance / *extras_[index].args.speed;
         r.inv_duration = r.duration > 0 ? 1.0f / r.duration : 0.0f;
     }
 }
@@ -334,7 +368,8 @@ bool TweenStore::end_of_play(TweenRec& r) {
         return true;
     }
     // Plays completed in this step: more than one only when a frame is longer than a play.
-    const auto plays = static_cast<std::int64_t>(std::floor((r.elapsed + kTimeEpsilon) / r.duration));
+    const auto plays =
+        static_cast<std::int64_t>(std::floor((r.elapsed + kTimeEpsilon) / r.duration));
     std::int64_t turns = plays;
     bool over = false;
     if (r.loops_left > 0 && plays >= r.loops_left) {
@@ -367,64 +402,72 @@ float TweenStore::next_random() {
     return static_cast<float>(s) * (2.0f / 4294967295.0f) - 1.0f;
 }
 
-void TweenStore::write(TweenRec& r, GameObject& obj, float p, bool finished) {
+void TweenStore::write(std::uint32_t index, TweenRec& r, GameObject& obj, float p, float e,
+                       bool finished) {
     switch (r.prop) {
-    case TweenProp::Free: break;
-    case TweenProp::Position: set_world_position(obj, mix(r.from, r.to, ease(r.ease, p))); break;
-    case TweenProp::LocalPosition: obj.set_local_position(mix(r.from, r.to, ease(r.ease, p))); break;
+    case TweenProp::Free:
+        break;
+    case TweenProp::Position:
+        set_world_position(obj, mix(r.from, r.to, e));
+        break;
+    case TweenProp::LocalPosition:
+        obj.set_local_position(mix(r.from, r.to, e));
+        break;
     case TweenProp::PositionX: {
         Vec3 v = obj.position();
-        v.x = mix(r.from.x, r.to.x, ease(r.ease, p));
+        v.x = mix(r.from.x, r.to.x, e);
         set_world_position(obj, v);
         break;
     }
     case TweenProp::PositionY: {
         Vec3 v = obj.position();
-        v.y = mix(r.from.y, r.to.y, ease(r.ease, p));
+        v.y = mix(r.from.y, r.to.y, e);
         set_world_position(obj, v);
         break;
     }
     case TweenProp::LocalPositionX: {
         Vec3 v = obj.local_position();
-        v.x = mix(r.from.x, r.to.x, ease(r.ease, p));
+        v.x = mix(r.from.x, r.to.x, e);
         obj.set_local_position(v);
         break;
     }
     case TweenProp::LocalPositionY: {
         Vec3 v = obj.local_position();
-        v.y = mix(r.from.y, r.to.y, ease(r.ease, p));
+        v.y = mix(r.from.y, r.to.y, e);
         obj.set_local_position(v);
         break;
     }
     case TweenProp::Rotation:
-        obj.set_rotation(Quat::euler(mix(r.from, r.to, ease(r.ease, p))));
+        obj.set_rotation(Quat::euler(mix(r.from, r.to, e)));
         break;
     case TweenProp::LocalRotation:
-        obj.set_local_rotation(Quat::euler(mix(r.from, r.to, ease(r.ease, p))));
+        obj.set_local_rotation(Quat::euler(mix(r.from, r.to, e)));
         break;
-    case TweenProp::Scale: obj.set_local_scale(mix(r.from, r.to, ease(r.ease, p))); break;
+    case TweenProp::Scale:
+        obj.set_local_scale(mix(r.from, r.to, e));
+        break;
     case TweenProp::Punch: {
         if (finished) {
             obj.set_local_position(r.from);
             break;
         }
         // A decaying swing: full towards the punch, `elasticity` of it back past the start.
-        const float e = ease(r.ease, p);
-        float wave = std::sin(e * r.a * 2.0f * eases::kPi);
+        const TweenExtra& x = extras_[index];
+        float wave = std::sin(e * x.a * 2.0f * eases::kPi);
         if (wave < 0) {
-            wave *= r.b;
+            wave *= x.b;
         }
         obj.set_local_position(r.from + r.to * ((1.0f - e) * wave));
         break;
     }
     case TweenProp::Jump: {
-        const float e = ease(r.ease, p);
         Vec3 v = mix(r.from, r.to, e);
         if (!finished) {
             // One parabola per jump, peaking at `power` halfway through it.
-            const float u = e * r.b;
+            const TweenExtra& x = extras_[index];
+            const float u = e * x.b;
             const float f = u - std::floor(u);
-            v.y += r.a * 4.0f * f * (1.0f - f);
+            v.y += x.a * 4.0f * f * (1.0f - f);
             if (r.flags & TweenRec::Snapping) {
                 v = {std::round(v.x), std::round(v.y), std::round(v.z)};
             }
@@ -479,6 +522,10 @@ void TweenStore::step(double dt) {
     // add or remove records while this loop runs.
     const std::size_t n = recs_.size();
     for (std::size_t i = 0; i < n; ++i) {
+        // The records stream in by themselves; the objects they point at do not.
+        if (i + kPrefetchAhead < n) {
+            prefetch(recs_[i + kPrefetchAhead].object_memory);
+        }
         TweenRec& r = recs_[i];
         if (r.prop == TweenProp::Free || (r.flags & TweenRec::Paused)) {
             continue;
@@ -504,7 +551,14 @@ void TweenStore::step(double dt) {
         } else {
             t = static_cast<float>(r.elapsed) * r.inv_duration;
         }
-        write(r, *obj, (r.flags & TweenRec::Reverse) ? 1.0f - t : t, finished);
+        const float p = (r.flags & TweenRec::Reverse) ? 1.0f - t : t;
+        const float e = ease(r.ease, p);
+        if (r.prop == TweenProp::Position && !obj->parent()) {
+            // By far the most common tween, written here rather than through write()'s switch.
+            obj->set_local_position(mix(r.from, r.to, e));
+        } else {
+            write(static_cast<std::uint32_t>(i), r, *obj, p, e, finished);
+        }
         if (finished) {
             queue_completion(static_cast<std::uint32_t>(i));
         }
@@ -517,7 +571,8 @@ void TweenStore::run_completions() {
     if (due_.empty()) {
         return;
     }
-    std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.serial < b.serial; });
+    std::sort(due_.begin(), due_.end(),
+              [](const Due& a, const Due& b) { return a.serial < b.serial; });
     // Actions may start tweens, remove components, destroy objects or change the scene; they
     // reach neither due_ nor anything it holds.
     for (Due& d : due_) {
@@ -545,13 +600,19 @@ void TweenStore::drop_dead() {
     }
 }
 
-// --- The engine's tween system --------------------------------------------------------------------
+// --- The engine's tween system -------------------------------------------------------------------
 
 Tweens::Tweens(Engine& engine) : engine_(engine), store_(std::make_unique<TweenStore>(engine)) {}
 Tweens::~Tweens() = default;
-void Tweens::step(double game_dt) { store_->step(game_dt); }
-void Tweens::on_scene_unloaded() { store_->drop_dead(); }
-std::size_t Tweens::live_count() const { return store_->live(); }
+void Tweens::step(double game_dt) {
+    store_->step(game_dt);
+}
+void Tweens::on_scene_unloaded() {
+    store_->drop_dead();
+}
+std::size_t Tweens::live_count() const {
+    return store_->live();
+}
 
 // --- Chainable handles --------------------------------------------------------------------------
 
@@ -604,10 +665,12 @@ void Tween::kill() {
     }
 }
 
-bool Tween::alive() const { return store_ && store_->find(index_, generation_); }
+bool Tween::alive() const {
+    return store_ && store_->find(index_, generation_);
+}
 
 Tween TweenStore::handle(std::uint32_t index) {
-    return Tween(this, index, recs_[index].generation);
+    return Tween(this, index, extras_[index].generation);
 }
 
 namespace tween {
@@ -649,8 +712,8 @@ Tween punch_position(GameObject& obj, Vec3 punch, float duration, int vibrato, f
     return make(obj, TweenProp::Punch, punch, duration, cycles, std::clamp(elasticity, 0.0f, 1.0f));
 }
 Tween jump(GameObject& obj, Vec3 end, float power, int jumps, float duration, bool snapping) {
-    return make(obj, TweenProp::Jump, end, duration, power,
-                static_cast<float>(std::max(1, jumps)), snapping ? TweenRec::Snapping : 0);
+    return make(obj, TweenProp::Jump, end, duration, power, static_cast<float>(std::max(1, jumps)),
+                snapping ? TweenRec::Snapping : 0);
 }
 
 } // namespace tween
@@ -671,14 +734,21 @@ void rotate_to(GameObject& obj, Axes to, const KeyedArgs& args) {
                                 args);
 }
 void shake_position(GameObject& obj, Axes amount, const KeyedArgs& args) {
-    store_of(obj).keyed_request(obj, KeyedKind::Shake,
-                                args.local ? TweenProp::LocalShake : TweenProp::Shake, amount,
-                                args);
+    store_of(obj).keyed_request(
+        obj, KeyedKind::Shake, args.local ? TweenProp::LocalShake : TweenProp::Shake, amount, args);
 }
-void pause(GameObject& obj) { store_of(obj).keyed_set_paused(obj.id(), true); }
-void resume(GameObject& obj) { store_of(obj).keyed_set_paused(obj.id(), false); }
-void stop(GameObject& obj) { store_of(obj).keyed_stop(obj.id()); }
-int count(GameObject& obj) { return store_of(obj).keyed_count(obj.id()); }
+void pause(GameObject& obj) {
+    store_of(obj).keyed_set_paused(obj.id(), true);
+}
+void resume(GameObject& obj) {
+    store_of(obj).keyed_set_paused(obj.id(), false);
+}
+void stop(GameObject& obj) {
+    store_of(obj).keyed_stop(obj.id());
+}
+int count(GameObject& obj) {
+    return store_of(obj).keyed_count(obj.id());
+}
 
 } // namespace keyed
 

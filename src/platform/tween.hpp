@@ -8,11 +8,18 @@
 //
 // Keyed-argument tweens: a desc struct names what differs from the defaults (ease out-expo, 1 s,
 // no loop); the completion is an operation called by name on an object.
-//     keyed::rotate_to(wheel, {.z = -1080}, {.speed = 45, .ease = Ease::Linear, .loop = LoopType::Loop});
-//     keyed::scale_to(btn, {.x = 1.1f, .y = 1.1f}, {.time = 0.5f, .ease = Ease::OutElastic,
-//                                                    .loop = LoopType::PingPong});
+//     keyed::rotate_to(wheel, {.z = -1080},
+//                      {.speed = 45, .ease = Ease::Linear, .loop = LoopType::Loop});
+//     keyed::scale_to(btn, {.x = 1.1f, .y = 1.1f},
+//                     {.time = 0.5f, .ease = Ease::OutElastic, .loop = LoopType::PingPong});
 // An object keeps at most one keyed tween of each kind (move, scale, rotate, shake): a request
 // identical to the running one is dropped, a differing one replaces it from where the object is.
+//
+// Timing, for both: a tween started during a frame takes that frame's game time in the same
+// frame's tween phase, so a tween of d seconds after a delay of w ends in the first frame at least
+// w + d seconds later, like a timed call. The start value is read when the delay is over. Tweens
+// started by a completion begin in the next frame. Completions run after every tween of the
+// frame has been written, in the order the tweens were started.
 #pragma once
 
 #include "platform/ease.hpp"
@@ -34,7 +41,7 @@ class TweenStore;
 
 // --- Chainable tweens ---------------------------------------------------------------------------
 
-enum class LoopMode { Restart, Yoyo, Incremental };
+enum class LoopMode : std::uint8_t { Restart, Yoyo, Incremental };
 
 // A handle to a chainable tween. Cheap to copy; every call on a handle whose tween has finished
 // or died is ignored.
@@ -43,13 +50,17 @@ public:
     Tween() = default;
     Tween& delay(float seconds);
     Tween& ease(Ease e);
-    // `count` plays in all (-1 = for ever).
+    // `count` plays in all (-1 = for ever). Restart plays again from the start value, Yoyo plays
+    // every second time backwards, Incremental starts each play where the last one ended.
     Tween& loops(int count, LoopMode mode = LoopMode::Restart);
-    // Runs when the tween completes (after its last loop). The owner form runs `action` only if
-    // `owner` still exists then; game code uses it for actions that reach into a component.
+    // Runs when the tween completes (after its last loop), unless its object has gone by then.
+    // The owner form runs `action` only if `owner` still exists too; game code uses it for
+    // actions that reach into a component.
     Tween& on_complete(std::function<void()> action);
     Tween& on_complete(Component& owner, std::function<void()> action);
+    // Ends the tween where it stands, without its completion.
     void kill();
+    // Waiting out its delay, running or looping.
     bool alive() const;
 
 private:
@@ -74,16 +85,19 @@ Tween rotate(GameObject& obj, Vec3 euler, float duration);
 Tween local_rotate(GameObject& obj, Vec3 euler, float duration);
 // Local scale.
 Tween scale(GameObject& obj, Vec3 to, float duration);
-// Shakes the position about where it starts and comes back to it. `vibrato`: shakes per second
-// of the tween; `elasticity` 0..1: how far each shake swings back past the start.
+// Shakes the local position about where it starts and ends exactly there. `vibrato`: shakes per
+// second of the tween; `elasticity` 0..1: how far each shake swings back past the start. The
+// swing dies away over the tween.
 Tween punch_position(GameObject& obj, Vec3 punch, float duration, int vibrato = 10,
                      float elasticity = 1.0f);
-// Jumps to a world position along `jumps` arcs `power` world units high; arrives exactly at `end`.
+// Jumps to a world position along `jumps` arcs, each `power` world units above the straight line
+// from start to end at its top; arrives exactly at `end`. The ease drives the whole path.
 // With `snapping` the position is rounded to whole units on the way.
-Tween jump(GameObject& obj, Vec3 end, float power, int jumps, float duration, bool snapping = false);
+Tween jump(GameObject& obj, Vec3 end, float power, int jumps, float duration,
+           bool snapping = false);
 } // namespace tween
 
-// --- Keyed-argument tweens ------------------------------------------------------------------------
+// --- Keyed-argument tweens ----------------------------------------------------------------------
 
 enum class LoopType { None, Loop, PingPong };
 
@@ -94,14 +108,15 @@ struct Axes {
 };
 
 struct KeyedArgs {
-    std::optional<float> time;     // seconds; default 1 s unless `speed` is given
-    std::optional<float> speed;    // units (degrees, scale units) per second: time = distance / speed
-    float delay = 0;               // seconds of game time before it starts
+    std::optional<float> time;  // seconds; default 1 s unless `speed` is given
+    std::optional<float> speed; // units (degrees, scale units) per second: time = distance / speed
+    float delay = 0;            // seconds of game time before it starts
     Ease ease = Ease::OutExpo;
     LoopType loop = LoopType::None;
-    ObjectRef complete_target;     // object that receives `on_complete`; null = the tweened object
-    std::string on_complete;       // operation sent as a message when the tween ends ("" = none)
-    bool local = false;            // move-to / rotate-to in local values instead of world values
+    ObjectRef complete_target; // object that receives `on_complete`; null = the tweened object
+    std::string on_complete;   // operation sent as a message when the tween ends ("" = none);
+                               // loop and ping-pong never end, so they never send it
+    bool local = false;        // move-to / rotate-to in local values instead of world values
     friend bool operator==(const KeyedArgs&, const KeyedArgs&) = default;
 };
 
@@ -111,9 +126,12 @@ void scale_to(GameObject& obj, Axes to, const KeyedArgs& args = {});
 // Each end angle is corrected once against the start angle read in [0, 360): +360 when end - start
 // is below -180, -360 when above 180.
 void rotate_to(GameObject& obj, Axes to, const KeyedArgs& args = {});
-// Shakes the position by up to `amount` on each axis, for the tween's time, then puts it back.
+// Shakes the position by up to `amount` on each axis, for the tween's time, then puts it back
+// (stopping or replacing it puts it back too). The shake dies away linearly whatever the ease;
+// a ping-pong shake loops. An axis left out is not shaken.
 void shake_position(GameObject& obj, Axes amount, const KeyedArgs& args = {});
-// All keyed tweens of an object together.
+// All keyed tweens of an object together. A paused tween (its delay too) stands still until it is
+// resumed and then goes on exactly from where it stood; a stopped one ends without completion.
 void pause(GameObject& obj);
 void resume(GameObject& obj);
 void stop(GameObject& obj);

@@ -40,14 +40,15 @@ enum class TweenProp : std::uint8_t {
 enum class KeyedKind : std::uint8_t { Move, Scale, Rotate, Shake };
 inline constexpr std::size_t kKeyedKinds = 4;
 
+// 64 bytes: one cache line per tween in the step.
 struct TweenRec {
     enum Flag : std::uint8_t {
-        Started = 1,      // start values have been read
-        Paused = 2,       // keyed pause: neither time nor value moves
-        Keyed = 4,        // belongs to the keyed facility
-        Reverse = 8,      // the current play runs backwards (yoyo / ping-pong)
-        SpeedBased = 16,  // the duration comes from `speed` once the start value is known
-        Snapping = 32,    // jump rounds to whole units on the way
+        Started = 1,     // start values have been read
+        Paused = 2,      // keyed pause: neither time nor value moves
+        Keyed = 4,       // belongs to the keyed facility
+        Reverse = 8,     // the current play runs backwards (yoyo / ping-pong)
+        SpeedBased = 16, // the duration comes from `speed` once the start value is known
+        Snapping = 32,   // jump rounds to whole units on the way
     };
 
     // Seconds of game time into the current play; negative while the delay runs.
@@ -55,29 +56,32 @@ struct TweenRec {
     float duration = 0;     // seconds of game time per play
     float inv_duration = 0; // 1 / duration, 0 for an instant tween
     ObjectId object;
-    Vec3 from{};            // value at the start of the play (punch, shake: the rest position)
-    Vec3 to{};              // value at the end of the play (punch: the punch; shake: the amount)
-    // Per property: jump power (world units) and jump count; punch cycles and elasticity; keyed
-    // speed (units per second) in `a` until the duration is known.
-    float a = 0;
-    float b = 0;
+    // Where the object's flags and local transform sit in memory, for fetching them a few
+    // tweens ahead. Only a hint for the cache: the object is always reached through `object`.
+    std::uintptr_t object_memory = 0;
+    Vec3 from{}; // value at the start of the play (punch, shake: the rest position)
+    Vec3 to{};   // value at the end of the play (punch: the punch; shake: the amount)
     std::int32_t loops_left = 1; // plays still to run, this one included; -1 = for ever
-    std::uint32_t generation = 1;
     TweenProp prop = TweenProp::Free;
     Ease ease = Ease::OutQuad;
     LoopMode loop_mode = LoopMode::Restart;
     std::uint8_t flags = 0;
 };
+static_assert(sizeof(TweenRec) == 64);
 
 // The parts of a tween that only creation, replacement and completion look at.
 struct TweenExtra {
-    std::uint64_t serial = 0; // creation order: completions of one frame run in this order
+    std::uint32_t generation = 1; // of the slot; a handle must match it
+    std::uint64_t serial = 0;     // creation order: completions of one frame run in this order
+    // Per property: jump power (world units) and jump count; punch cycles and elasticity.
+    float a = 0;
+    float b = 0;
     std::function<void()> action;
-    ComponentId owner;        // with has_owner: the action runs only while it exists
+    ComponentId owner; // with has_owner: the action runs only while it exists
     bool has_owner = false;
     KeyedKind kind = KeyedKind::Move;
-    Axes request;             // keyed: the targets as asked for, before any correction
-    KeyedArgs args;           // keyed: complete_target already resolved to an object
+    Axes request;   // keyed: the targets as asked for, before any correction
+    KeyedArgs args; // keyed: complete_target already resolved to an object
 };
 
 class TweenStore {
@@ -124,7 +128,8 @@ private:
     void begin(std::uint32_t index, TweenRec& r, GameObject& obj);
     // Handles the end of a play; returns whether the tween is over.
     static bool end_of_play(TweenRec& r);
-    void write(TweenRec& r, GameObject& obj, float p, bool finished);
+    // `p`: progress through the play (backwards plays already turned round); `e`: eased `p`.
+    void write(std::uint32_t index, TweenRec& r, GameObject& obj, float p, float e, bool finished);
     void queue_completion(std::uint32_t index);
     void run_completions();
     float next_random(); // uniform in [-1, 1]

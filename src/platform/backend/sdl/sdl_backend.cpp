@@ -47,6 +47,7 @@ public:
 
     const FramePixels& pixels() const { return pixels_; }
     const DrawList& draw_list() const { return *list_; }
+    std::size_t voices() const { return mixer_->voices(); }
 
 private:
     void note(const std::string& text);
@@ -128,8 +129,8 @@ bool SdlBackend::open() {
 
     const int w = std::max(1, static_cast<int>(desc_.window.x));
     const int h = std::max(1, static_cast<int>(desc_.window.y));
-    window_ = SDL_CreateWindow(desc_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                               h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(desc_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         std::fprintf(stderr, "gloopworks: cannot open a window: %s\n", SDL_GetError());
         return false;
@@ -139,6 +140,10 @@ bool SdlBackend::open() {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
     }
     if (!renderer_) {
+        // Otherwise SDL may put an OpenGL texture behind the software renderer's window surface.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Smooth scaling costs the software renderer a second pass over every picture.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) {
@@ -156,12 +161,16 @@ bool SdlBackend::open() {
         [this](const DrawItem& text) { return painter_->measure_text(text); });
     mixer_ = std::make_unique<SdlMixer>(assets / "sounds", log);
     if (desc_.audio) {
+        if (!desc_.audio_driver.empty()) {
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, desc_.audio_driver.c_str());
+        }
         mixer_->open();
     }
 
     screenshots_ = desc_.screenshots;
-    std::stable_sort(screenshots_.begin(), screenshots_.end(),
-                     [](const SdlScreenshot& a, const SdlScreenshot& b) { return a.seconds < b.seconds; });
+    std::stable_sort(
+        screenshots_.begin(), screenshots_.end(),
+        [](const SdlScreenshot& a, const SdlScreenshot& b) { return a.seconds < b.seconds; });
 
     counter_hz_ = static_cast<double>(SDL_GetPerformanceFrequency());
     start_ = SDL_GetPerformanceCounter();
@@ -293,7 +302,8 @@ void SdlBackend::handle(const SDL_Event& e) {
     case SDL_FINGERDOWN: {
         const int id = next_finger_++;
         finger_ids_[e.tfinger.fingerId] = id;
-        state_.touches.push_back({id, TouchPhase::Began, finger_to_screen(e.tfinger.x, e.tfinger.y)});
+        state_.touches.push_back(
+            {id, TouchPhase::Began, finger_to_screen(e.tfinger.x, e.tfinger.y)});
         break;
     }
     case SDL_FINGERMOTION:
@@ -348,7 +358,8 @@ bool SdlBackend::read_back(FramePixels& into) {
     into.height = h;
     into.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     if (w <= 0 || h <= 0 ||
-        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, into.rgba.data(), w * 4) != 0) {
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, into.rgba.data(), w * 4) !=
+            0) {
         into.rgba.clear();
         return false;
     }
@@ -368,8 +379,8 @@ void SdlBackend::take_due_screenshots(double game_time) {
     while (!screenshots_.empty() && screenshots_.front().seconds <= game_time) {
         const SdlScreenshot s = screenshots_.front();
         screenshots_.erase(screenshots_.begin());
-        const std::string error =
-            ok ? write_png(s.file, shot.width, shot.height, shot.rgba) : std::string(SDL_GetError());
+        const std::string error = ok ? write_png(s.file, shot.width, shot.height, shot.rgba)
+                                     : std::string(SDL_GetError());
         if (error.empty()) {
             note("screenshot at " + std::to_string(game_time) + " s written to " + s.file);
         } else {
@@ -396,7 +407,9 @@ std::uint64_t SdlBackend::play_sound(const std::string& clip, float volume, bool
     return mixer_->play(clip, volume, loop);
 }
 
-void SdlBackend::stop_sound(std::uint64_t voice) { mixer_->stop(voice); }
+void SdlBackend::stop_sound(std::uint64_t voice) {
+    mixer_->stop(voice);
+}
 
 void SdlBackend::open_url(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) {
@@ -438,7 +451,8 @@ Color FramePixels::at(int x, int y) const {
         return {0, 0, 0, 0};
     }
     const std::size_t row = static_cast<std::size_t>(height - 1 - y);
-    const std::uint8_t* p = rgba.data() + (row * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    const std::uint8_t* p =
+        rgba.data() + (row * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
@@ -454,14 +468,20 @@ const DrawList& last_draw_list(const Backend& backend) {
     return sdl ? sdl->draw_list() : none;
 }
 
+std::size_t playing_voices(const Backend& backend) {
+    const auto* sdl = dynamic_cast<const SdlBackend*>(&backend);
+    return sdl ? sdl->voices() : 0;
+}
+
 std::string write_png(const std::string& file, int width, int height,
                       const std::vector<std::uint8_t>& rgba) {
     if (width <= 0 || height <= 0 ||
         rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
         return "the picture has no pixels";
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(rgba.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), width, height,
+                                           32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
         return SDL_GetError();
     }

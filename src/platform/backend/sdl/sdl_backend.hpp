@@ -20,14 +20,15 @@ struct SdlScreenshot {
 };
 
 struct SdlBackendDesc {
-    Vec2 window{1280, 800};     // initial window size, pixels
+    Vec2 window{1280, 800}; // initial window size, pixels
     std::string title = "Gloopworks";
-    std::string assets;         // where pictures, sounds and fonts are read from
-    bool software = false;      // the software renderer even when an accelerated one exists
-    bool vsync = true;          // false: frames follow each other as fast as they are drawn
-    bool audio = true;          // false: no audio device is opened, sounds are silent
-    std::string video_driver;   // "" = SDL's choice; "offscreen" draws without any display
-    bool keep_frame_pixels = false;        // read every frame back: see frame_pixels()
+    std::string assets;             // where pictures, sounds and fonts are read from
+    bool software = false;          // the software renderer even when an accelerated one exists
+    bool vsync = true;              // false: frames follow each other as fast as they are drawn
+    bool audio = true;              // false: no audio device is opened, sounds are silent
+    std::string video_driver;       // "" = SDL's choice; "offscreen" draws without any display
+    std::string audio_driver;       // "" = SDL's choice; "dummy" plays to nowhere, in real time
+    bool keep_frame_pixels = false; // read every frame back: see frame_pixels()
     std::vector<SdlScreenshot> screenshots; // each written once, at the first frame due
 };
 
@@ -54,6 +55,10 @@ const FramePixels& frame_pixels(const Backend& backend);
 // The draw list of the SDL backend's last frame, with texts measured as they were rasterised.
 // `backend` must come from make_sdl_backend; valid until its next present().
 const DrawList& last_draw_list(const Backend& backend);
+
+// Voices the SDL backend's mixer is playing now (0 without an audio device). `backend` must come
+// from make_sdl_backend.
+std::size_t playing_voices(const Backend& backend);
 
 // Writes RGBA bytes (top row first) as a PNG file. Needs no window. Returns "" or the error.
 std::string write_png(const std::string& file, int width, int height,

@@ -14,7 +14,9 @@ constexpr int kPreferredRate = 48000;
 // Holds the device lock for one scope.
 class DeviceLock {
 public:
-    explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) { SDL_LockAudioDevice(device_); }
+    explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) {
+        SDL_LockAudioDevice(device_);
+    }
     ~DeviceLock() { SDL_UnlockAudioDevice(device_); }
     DeviceLock(const DeviceLock&) = delete;
     DeviceLock& operator=(const DeviceLock&) = delete;
@@ -53,8 +55,9 @@ bool SdlMixer::open() {
     want.samples = kBufferFrames;
     want.callback = &SdlMixer::callback;
     want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    device_ =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &spec_,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (device_ == 0) {
         log_(std::string("no audio device: ") + SDL_GetError() + "; sounds are silent");
         return false;
@@ -83,7 +86,8 @@ std::shared_ptr<const SdlMixer::Clip> SdlMixer::clip(const std::string& name) {
         SDL_FreeWAV(data);
         return slot;
     }
-    std::vector<Uint8> buffer(static_cast<std::size_t>(length) * static_cast<std::size_t>(cvt.len_mult));
+    std::vector<Uint8> buffer(static_cast<std::size_t>(length) *
+                              static_cast<std::size_t>(cvt.len_mult));
     std::memcpy(buffer.data(), data, length);
     SDL_FreeWAV(data);
     cvt.buf = buffer.data();
@@ -94,7 +98,8 @@ std::shared_ptr<const SdlMixer::Clip> SdlMixer::clip(const std::string& name) {
     }
     auto converted = std::make_shared<Clip>();
     converted->samples.resize(static_cast<std::size_t>(cvt.len_cvt) / sizeof(float));
-    std::memcpy(converted->samples.data(), buffer.data(), converted->samples.size() * sizeof(float));
+    std::memcpy(converted->samples.data(), buffer.data(),
+                converted->samples.size() * sizeof(float));
     slot = std::move(converted);
     return slot;
 }

@@ -9,14 +9,21 @@ namespace gloop {
 
 namespace {
 
-// A text not drawn for this many frames is dropped: counters and timers make new strings
-// every frame, and the cache must not keep them all.
-constexpr std::uint64_t kTextKeepFrames = 120;
+// A text or scaled copy not drawn for this many frames is dropped: counters make new strings
+// and tweens new sizes every frame, and the caches must not keep them all.
+constexpr std::uint64_t kKeepFrames = 120;
+
+// Scaled copies are made up to this size (pixels a side) and this much memory in all; beyond
+// that a picture is scaled as it is drawn.
+constexpr int kMaxScaledSide = 2048;
+constexpr std::size_t kScaledBudgetBytes = std::size_t{64} << 20;
 
 // Fonts are opened at this size and resized for each text.
 constexpr int kFontOpenSize = 32;
 
-Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+Uint8 channel(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
 
 // Screen pixels (origin bottom left) to SDL's render coordinates (origin top left).
 SDL_Rect to_sdl(const ScreenRect& r, float screen_h) {
@@ -42,17 +49,21 @@ int wrapped_align(TextAlign a) {
 } // namespace
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path assets, Log log)
-    : renderer_(renderer), assets_(std::move(assets)), log_(std::move(log)) {}
+    : renderer_(renderer), assets_(std::move(assets)), log_(std::move(log)) {
+    SDL_RendererInfo info{};
+    software_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlPainter::~SdlPainter() {
-    for (auto& [name, t] : pictures_) {
-        if (t.texture) {
-            SDL_DestroyTexture(t.texture);
-        }
-    }
-    for (auto& [key, t] : texts_) {
-        if (t.texture) {
-            SDL_DestroyTexture(t.texture);
+    for (auto* cache : {&pictures_, &texts_, &scaled_}) {
+        for (auto& [key, t] : *cache) {
+            if (t.texture) {
+                SDL_DestroyTexture(t.texture);
+            }
+            if (t.pixels) {
+                SDL_FreeSurface(t.pixels);
+            }
         }
     }
     for (TTF_Font* f : fonts_) {
@@ -67,11 +78,22 @@ SdlPainter::Texture* SdlPainter::picture(const std::string& name) {
     if (it == pictures_.end()) {
         Texture t;
         const std::string path = (assets_ / "art" / (name + ".png")).string();
-        if (SDL_Surface* surface = IMG_Load(path.c_str())) {
+        SDL_Surface* surface = IMG_Load(path.c_str());
+        if (surface && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+            // In the window's own byte order the software renderer blends on its fast paths.
+            SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(surface);
+            surface = converted;
+        }
+        if (surface) {
             t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
             t.width = surface->w;
             t.height = surface->h;
-            SDL_FreeSurface(surface);
+            if (software_ && t.texture) {
+                t.pixels = surface; // the source of its scaled copies
+            } else {
+                SDL_FreeSurface(surface);
+            }
         }
         if (t.texture) {
             SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -111,8 +133,8 @@ SdlPainter::Texture* SdlPainter::text(const DrawItem& item) {
             TTF_SetFontSize(f, item.font_pixels);
             TTF_SetFontWrappedAlign(f, wrapped_align(item.align));
             // Rasterised white and tinted when drawn, so a colour change costs nothing.
-            if (SDL_Surface* surface =
-                    TTF_RenderUTF8_Blended_Wrapped(f, item.source.c_str(), {255, 255, 255, 255}, 0)) {
+            if (SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, item.source.c_str(),
+                                                                      {255, 255, 255, 255}, 0)) {
                 t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
                 t.width = surface->w;
                 t.height = surface->h;
@@ -123,6 +145,43 @@ SdlPainter::Texture* SdlPainter::text(const DrawItem& item) {
             }
         }
         it = texts_.emplace(key_, t).first;
+    }
+    it->second.last_used = frame_;
+    return it->second.texture ? &it->second : nullptr;
+}
+
+const SdlPainter::Texture* SdlPainter::scaled(const std::string& name, const Texture& t,
+                                              const SDL_Rect& src, int w, int h) {
+    if (w <= 0 || h <= 0 || w > kMaxScaledSide || h > kMaxScaledSide) {
+        return nullptr;
+    }
+    key_.clear();
+    for (const int v : {src.x, src.y, src.w, src.h, w, h}) {
+        key_ += std::to_string(v);
+        key_ += ' ';
+    }
+    key_ += name;
+    auto it = scaled_.find(key_);
+    if (it == scaled_.end()) {
+        const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+        if (scaled_bytes_ + bytes > kScaledBudgetBytes) {
+            return nullptr; // a scale tween on a big picture: scale it as it is drawn
+        }
+        Texture fit;
+        if (SDL_Surface* surface =
+                SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+            if (SDL_SoftStretchLinear(t.pixels, &src, surface, nullptr) == 0) {
+                fit.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+                fit.width = w;
+                fit.height = h;
+            }
+            SDL_FreeSurface(surface);
+        }
+        if (fit.texture) {
+            SDL_SetTextureBlendMode(fit.texture, SDL_BLENDMODE_BLEND);
+            scaled_bytes_ += bytes;
+        }
+        it = scaled_.emplace(key_, fit).first;
     }
     it->second.last_used = frame_;
     return it->second.texture ? &it->second : nullptr;
@@ -150,10 +209,14 @@ void SdlPainter::draw_quad(const DrawItem& item, const Texture& t, float screen_
     // A rectangle, maybe turned and mirrored: the renderer's own copy draws it exactly (the
     // software renderer's triangles distort big pictures).
     const float tw = static_cast<float>(t.width), th = static_cast<float>(t.height);
-    const float u0 = std::min(item.uv[0].x, item.uv[1].x), u1 = std::max(item.uv[0].x, item.uv[1].x);
-    const float v0 = std::min(item.uv[0].y, item.uv[3].y), v1 = std::max(item.uv[0].y, item.uv[3].y);
-    const int sx0 = static_cast<int>(std::lround(u0 * tw)), sx1 = static_cast<int>(std::lround(u1 * tw));
-    const int sy0 = static_cast<int>(std::lround(v0 * th)), sy1 = static_cast<int>(std::lround(v1 * th));
+    const float u0 = std::min(item.uv[0].x, item.uv[1].x),
+                u1 = std::max(item.uv[0].x, item.uv[1].x);
+    const float v0 = std::min(item.uv[0].y, item.uv[3].y),
+                v1 = std::max(item.uv[0].y, item.uv[3].y);
+    const int sx0 = static_cast<int>(std::lround(u0 * tw)),
+              sx1 = static_cast<int>(std::lround(u1 * tw));
+    const int sy0 = static_cast<int>(std::lround(v0 * th)),
+              sy1 = static_cast<int>(std::lround(v1 * th));
     if (sx1 <= sx0 || sy1 <= sy0) {
         return;
     }
@@ -164,6 +227,25 @@ void SdlPainter::draw_quad(const DrawItem& item, const Texture& t, float screen_
     // Screen y runs down in SDL, so a turn that is anticlockwise on screen is a negative angle.
     const double angle = -std::atan2(e1.y, e1.x) * kRadToDeg;
     if (!mirrored && std::fabs(angle) < 1e-3) {
+        if (t.pixels) {
+            // The software renderer scales while it blends on a slow path; a copy scaled once
+            // to the size on screen blends on its fast one.
+            const int x0 = static_cast<int>(std::lround(dst.x));
+            const int y0 = static_cast<int>(std::lround(dst.y));
+            const SDL_Rect at{x0, y0, static_cast<int>(std::lround(dst.x + dst.w)) - x0,
+                              static_cast<int>(std::lround(dst.y + dst.h)) - y0};
+            if (at.w == src.w && at.h == src.h) {
+                SDL_RenderCopy(renderer_, t.texture, &src, &at);
+                return;
+            }
+            if (const Texture* fit = scaled(item.source, t, src, at.w, at.h)) {
+                SDL_SetTextureColorMod(fit->texture, channel(item.color.r), channel(item.color.g),
+                                       channel(item.color.b));
+                SDL_SetTextureAlphaMod(fit->texture, channel(item.color.a));
+                SDL_RenderCopy(renderer_, fit->texture, nullptr, &at);
+                return;
+            }
+        }
         SDL_RenderCopyF(renderer_, t.texture, &src, &dst);
     } else {
         SDL_RenderCopyExF(renderer_, t.texture, &src, &dst, angle, nullptr,
@@ -210,14 +292,20 @@ void SdlPainter::draw(const DrawList& list) {
 
 void SdlPainter::end_frame() {
     ++frame_;
-    for (auto it = texts_.begin(); it != texts_.end();) {
-        if (frame_ - it->second.last_used > kTextKeepFrames) {
-            if (it->second.texture) {
-                SDL_DestroyTexture(it->second.texture);
+    for (auto* cache : {&texts_, &scaled_}) {
+        for (auto it = cache->begin(); it != cache->end();) {
+            if (frame_ - it->second.last_used > kKeepFrames) {
+                if (it->second.texture) {
+                    SDL_DestroyTexture(it->second.texture);
+                    if (cache == &scaled_) {
+                        scaled_bytes_ -= static_cast<std::size_t>(it->second.width) *
+                                         static_cast<std::size_t>(it->second.height) * 4;
+                    }
+                }
+                it = cache->erase(it);
+            } else {
+                ++it;
             }
-            it = texts_.erase(it);
-        } else {
-            ++it;
         }
     }
 }

@@ -40,11 +40,15 @@ private:
         SDL_Texture* texture = nullptr; // null: could not be made (logged once)
         int width = 0;
         int height = 0;
-        std::uint64_t last_used = 0;    // frame
+        std::uint64_t last_used = 0;   // frame
+        SDL_Surface* pixels = nullptr; // software renderer: the picture's pixels, for scaling
     };
 
     Texture* picture(const std::string& name);
     Texture* text(const DrawItem& item);
+    // The picture's `src` part scaled to w x h pixels, made on first use; null when too big.
+    const Texture* scaled(const std::string& name, const Texture& t, const SDL_Rect& src, int w,
+                          int h);
     TTF_Font* font(bool bold);
     void draw_quad(const DrawItem& item, const Texture& t, float screen_h);
     void draw_geometry(const DrawItem& item, const Texture& t, float screen_h);
@@ -54,9 +58,12 @@ private:
     Log log_;
     std::uint64_t frame_ = 0;
     std::unordered_map<std::string, Texture> pictures_;
-    std::unordered_map<std::string, Texture> texts_; // key: size, weight, alignment and the text
-    std::string key_;                                // scratch for text keys
-    TTF_Font* fonts_[2] = {nullptr, nullptr};        // regular, bold
+    std::unordered_map<std::string, Texture> texts_;  // key: size, weight, alignment and the text
+    std::unordered_map<std::string, Texture> scaled_; // key: part, size on screen and the picture
+    std::size_t scaled_bytes_ = 0;                    // pixel memory of the scaled copies
+    bool software_ = false;                           // the renderer is SDL's software one
+    std::string key_;                                 // scratch for text keys
+    TTF_Font* fonts_[2] = {nullptr, nullptr};         // regular, bold
     bool font_failed_[2] = {false, false};
 };
 

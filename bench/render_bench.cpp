@@ -1,0 +1,130 @@
+// Rendering: building the draw list, a whole frame of 2,000 sprites through the SDL backend's
+// software renderer (the slowest renderer the game may meet) and its accelerated one, and the
+// cold start from nothing to the first frame of the demo scene (software renderer). The SDL cases
+// use the display when there is one and SDL's offscreen driver otherwise; they are skipped when
+// neither opens.
+#include "platform/backend/headless/headless_backend.hpp"
+#include "platform/backend/sdl/sdl_backend.hpp"
+#include "platform/camera.hpp"
+#include "platform/engine.hpp"
+#include "platform/render.hpp"
+#include "platform/sprite.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace gloop {
+namespace {
+
+constexpr int kSprites = 2000;
+
+// The shared particle pictures: 60 to 75 pixels, 0.4 to 0.5 world units, like a busy scene's
+// small sprites and particles.
+constexpr const char* kPictures[] = {"shared/particle_circle", "shared/particle_heart",
+                                     "shared/particle_star", "shared/particle_sparkle"};
+
+std::unique_ptr<Backend> open_window(bool software = true) {
+    const char* display = std::getenv("DISPLAY");
+    SdlBackendDesc desc{
+        .assets = GLOOP_BUILD_ASSETS, .software = software, .vsync = false, .audio = false};
+    if (!display || !*display) {
+        desc.video_driver = "offscreen";
+    }
+    return make_sdl_backend(desc);
+}
+
+std::unique_ptr<Engine> make_engine(Backend& backend) {
+    auto engine = std::make_unique<Engine>(
+        EngineDesc{.backend = &backend, .assets = GLOOP_BUILD_ASSETS, .log_to_stderr = false});
+    GameObject& camera = engine->create_object("Main Camera");
+    camera.set_position({0, 0, -10});
+    camera.add<Camera>();
+    return engine;
+}
+
+// `turned`: every sprite at its own angle (the renderer's slower, rotating copy).
+void fill(Engine& engine, bool turned) {
+    for (int i = 0; i < kSprites; ++i) {
+        GameObject& o = engine.create_object("S" + std::to_string(i));
+        o.set_position({engine.random_value() * 16 - 8, engine.random_value() * 10 - 5, 0});
+        if (turned) {
+            o.set_local_euler({0, 0, engine.random_value() * 360});
+        }
+        Sprite& s = *o.add<Sprite>();
+        s.picture = {kPictures[i % 4]};
+        s.order = engine.random_range(0, 8);
+        if (i % 4 == 0) {
+            s.color = {1, engine.random_value(), 1, 0.8f}; // a tinted, see-through one in four
+        }
+    }
+}
+
+void BM_BuildDrawList(benchmark::State& state) {
+    HeadlessBackend backend;
+    auto engine = make_engine(backend);
+    fill(*engine, false);
+    DrawListBuilder builder;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(builder.build(*engine, {1280, 800}).items.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMillisecond);
+
+// One whole frame: clock, input, draw list, drawing and presenting a 1280 x 800 window.
+// Arguments: turned sprites (0 / 1), software renderer (1) or the accelerated one if any (0).
+void BM_Frame(benchmark::State& state) {
+    auto backend = open_window(state.range(1) != 0);
+    if (!backend) {
+        state.SkipWithError("no display and no offscreen video driver");
+        return;
+    }
+    auto engine = make_engine(*backend);
+    fill(*engine, state.range(0) != 0);
+    engine->run_frame(); // pictures load on first use
+    for (auto _ : state) {
+        engine->run_frame();
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+    state.SetLabel(std::string(state.range(0) != 0 ? "2000 turned sprites, " : "2000 sprites, ") +
+                   (state.range(1) != 0 ? "software renderer" : "accelerated renderer"));
+}
+BENCHMARK(BM_Frame)
+    ->ArgNames({"turned", "software"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// From nothing to the demo scene's first frame shown: window, renderer, engine, scene, pictures
+// and font loaded, one frame drawn.
+void BM_ColdStartToFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto backend = open_window();
+        if (!backend) {
+            state.SkipWithError("no display and no offscreen video driver");
+            return;
+        }
+        auto engine = std::make_unique<Engine>(EngineDesc{
+            .backend = backend.get(), .assets = GLOOP_BUILD_ASSETS, .log_to_stderr = false});
+        if (!engine->load_scene_now("demo").empty()) {
+            state.SkipWithError("the demo scene does not load");
+            return;
+        }
+        engine->run_frame();
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        engine.reset();
+        backend.reset();
+    }
+}
+BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace gloop

@@ -80,6 +80,7 @@ private:
     bool enable_notified_ = false; // on_enable ran and on_disable has not yet
     bool destroyed_ = false;
     bool in_update_list_ = false;
+    std::size_t update_index_ = 0; // place in the engine's update list while in_update_list_
 };
 
 template <class T>

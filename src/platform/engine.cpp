@@ -257,7 +257,7 @@ void Engine::run_updates() {
             c->update();
         }
     }
-    std::erase(update_list_, nullptr);
+    compact_update_list();
 }
 
 void Engine::run_routines() {
@@ -458,6 +458,14 @@ void Engine::collect_garbage() {
         }
         return false;
     });
+    if (!pending_destroy_components_.empty() || !pending_destroy_objects_.empty()) {
+        auto destroyed = [](const Component* c) { return c->destroyed_; };
+        std::erase_if(pending_start_, destroyed);
+        for (auto& [type, list] : by_type_) {
+            std::erase_if(list, destroyed);
+        }
+        compact_update_list();
+    }
     std::vector<Component*> comps;
     comps.swap(pending_destroy_components_);
     for (Component* c : comps) {
@@ -573,6 +581,7 @@ void Engine::enable_component(Component& c) {
     c.enable_notified_ = true;
     if (c.type().has_update && !c.in_update_list_) {
         c.in_update_list_ = true;
+        c.update_index_ = update_list_.size();
         update_list_.push_back(&c);
     }
     if (!c.started_) {
@@ -583,11 +592,22 @@ void Engine::enable_component(Component& c) {
 
 void Engine::disable_component(Component& c) {
     c.enable_notified_ = false;
+    leave_update_list(c);
+    c.on_disable();
+}
+
+void Engine::leave_update_list(Component& c) {
     if (c.in_update_list_) {
         c.in_update_list_ = false;
-        std::replace(update_list_.begin(), update_list_.end(), &c, static_cast<Component*>(nullptr));
+        update_list_[c.update_index_] = nullptr;
     }
-    c.on_disable();
+}
+
+void Engine::compact_update_list() {
+    std::erase(update_list_, nullptr);
+    for (std::size_t i = 0; i < update_list_.size(); ++i) {
+        update_list_[i]->update_index_ = i;
+    }
 }
 
 void Engine::remove_component(Component& c) {
@@ -603,14 +623,10 @@ void Engine::remove_component(Component& c) {
 
 void Engine::destroy_component_now(Component& c) {
     c.destroyed_ = true;
-    if (c.in_update_list_) {
-        c.in_update_list_ = false;
-        std::replace(update_list_.begin(), update_list_.end(), &c, static_cast<Component*>(nullptr));
-    }
-    auto& list = by_type_[&c.type()];
-    std::erase(list, &c);
-    // Enabled during the frame in which its scene is replaced: it is freed before it can start.
-    std::erase(pending_start_, &c);
+    leave_update_list(c);
+    // Its entries in the type lists and the start queue go in collect_garbage, in one pass for
+    // all components destroyed in the frame, before any is freed: a scene of many objects is
+    // unloaded in linear time.
     stop_routines_of(c.object_->id_, c.serial_);
     if (c.awoken_) {
         c.on_destroy();

@@ -126,7 +126,8 @@ public:
     const std::vector<GameObject*>& roots() const { return roots_; }
     // Visits every live object depth-first in hierarchy order.
     void for_each_object(const std::function<void(GameObject&)>& visit) const;
-    // Every live component of a type, in the order they were made.
+    // Every component of a type, in the order they were made; components destroyed during this
+    // frame stay listed (is_destroyed() says so) until the frame ends.
     const std::vector<Component*>& components_of(const TypeInfo& type) const;
     template <class C>
     C* find_component() const {
@@ -192,6 +193,8 @@ private:
     void awake_component(Component& c);
     void enable_component(Component& c);
     void disable_component(Component& c);
+    void leave_update_list(Component& c);
+    void compact_update_list();
     void destroy_component_now(Component& c);
     void destroy_object_now(GameObject& object);
     void run_starts();

@@ -1,6 +1,10 @@
 #include "platform/scene_file.hpp"
 
+#include "platform/json_view.hpp"
+
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 #include <fstream>
 #include <map>
@@ -10,7 +14,6 @@
 
 namespace gloop {
 
-using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 std::string AssetError::to_string() const {
@@ -80,8 +83,8 @@ int Manifest::position_of(std::string_view name) const {
 
 namespace {
 
-std::string json_type_name(const json& v) {
-    if (v.is_number_integer() || v.is_number_unsigned()) {
+std::string json_type_name(const JsonView& v) {
+    if (v.is_number_integer()) {
         return "an integer";
     }
     if (v.is_number_float()) {
@@ -112,15 +115,23 @@ std::optional<std::string> read_text_file(const fs::path& path) {
     return ss.str();
 }
 
+// A component entry and the file it is written in.
+struct RawComponent {
+    JsonView node;
+    const std::string* file;
+};
+
 // One object of the scene after prefab expansion, before validation of its components.
 struct RawObject {
     std::string name;
     std::string path;
     int parent = -1;
-    const json* node = nullptr;           // the object's own JSON (or the prefab instance's)
-    std::vector<const json*> components;  // component JSON in order
-    std::map<std::string, std::vector<std::pair<std::string, const json*>>> overrides;
-    std::string file;                     // file the object came from (scene or prefab)
+    JsonView node;                  // the object's own JSON (the prefab instance's, for one)
+    std::optional<JsonView> base;   // the prefab's root, for a prefab instance
+    const std::string* file;        // the file `node` is written in
+    const std::string* base_file;   // the prefab's file, for a prefab instance
+    std::vector<RawComponent> components; // in order
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, JsonView>>>> overrides;
 };
 
 class SceneBuilder {
@@ -128,7 +139,7 @@ public:
     SceneBuilder(std::string file, const fs::path& assets_root, const AssetCatalog& catalog)
         : file_(std::move(file)), assets_root_(assets_root), catalog_(catalog) {}
 
-    SceneLoadResult build(const json& doc, const std::string& name) {
+    SceneLoadResult build(const JsonView& doc, const std::string& name) {
         SceneDesc desc;
         desc.name = name;
         desc.file = file_;
@@ -136,29 +147,29 @@ public:
             error("", "", "a scene file must hold a JSON object");
             return errors_;
         }
-        for (const auto& [key, value] : doc.items()) {
+        doc.for_each_member([&](std::string_view key, const JsonView&) {
             if (key != "objects" && key != "background") {
-                error("", "key '" + key + "'", "unknown key (expected \"objects\" or \"background\")");
+                error("", "key '" + std::string(key) + "'",
+                      "unknown key (expected \"objects\" or \"background\")");
             }
-        }
-        if (doc.contains("background")) {
-            if (auto c = parse_color(doc["background"])) {
+        });
+        if (const auto bg = doc.find("background")) {
+            if (auto c = parse_color(*bg)) {
                 desc.background = *c;
             } else {
                 error("", "key 'background'", "expected a colour [r, g, b] or \"#rrggbb\"");
             }
         }
         const auto objects = doc.find("objects");
-        if (objects == doc.end() || !objects->is_array()) {
+        if (!objects || !objects->is_array()) {
             error("", "key 'objects'", "expected an array of objects");
             return errors_;
         }
-        for (const auto& node : *objects) {
-            expand(node, -1, file_, 0);
-        }
+        objects->for_each_element([&](std::size_t, const JsonView& node) { expand(node, -1, file_, 0); });
         index_names();
-        for (std::size_t i = 0; i < raw_.size(); ++i) {
-            desc.objects.push_back(describe(raw_[i]));
+        desc.objects.reserve(raw_.size());
+        for (const RawObject& raw : raw_) {
+            desc.objects.push_back(describe(raw));
         }
         if (!errors_.empty()) {
             return errors_;
@@ -172,27 +183,38 @@ private:
         errors_.push_back({file.empty() ? file_ : file, object, field, message});
     }
 
-    const json* load_prefab(const std::string& name, const std::string& object_path) {
+    struct Prefab {
+        std::string file;
+        std::unique_ptr<JsonDocument> doc;
+    };
+
+    const Prefab* load_prefab(const std::string& name, const std::string& object_path) {
         if (auto it = prefabs_.find(name); it != prefabs_.end()) {
-            return &it->second;
+            return it->second.doc && it->second.doc->root() ? &it->second : nullptr;
         }
-        const fs::path path = assets_root_ / "prefabs" / (name + ".json");
-        auto text = read_text_file(path);
+        Prefab& prefab = prefabs_[name];
+        prefab.file = "prefabs/" + name + ".json";
+        auto text = read_text_file(assets_root_ / prefab.file);
         if (!text) {
-            error(object_path, "key 'prefab'", "missing prefab '" + name + "' (no file " +
-                                                   ("prefabs/" + name + ".json") + ")");
+            error(object_path, "key 'prefab'",
+                  "missing prefab '" + name + "' (no file " + prefab.file + ")");
             return nullptr;
         }
-        json doc = json::parse(*text, nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) {
-            error("", "", "malformed JSON", "prefabs/" + name + ".json");
+        prefab.doc = std::make_unique<JsonDocument>(*text);
+        if (!prefab.doc->root()) {
+            error("", "", prefab.doc->error(), prefab.file);
             return nullptr;
         }
-        return &prefabs_.emplace(name, std::move(doc)).first->second;
+        if (!prefab.doc->root()->is_object()) {
+            error("", "", "a prefab file must hold one object", prefab.file);
+            prefab.doc.reset();
+            return nullptr;
+        }
+        return &prefab;
     }
 
     // Appends the object (and its children) to raw_, expanding prefab instances.
-    void expand(const json& node, int parent, const std::string& file, int depth) {
+    void expand(const JsonView& node, int parent, const std::string& file, int depth) {
         const std::string parent_path = parent >= 0 ? raw_[parent].path + "/" : "";
         if (!node.is_object()) {
             error(parent_path + "?", "", "an object entry must be a JSON object", file);
@@ -202,92 +224,101 @@ private:
             error(parent_path + "?", "key 'prefab'", "prefabs nest too deeply (a cycle?)", file);
             return;
         }
-        const json* base = &node;
-        std::string base_file = file;
-        if (const auto p = node.find("prefab"); p != node.end()) {
-            const std::string where = parent_path + node.value("name", std::string("?"));
+        RawObject obj;
+        obj.node = node;
+        obj.file = &file;
+        obj.base_file = &file;
+        obj.parent = parent;
+        if (const auto p = node.find("prefab")) {
+            const auto own_name = node.find("name");
+            const std::string where =
+                parent_path + (own_name && own_name->is_string() ? std::string(own_name->str()) : "?");
             if (!p->is_string()) {
                 error(where, "key 'prefab'", "expected the prefab's name as text", file);
                 return;
             }
-            base = load_prefab(p->get<std::string>(), where);
-            if (!base) {
+            const Prefab* prefab = load_prefab(std::string(p->str()), where);
+            if (!prefab) {
                 return;
             }
-            base_file = "prefabs/" + p->get<std::string>() + ".json";
-            if (base->contains("prefab")) {
+            obj.base = *prefab->doc->root();
+            obj.base_file = &prefab->file;
+            if (obj.base->contains("prefab")) {
                 error(where, "key 'prefab'", "a prefab's root cannot itself be a prefab instance",
-                      base_file);
+                      prefab->file);
                 return;
             }
         }
-        RawObject obj;
-        obj.file = base_file;
-        obj.node = &node;
-        obj.parent = parent;
-        const json* name_node = node.contains("name") ? &node["name"]
-                                : base->contains("name") ? &(*base)["name"]
-                                                         : nullptr;
-        if (!name_node || !name_node->is_string() || name_node->get<std::string>().empty()) {
+        std::optional<JsonView> name_node = node.find("name");
+        if (!name_node && obj.base) {
+            name_node = obj.base->find("name");
+        }
+        if (!name_node || !name_node->is_string() || name_node->str().empty()) {
             error(parent_path + "?", "key 'name'", "every object needs a non-empty name", file);
             return;
         }
-        obj.name = name_node->get<std::string>();
+        obj.name = std::string(name_node->str());
         obj.path = parent_path + obj.name;
-        base_node_.push_back(base);
-        auto add_components = [&](const json& owner, const std::string& owner_file) {
-            if (const auto c = owner.find("components"); c != owner.end()) {
+        auto add_components = [&](const JsonView& owner, const std::string& owner_file) {
+            if (const auto c = owner.find("components")) {
                 if (!c->is_array()) {
                     error(obj.path, "key 'components'", "expected an array", owner_file);
                     return;
                 }
-                for (const auto& comp : *c) {
-                    obj.components.push_back(&comp);
-                }
+                c->for_each_element([&](std::size_t, const JsonView& comp) {
+                    obj.components.push_back({comp, &owner_file});
+                });
             }
         };
-        if (base != &node) {
-            add_components(*base, base_file);
+        if (obj.base) {
+            add_components(*obj.base, *obj.base_file);
         }
         add_components(node, file);
-        if (base != &node) {
-            if (const auto s = node.find("set"); s != node.end()) {
-                if (!s->is_object()) {
+        if (obj.base) {
+            if (const auto set = node.find("set")) {
+                if (!set->is_object()) {
                     error(obj.path, "key 'set'", "expected { \"Type\": { \"field\": value } }", file);
                 } else {
-                    for (const auto& [type, fields] : s->items()) {
+                    set->for_each_member([&](std::string_view type, const JsonView& fields) {
                         if (!fields.is_object()) {
-                            error(obj.path, "key 'set', component '" + type + "'",
+                            error(obj.path, "key 'set', component '" + std::string(type) + "'",
                                   "expected an object of fields", file);
-                            continue;
+                            return;
                         }
-                        for (const auto& [fname, fvalue] : fields.items()) {
-                            obj.overrides[type].push_back({fname, &fvalue});
-                        }
-                    }
+                        auto& list = obj.overrides.emplace_back(std::string(type),
+                                                                std::vector<std::pair<std::string, JsonView>>{});
+                        fields.for_each_member([&](std::string_view fname, const JsonView& fvalue) {
+                            list.second.emplace_back(std::string(fname), fvalue);
+                        });
+                    });
                 }
             }
         }
         const int index = static_cast<int>(raw_.size());
+        const std::optional<JsonView> base = obj.base;
+        const std::string* base_file = obj.base_file;
         raw_.push_back(std::move(obj));
-        auto add_children = [&](const json& owner, const std::string& owner_file) {
-            if (const auto c = owner.find("children"); c != owner.end()) {
+        auto add_children = [&](const JsonView& owner, const std::string& owner_file) {
+            if (const auto c = owner.find("children")) {
                 if (!c->is_array()) {
-                    error(raw_[index].path, "key 'children'", "expected an array", owner_file);
+                    error(raw_[static_cast<std::size_t>(index)].path, "key 'children'",
+                          "expected an array", owner_file);
                     return;
                 }
-                for (const auto& child : *c) {
+                c->for_each_element([&](std::size_t, const JsonView& child) {
                     expand(child, index, owner_file, depth + 1);
-                }
+                });
             }
         };
-        if (base != &node) {
-            add_children(*base, base_file);
+        if (base) {
+            add_children(*base, *base_file);
         }
         add_children(node, file);
     }
 
     void index_names() {
+        by_path_.reserve(raw_.size());
+        by_name_.reserve(raw_.size());
         for (std::size_t i = 0; i < raw_.size(); ++i) {
             // Two siblings of one name share a path; such a path names nothing.
             auto [it, fresh] = by_path_.emplace(raw_[i].path, static_cast<int>(i));
@@ -299,14 +330,14 @@ private:
     }
 
     // A reference value: the path from the scene root, or a name that only one object has.
-    std::optional<int> resolve(const json& v, const std::string& where_obj,
+    std::optional<int> resolve(const JsonView& v, const std::string& where_obj,
                                const std::string& where_field, const std::string& file) {
         if (!v.is_string()) {
             error(where_obj, where_field,
                   "expected an object's name or path, got " + json_type_name(v), file);
             return std::nullopt;
         }
-        const std::string target = v.get<std::string>();
+        const std::string target(v.str());
         if (auto it = by_path_.find(target); it != by_path_.end() && it->second >= 0) {
             return it->second;
         }
@@ -325,31 +356,35 @@ private:
         return std::nullopt;
     }
 
-    static std::optional<float> number(const json& v) {
+    static std::optional<float> number(const JsonView& v) {
         if (v.is_number()) {
-            return v.get<float>();
+            return static_cast<float>(v.number());
         }
         return std::nullopt;
     }
 
-    static std::optional<Vec3> parse_vec(const json& v, int min_size, float default_z) {
+    static std::optional<Vec3> parse_vec(const JsonView& v, int min_size, float default_z) {
         if (!v.is_array() || static_cast<int>(v.size()) < min_size || v.size() > 3) {
             return std::nullopt;
         }
         float c[3] = {0, 0, default_z};
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            auto n = number(v[i]);
-            if (!n) {
-                return std::nullopt;
+        bool ok = true;
+        v.for_each_element([&](std::size_t i, const JsonView& e) {
+            if (auto n = number(e)) {
+                c[i] = *n;
+            } else {
+                ok = false;
             }
-            c[i] = *n;
+        });
+        if (!ok) {
+            return std::nullopt;
         }
         return Vec3{c[0], c[1], c[2]};
     }
 
-    static std::optional<Color> parse_color(const json& v) {
+    static std::optional<Color> parse_color(const JsonView& v) {
         if (v.is_string()) {
-            const std::string s = v.get<std::string>();
+            const std::string s(v.str());
             if ((s.size() != 7 && s.size() != 9) || s[0] != '#') {
                 return std::nullopt;
             }
@@ -369,18 +404,22 @@ private:
             return std::nullopt;
         }
         float ch[4] = {1, 1, 1, 1};
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            auto n = number(v[i]);
-            if (!n) {
-                return std::nullopt;
+        bool ok = true;
+        v.for_each_element([&](std::size_t i, const JsonView& e) {
+            if (auto n = number(e)) {
+                ch[i] = *n;
+            } else {
+                ok = false;
             }
-            ch[i] = *n;
+        });
+        if (!ok) {
+            return std::nullopt;
         }
         return Color{ch[0], ch[1], ch[2], ch[3]};
     }
 
     // The value as its kind, then through the field's own check (if it has one).
-    std::optional<FieldValue> parse_field(const FieldInfo& f, const json& v, const std::string& obj,
+    std::optional<FieldValue> parse_field(const FieldInfo& f, const JsonView& v, const std::string& obj,
                                           const std::string& where, const std::string& file) {
         auto value = parse_value(f, v, obj, where, file);
         if (!value || !f.check) {
@@ -396,7 +435,7 @@ private:
         return value;
     }
 
-    std::optional<FieldValue> parse_value(const FieldInfo& f, const json& v, const std::string& obj,
+    std::optional<FieldValue> parse_value(const FieldInfo& f, const JsonView& v, const std::string& obj,
                                           const std::string& where, const std::string& file) {
         auto fail = [&](const std::string& expected) -> std::optional<FieldValue> {
             error(obj, where, "expected " + expected + ", got " + json_type_name(v), file);
@@ -405,7 +444,7 @@ private:
         switch (f.kind) {
         case FieldKind::Int:
             if (v.is_number_integer()) {
-                const auto n = v.get<std::int64_t>();
+                const auto n = v.integer();
                 if (n < INT32_MIN || n > INT32_MAX) {
                     return fail("a 32-bit integer");
                 }
@@ -419,12 +458,12 @@ private:
             return fail("a number");
         case FieldKind::Bool:
             if (v.is_boolean()) {
-                return FieldValue{v.get<bool>()};
+                return FieldValue{v.boolean()};
             }
             return fail("true or false");
         case FieldKind::Text:
             if (v.is_string()) {
-                return FieldValue{v.get<std::string>()};
+                return FieldValue{std::string(v.str())};
             }
             return fail("a text");
         case FieldKind::Vec2:
@@ -442,17 +481,27 @@ private:
                 return FieldValue{*c};
             }
             return fail("a colour [r, g, b(, a)] or \"#rrggbb(aa)\"");
-        case FieldKind::Rect:
-            if (v.is_array() && v.size() == 4 && v[0].is_number() && v[1].is_number() &&
-                v[2].is_number() && v[3].is_number()) {
-                return FieldValue{Rect{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
-                                       v[3].get<float>()}};
+        case FieldKind::Rect: {
+            float r[4] = {};
+            bool ok = v.is_array() && v.size() == 4;
+            if (ok) {
+                v.for_each_element([&](std::size_t i, const JsonView& e) {
+                    if (auto n = number(e)) {
+                        r[i] = *n;
+                    } else {
+                        ok = false;
+                    }
+                });
+            }
+            if (ok) {
+                return FieldValue{Rect{r[0], r[1], r[2], r[3]}};
             }
             return fail("[x, y, width, height]");
+        }
         case FieldKind::Enum: {
             std::string names;
             for (const auto& [n, value] : f.enum_values) {
-                if (v.is_string() && v.get<std::string>() == n) {
+                if (v.is_string() && v.str() == n) {
                     return FieldValue{value};
                 }
                 names += (names.empty() ? "" : ", ") + ("\"" + n + "\"");
@@ -473,62 +522,66 @@ private:
             }
             std::vector<SceneObjectIndex> out;
             bool ok = true;
-            for (std::size_t k = 0; k < v.size(); ++k) {
-                if (auto i = resolve(v[k], obj, where + "[" + std::to_string(k) + "]", file)) {
+            v.for_each_element([&](std::size_t k, const JsonView& e) {
+                if (auto i = resolve(e, obj, where + "[" + std::to_string(k) + "]", file)) {
                     out.push_back({*i});
                 } else {
                     ok = false;
                 }
-            }
+            });
             if (!ok) {
                 return std::nullopt;
             }
             return FieldValue{std::move(out)};
         }
-        case FieldKind::Sound:
-            if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) {
+        case FieldKind::Sound: {
+            if (v.is_null() || (v.is_string() && v.str().empty())) {
                 return FieldValue{SoundRef{}};
             }
             if (!v.is_string()) {
                 return fail("a sound's name");
             }
-            if (!catalog_.sounds.contains(v.get<std::string>())) {
-                error(obj, where, "missing sound \"" + v.get<std::string>() + "\" (no sounds/" +
-                                      v.get<std::string>() + ".wav)", file);
+            const std::string clip(v.str());
+            if (!catalog_.sounds.contains(clip)) {
+                error(obj, where, "missing sound \"" + clip + "\" (no sounds/" + clip + ".wav)", file);
                 return std::nullopt;
             }
-            return FieldValue{SoundRef{v.get<std::string>()}};
-        case FieldKind::Picture:
-            if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) {
+            return FieldValue{SoundRef{clip}};
+        }
+        case FieldKind::Picture: {
+            if (v.is_null() || (v.is_string() && v.str().empty())) {
                 return FieldValue{PictureRef{}};
             }
             if (!v.is_string()) {
                 return fail("a picture's name");
             }
-            if (!catalog_.pictures.contains(v.get<std::string>())) {
-                error(obj, where, "missing picture \"" + v.get<std::string>() + "\" (no art/" +
-                                      v.get<std::string>() + ".svg in the build)", file);
+            const std::string picture(v.str());
+            if (!catalog_.pictures.contains(picture)) {
+                error(obj, where,
+                      "missing picture \"" + picture + "\" (no art/" + picture + ".svg in the build)",
+                      file);
                 return std::nullopt;
             }
-            return FieldValue{PictureRef{v.get<std::string>()}};
+            return FieldValue{PictureRef{picture}};
+        }
         case FieldKind::PictureArray: {
             if (!v.is_array()) {
                 return fail("an array of picture names");
             }
             std::vector<PictureRef> out;
             bool ok = true;
-            for (std::size_t k = 0; k < v.size(); ++k) {
+            v.for_each_element([&](std::size_t k, const JsonView& e) {
                 const std::string w = where + "[" + std::to_string(k) + "]";
-                if (!v[k].is_string()) {
-                    error(obj, w, "expected a picture's name, got " + json_type_name(v[k]), file);
+                if (!e.is_string()) {
+                    error(obj, w, "expected a picture's name, got " + json_type_name(e), file);
                     ok = false;
-                } else if (!catalog_.pictures.contains(v[k].get<std::string>())) {
-                    error(obj, w, "missing picture \"" + v[k].get<std::string>() + "\"", file);
+                } else if (!catalog_.pictures.contains(e.str())) {
+                    error(obj, w, "missing picture \"" + std::string(e.str()) + "\"", file);
                     ok = false;
                 } else {
-                    out.push_back({v[k].get<std::string>()});
+                    out.push_back({std::string(e.str())});
                 }
-            }
+            });
             if (!ok) {
                 return std::nullopt;
             }
@@ -540,39 +593,41 @@ private:
             }
             std::vector<std::vector<float>> rows;
             bool ok = true;
-            for (std::size_t k = 0; k < v.size(); ++k) {
+            v.for_each_element([&](std::size_t k, const JsonView& row_node) {
                 const std::string w = where + "[" + std::to_string(k) + "]";
-                if (!v[k].is_array()) {
-                    error(obj, w, "expected an array of numbers, got " + json_type_name(v[k]), file);
+                if (!row_node.is_array()) {
+                    error(obj, w, "expected an array of numbers, got " + json_type_name(row_node), file);
                     ok = false;
-                    continue;
+                    return;
                 }
                 std::vector<float> row;
-                for (std::size_t j = 0; j < v[k].size(); ++j) {
-                    if (auto n = number(v[k][j])) {
+                row_node.for_each_element([&](std::size_t j, const JsonView& e) {
+                    if (auto n = number(e)) {
                         row.push_back(*n);
                     } else {
                         error(obj, w + "[" + std::to_string(j) + "]",
-                              "expected a number, got " + json_type_name(v[k][j]), file);
+                              "expected a number, got " + json_type_name(e), file);
                         ok = false;
                     }
-                }
+                });
                 rows.push_back(std::move(row));
-            }
+            });
             if (!ok) {
                 return std::nullopt;
             }
             return FieldValue{std::move(rows)};
         }
         case FieldKind::Json:
-            return FieldValue{JsonValue{std::make_shared<const json>(v)}};
+            // Structured values are rare and small; the component reads them as a JSON tree.
+            return FieldValue{JsonValue{std::make_shared<const nlohmann::json>(
+                nlohmann::json::parse(v.dump(), nullptr, false))}};
         }
         return std::nullopt;
     }
 
-    void read_transform(const json& node, ObjectDesc& d, const std::string& path,
+    void read_transform(const JsonView& node, ObjectDesc& d, const std::string& path,
                         const std::string& file) {
-        if (const auto p = node.find("position"); p != node.end()) {
+        if (const auto p = node.find("position")) {
             if (auto v = parse_vec(*p, 2, 0)) {
                 d.position = *v;
             } else {
@@ -580,9 +635,9 @@ private:
                       file);
             }
         }
-        if (const auto r = node.find("rotation"); r != node.end()) {
+        if (const auto r = node.find("rotation")) {
             if (r->is_number()) {
-                d.euler = {0, 0, r->get<float>()};
+                d.euler = {0, 0, static_cast<float>(r->number())};
             } else if (auto v = parse_vec(*r, 3, 0)) {
                 d.euler = *v;
             } else {
@@ -590,9 +645,9 @@ private:
                       file);
             }
         }
-        if (const auto s = node.find("scale"); s != node.end()) {
+        if (const auto s = node.find("scale")) {
             if (s->is_number()) {
-                const float k = s->get<float>();
+                const float k = static_cast<float>(s->number());
                 d.scale = {k, k, k};
             } else if (auto v = parse_vec(*s, 2, 1)) {
                 d.scale = *v;
@@ -603,15 +658,34 @@ private:
         }
     }
 
-    void check_keys(const json& node, const std::string& path, const std::string& file, bool instance) {
-        static const std::set<std::string, std::less<>> keys = {
-            "name", "tag", "active", "position", "rotation", "scale", "components", "children"};
-        for (const auto& [key, value] : node.items()) {
-            if (keys.contains(key) || (instance && (key == "prefab" || key == "set"))) {
-                continue;
+    void read_flags(const JsonView& n, ObjectDesc& d, const std::string& path, const std::string& file) {
+        if (const auto t = n.find("tag")) {
+            if (t->is_string()) {
+                d.tag = std::string(t->str());
+            } else {
+                error(path, "key 'tag'", "expected a text, got " + json_type_name(*t), file);
             }
-            error(path, "key '" + key + "'", "unknown key", file);
         }
+        if (const auto a = n.find("active")) {
+            if (a->is_boolean()) {
+                d.active = a->boolean();
+            } else {
+                error(path, "key 'active'", "expected true or false, got " + json_type_name(*a), file);
+            }
+        }
+    }
+
+    void check_keys(const JsonView& node, const std::string& path, const std::string& file,
+                    bool instance) {
+        static constexpr std::string_view keys[] = {"name",     "tag",   "active",     "position",
+                                                    "rotation", "scale", "components", "children"};
+        node.for_each_member([&](std::string_view key, const JsonView&) {
+            if (std::find(std::begin(keys), std::end(keys), key) != std::end(keys) ||
+                (instance && (key == "prefab" || key == "set"))) {
+                return;
+            }
+            error(path, "key '" + std::string(key) + "'", "unknown key", file);
+        });
     }
 
     ObjectDesc describe(const RawObject& raw) {
@@ -619,49 +693,30 @@ private:
         d.name = raw.name;
         d.path = raw.path;
         d.parent = raw.parent;
-        const json* base = base_node_[&raw - raw_.data()];
-        const json& node = *raw.node;
-        const bool instance = base != &node;
-        const std::string node_file = instance ? scene_file_of(raw) : raw.file;
+        const bool instance = raw.base.has_value();
         if (instance) {
-            check_keys(*base, raw.path, raw.file, false);
-            read_transform(*base, d, raw.path, raw.file);
+            check_keys(*raw.base, raw.path, *raw.base_file, false);
+            read_transform(*raw.base, d, raw.path, *raw.base_file);
+            read_flags(*raw.base, d, raw.path, *raw.base_file);
         }
-        check_keys(node, raw.path, node_file, instance);
-        read_transform(node, d, raw.path, node_file);
-        auto read_flags = [&](const json& n, const std::string& f) {
-            if (const auto t = n.find("tag"); t != n.end()) {
-                if (t->is_string()) {
-                    d.tag = t->get<std::string>();
-                } else {
-                    error(raw.path, "key 'tag'", "expected a text, got " + json_type_name(*t), f);
-                }
-            }
-            if (const auto a = n.find("active"); a != n.end()) {
-                if (a->is_boolean()) {
-                    d.active = a->get<bool>();
-                } else {
-                    error(raw.path, "key 'active'", "expected true or false, got " + json_type_name(*a), f);
-                }
-            }
-        };
-        if (instance) {
-            read_flags(*base, raw.file);
-        }
-        read_flags(node, node_file);
+        check_keys(raw.node, raw.path, *raw.file, instance);
+        read_transform(raw.node, d, raw.path, *raw.file);
+        read_flags(raw.node, d, raw.path, *raw.file);
 
-        for (const json* comp : raw.components) {
-            const std::string& file = component_file(raw, comp);
-            if (!comp->is_object()) {
+        d.components.reserve(raw.components.size());
+        for (const RawComponent& rc : raw.components) {
+            const JsonView& comp = rc.node;
+            const std::string& file = *rc.file;
+            if (!comp.is_object()) {
                 error(raw.path, "", "a component entry must be a JSON object", file);
                 continue;
             }
-            const auto t = comp->find("type");
-            if (t == comp->end() || !t->is_string()) {
+            const auto t = comp.find("type");
+            if (!t || !t->is_string()) {
                 error(raw.path, "key 'type'", "every component needs its type name", file);
                 continue;
             }
-            const std::string type_name = t->get<std::string>();
+            const std::string type_name(t->str());
             const TypeInfo* type = TypeRegistry::global().find(type_name);
             if (!type) {
                 error(raw.path, "component '" + type_name + "'", "unknown component type", file);
@@ -669,28 +724,32 @@ private:
             }
             ComponentDesc cd;
             cd.type = type;
-            for (const auto& [key, value] : comp->items()) {
-                const std::string where = "component '" + type_name + "', field '" + key + "'";
+            cd.fields.reserve(comp.size());
+            comp.for_each_member([&](std::string_view key, const JsonView& value) {
                 if (key == "type") {
-                    continue;
+                    return;
                 }
+                auto where = [&] {
+                    return "component '" + type_name + "', field '" + std::string(key) + "'";
+                };
                 if (key == "enabled") {
                     if (value.is_boolean()) {
-                        cd.enabled = value.get<bool>();
+                        cd.enabled = value.boolean();
                     } else {
-                        error(raw.path, where, "expected true or false, got " + json_type_name(value), file);
+                        error(raw.path, where(), "expected true or false, got " + json_type_name(value),
+                              file);
                     }
-                    continue;
+                    return;
                 }
                 const FieldInfo* f = type->find_field(key);
                 if (!f) {
-                    error(raw.path, where, "unknown field", file);
-                    continue;
+                    error(raw.path, where(), "unknown field", file);
+                    return;
                 }
-                if (auto fv = parse_field(*f, value, raw.path, where, file)) {
+                if (auto fv = parse_field(*f, value, raw.path, where(), file)) {
                     cd.fields.emplace_back(f, std::move(*fv));
                 }
-            }
+            });
             d.components.push_back(std::move(cd));
         }
         for (const auto& [type_name, fields] : raw.overrides) {
@@ -703,25 +762,25 @@ private:
             }
             if (!target) {
                 error(raw.path, "key 'set', component '" + type_name + "'",
-                      "the prefab has no such component", node_file);
+                      "the prefab has no such component", *raw.file);
                 continue;
             }
             for (const auto& [fname, fvalue] : fields) {
                 const std::string where = "component '" + type_name + "', field '" + fname + "'";
                 if (fname == "enabled") {
-                    if (fvalue->is_boolean()) {
-                        target->enabled = fvalue->get<bool>();
+                    if (fvalue.is_boolean()) {
+                        target->enabled = fvalue.boolean();
                     } else {
-                        error(raw.path, where, "expected true or false", node_file);
+                        error(raw.path, where, "expected true or false", *raw.file);
                     }
                     continue;
                 }
                 const FieldInfo* f = target->type->find_field(fname);
                 if (!f) {
-                    error(raw.path, where, "unknown field", node_file);
+                    error(raw.path, where, "unknown field", *raw.file);
                     continue;
                 }
-                if (auto fv = parse_field(*f, *fvalue, raw.path, where, node_file)) {
+                if (auto fv = parse_field(*f, fvalue, raw.path, where, *raw.file)) {
                     std::erase_if(target->fields, [f](const auto& e) { return e.first == f; });
                     target->fields.emplace_back(f, std::move(*fv));
                 }
@@ -730,50 +789,12 @@ private:
         return d;
     }
 
-    // The file a component entry of this object was written in.
-    const std::string& component_file(const RawObject& raw, const json* comp) const {
-        const json* base = base_node_[&raw - raw_.data()];
-        if (base != raw.node) {
-            if (const auto c = base->find("components"); c != base->end()) {
-                for (const auto& e : *c) {
-                    if (&e == comp) {
-                        return raw.file;
-                    }
-                }
-            }
-            return scene_file_of(raw);
-        }
-        return raw.file;
-    }
-
-    // For a prefab instance, the file holding the instance itself: the file of its parent.
-    const std::string& scene_file_of(const RawObject& raw) const {
-        if (raw.parent < 0) {
-            return file_;
-        }
-        const RawObject& p = raw_[raw.parent];
-        const json* pbase = base_node_[raw.parent];
-        // A child written in the parent's prefab lives in that prefab's file.
-        if (pbase != p.node) {
-            if (const auto c = pbase->find("children"); c != pbase->end()) {
-                for (const auto& e : *c) {
-                    if (&e == raw.node) {
-                        return p.file;
-                    }
-                }
-            }
-            return scene_file_of(p);
-        }
-        return p.file;
-    }
-
     std::string file_;
     fs::path assets_root_;
     const AssetCatalog& catalog_;
     std::vector<AssetError> errors_;
     std::vector<RawObject> raw_;
-    std::vector<const json*> base_node_;
-    std::map<std::string, json> prefabs_;
+    std::map<std::string, Prefab> prefabs_; // stable addresses: raw_ points at their file names
     std::unordered_map<std::string, int> by_path_;
     std::unordered_map<std::string, std::vector<int>> by_name_;
 };
@@ -782,20 +803,12 @@ private:
 
 SceneLoadResult parse_scene(const std::string& text, const std::string& file, const std::string& name,
                             const fs::path& assets_root, const AssetCatalog& catalog) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        // Parse again with exceptions only to learn where it broke.
-        std::string detail = "malformed JSON";
-        try {
-            json again = json::parse(text);
-            (void)again;
-        } catch (const json::parse_error& e) {
-            detail = std::string("malformed JSON: ") + e.what();
-        }
-        return std::vector<AssetError>{{file, "", "", detail}};
+    const JsonDocument doc(text);
+    if (!doc.root()) {
+        return std::vector<AssetError>{{file, "", "", doc.error()}};
     }
     SceneBuilder builder(file, assets_root, catalog);
-    return builder.build(doc, name);
+    return builder.build(*doc.root(), name);
 }
 
 SceneLoadResult load_scene_file(const fs::path& assets_root, const std::string& name,
@@ -814,29 +827,29 @@ ManifestResult load_manifest(const fs::path& assets_root) {
     if (!text) {
         return std::vector<AssetError>{{file, "", "", "cannot read the build's scene list"}};
     }
-    json doc = json::parse(*text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        return std::vector<AssetError>{{file, "", "", "malformed JSON"}};
+    const JsonDocument doc(*text);
+    if (!doc.root() || !doc.root()->is_object()) {
+        return std::vector<AssetError>{{file, "", "", doc.root() ? "expected a JSON object" : doc.error()}};
     }
-    const auto scenes = doc.find("scenes");
-    if (scenes == doc.end() || !scenes->is_array() || scenes->empty()) {
+    const auto scenes = doc.root()->find("scenes");
+    if (!scenes || !scenes->is_array() || scenes->size() == 0) {
         return std::vector<AssetError>{{file, "", "key 'scenes'", "expected a non-empty array of scene names"}};
     }
     Manifest m;
     std::vector<AssetError> errors;
-    for (std::size_t i = 0; i < scenes->size(); ++i) {
-        const auto& s = (*scenes)[i];
-        if (!s.is_string() || s.get<std::string>().empty()) {
-            errors.push_back({file, "", "key 'scenes'[" + std::to_string(i) + "]", "expected a scene name"});
-            continue;
+    scenes->for_each_element([&](std::size_t i, const JsonView& s) {
+        const std::string where = "key 'scenes'[" + std::to_string(i) + "]";
+        if (!s.is_string() || s.str().empty()) {
+            errors.push_back({file, "", where, "expected a scene name"});
+            return;
         }
-        if (m.position_of(s.get<std::string>()) >= 0) {
-            errors.push_back({file, "", "key 'scenes'[" + std::to_string(i) + "]",
-                              "scene \"" + s.get<std::string>() + "\" is listed twice"});
-            continue;
+        const std::string scene(s.str());
+        if (m.position_of(scene) >= 0) {
+            errors.push_back({file, "", where, "scene \"" + scene + "\" is listed twice"});
+            return;
         }
-        m.scenes.push_back(s.get<std::string>());
-    }
+        m.scenes.push_back(scene);
+    });
     if (!errors.empty()) {
         return errors;
     }

@@ -1,0 +1,122 @@
+// A read-only view of a parsed JSON value, for reading scene files fast. The document it points
+// into (a JsonDocument) must outlive it.
+#pragma once
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gloop {
+
+class JsonView {
+public:
+    JsonView() = default;
+    explicit JsonView(simdjson::dom::element e) : e_(e) {}
+
+    bool is_object() const { return e_.type() == simdjson::dom::element_type::OBJECT; }
+    bool is_array() const { return e_.type() == simdjson::dom::element_type::ARRAY; }
+    bool is_string() const { return e_.type() == simdjson::dom::element_type::STRING; }
+    bool is_boolean() const { return e_.type() == simdjson::dom::element_type::BOOL; }
+    bool is_null() const { return e_.type() == simdjson::dom::element_type::NULL_VALUE; }
+    bool is_number_integer() const {
+        const auto t = e_.type();
+        return t == simdjson::dom::element_type::INT64 || t == simdjson::dom::element_type::UINT64;
+    }
+    bool is_number_float() const { return e_.type() == simdjson::dom::element_type::DOUBLE; }
+    bool is_number() const { return is_number_integer() || is_number_float(); }
+
+    // Elements of an array or members of an object; 0 for anything else.
+    std::size_t size() const {
+        if (is_array()) {
+            return simdjson::dom::array(e_).size();
+        }
+        if (is_object()) {
+            return simdjson::dom::object(e_).size();
+        }
+        return 0;
+    }
+    // Element `i` of an array (the caller checks the size).
+    JsonView at(std::size_t i) const { return JsonView(simdjson::dom::array(e_).at(i).value_unsafe()); }
+    // The member `key` of an object, if it has one.
+    std::optional<JsonView> find(std::string_view key) const {
+        if (!is_object()) {
+            return std::nullopt;
+        }
+        simdjson::dom::element v;
+        if (simdjson::dom::object(e_).at_key(key).get(v) != simdjson::SUCCESS) {
+            return std::nullopt;
+        }
+        return JsonView(v);
+    }
+    bool contains(std::string_view key) const { return find(key).has_value(); }
+
+    std::string_view str() const { return std::string_view(e_.get_string().value_unsafe()); }
+    bool boolean() const { return e_.get_bool().value_unsafe(); }
+    // Any number as a double.
+    double number() const {
+        switch (e_.type()) {
+        case simdjson::dom::element_type::INT64: return static_cast<double>(e_.get_int64().value_unsafe());
+        case simdjson::dom::element_type::UINT64: return static_cast<double>(e_.get_uint64().value_unsafe());
+        default: return e_.get_double().value_unsafe();
+        }
+    }
+    // An integer number, clamped into int64 (unsigned values beyond it come back as INT64_MAX).
+    std::int64_t integer() const {
+        if (e_.type() == simdjson::dom::element_type::UINT64) {
+            const std::uint64_t u = e_.get_uint64().value_unsafe();
+            return u > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(u);
+        }
+        return e_.get_int64().value_unsafe();
+    }
+
+    // Calls f(key, value) for each member of an object, in file order.
+    template <class F>
+    void for_each_member(F&& f) const {
+        if (is_object()) {
+            for (auto field : simdjson::dom::object(e_)) {
+                f(std::string_view(field.key), JsonView(field.value));
+            }
+        }
+    }
+    // Calls f(index, value) for each element of an array.
+    template <class F>
+    void for_each_element(F&& f) const {
+        if (is_array()) {
+            std::size_t i = 0;
+            for (auto v : simdjson::dom::array(e_)) {
+                f(i++, JsonView(v));
+            }
+        }
+    }
+
+    // The value written back as compact JSON text.
+    std::string dump() const { return simdjson::minify(e_); }
+    simdjson::dom::element element() const { return e_; }
+
+private:
+    simdjson::dom::element e_;
+};
+
+// A parsed JSON document that owns its text and parse; views into it stay valid while it lives.
+class JsonDocument {
+public:
+    // Parses `text`; on failure root() is empty and error() says what is wrong.
+    explicit JsonDocument(std::string_view text);
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
+
+    const std::optional<JsonView>& root() const { return root_; }
+    const std::string& error() const { return error_; }
+
+private:
+    simdjson::padded_string text_;
+    simdjson::dom::parser parser_;
+    std::optional<JsonView> root_;
+    std::string error_;
+};
+
+} // namespace gloop

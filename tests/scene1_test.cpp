@@ -329,8 +329,8 @@ TEST(Scene1Autoplay, PlaysTheSceneThroughThePointerToScene2) {
     EXPECT_LT((*next_come)["t"].get<double>() + 3, driver.time());
 }
 
-// The command line: a headless autoplay run may stop at a scene that is not built yet, while a
-// request for such a scene without that stop is an error.
+// The command line: a headless autoplay run stops at the scene --until-scene names, while a
+// request for a scene that is not built yet, without such a stop, is an error.
 TEST(Scene1Autoplay, CommandLineStopsAtAnUnbuiltSceneAndOtherwiseFailsOnIt) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("gloop-scene1-" + std::to_string(::getpid()));
@@ -356,7 +356,7 @@ TEST(Scene1Autoplay, CommandLineStopsAtAnUnbuiltSceneAndOtherwiseFailsOnIt) {
     EXPECT_EQ(last_load, "scene2");
 
     std::vector<std::string> plain = common;
-    plain.insert(plain.end(), {"--seconds", "120"});
+    plain.insert(plain.end(), {"--seconds", "300"});
     EXPECT_EQ(run_app(plain), 1);
     fs::remove_all(dir);
 }

@@ -1,0 +1,59 @@
+// Scene 2, mixing: the camera pans left to the bowl; the player opens the water valve, takes the
+// lids off four ingredient bottles that the conveyor brings in one by one and drags each into the
+// bowl (whose zone, BowlCollider, tips it and calls BowlLayerScaleUp), opens the second valve,
+// pulls the lever that lowers the mixing rod, opens the drain valve, and once the camera has
+// panned right turns the four handles that fill the tubs. Then the Next button jumps in, and it
+// loads "scene3". Every step ends by enabling the control of the next one, so at most one control
+// is live at a time (the four handles count as one).
+// The controller sits on the object named "scene2"; the bowl zone and the controller's own
+// completion actions reach it by that name.
+#pragma once
+
+#include "platform/component.hpp"
+#include "platform/handle.hpp"
+
+namespace gloop {
+
+class GameObject;
+
+class scene2 : public Component {
+public:
+    static constexpr std::string_view kTypeName = "scene2";
+    static void describe(TypeBuilder<scene2>& t);
+
+    ObjectRef LiverUp;   // the lever, up: a control whose touch button sends LiverUpButton
+    ObjectRef LiverDown; // the lever, down: inactive until the lever is pulled
+    ObjectRef NextBtn;   // the Next control; its touch button sends NextButton
+    // The bottle now in play: 1..4 while the bottles are handled, 5 once all four are done.
+    int counter = 0;
+    // Tubs filled so far in the last step; back to 0 when the fourth is full.
+    int PourCounter = 0;
+
+    void start() override;
+    void update() override;
+
+    void ButtonFalse();
+    void CameraLeft();
+    void AddWater();
+    void GolButton(int num);
+    void BottlesIn();
+    void LidButton(int num);
+    void BowlLayerScaleUp();
+    void LiverUpButton();
+    void MixtureMix();
+    void MixtureMix1();
+    void CameraMove();
+    void HandleButton(int num);
+    void SoundPlay();
+    void ParticlePlay();
+    void NextCome();
+    void NextButton();
+
+private:
+    // The controller on the object "scene2", which the completion actions cheer through.
+    scene2* named_controller() const;
+    // Turns a valve wheel the long way round, the same for all three.
+    void turn_valve(GameObject& wheel);
+};
+
+} // namespace gloop

@@ -1,0 +1,18 @@
+// The mixing bowl of scene 2 as a drop target. Its object carries a trigger box over the bowl; a
+// "Bottle" that enters it (normally while the player drags it) is taken from the player, lifted to
+// the bowl's rim and tipped over it, and then the scene pours it.
+#pragma once
+
+#include "platform/component.hpp"
+
+namespace gloop {
+
+class BowlCollider : public Component {
+public:
+    static constexpr std::string_view kTypeName = "BowlCollider";
+    static void describe(TypeBuilder<BowlCollider>&) {}
+
+    void on_trigger_enter(BoxCollider& other) override;
+};
+
+} // namespace gloop

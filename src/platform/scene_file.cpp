@@ -148,18 +148,10 @@ public:
             return errors_;
         }
         doc.for_each_member([&](std::string_view key, const JsonView&) {
-            if (key != "objects" && key != "background") {
-                error("", "key '" + std::string(key) + "'",
-                      "unknown key (expected \"objects\" or \"background\")");
+            if (key != "objects") {
+                error("", "key '" + std::string(key) + "'", "unknown key (expected \"objects\")");
             }
         });
-        if (const auto bg = doc.find("background")) {
-            if (auto c = parse_color(*bg)) {
-                desc.background = *c;
-            } else {
-                error("", "key 'background'", "expected a colour [r, g, b] or \"#rrggbb\"");
-            }
-        }
         const auto objects = doc.find("objects");
         if (!objects || !objects->is_array()) {
             error("", "key 'objects'", "expected an array of objects");

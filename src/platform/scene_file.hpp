@@ -3,8 +3,8 @@
 // problem is reported with file, object path and field, and all problems of a file at once.
 //
 // A scene file:
-//   { "background": [r, g, b],               letterbox colour (optional)
-//     "objects": [ OBJECT, ... ] }
+//   { "objects": [ OBJECT, ... ] }
+// (the colour of the letterbox bars is the main camera's "background")
 // An OBJECT:
 //   { "name": "PopUp", "tag": "PickItems", "active": true,
 //     "position": [x, y] | [x, y, z], "rotation": z | [x, y, z], "scale": s | [x, y] | [x, y, z],
@@ -79,7 +79,6 @@ struct ObjectDesc {
 struct SceneDesc {
     std::string name;
     std::string file;
-    Color background{0.1f, 0.08f, 0.16f, 1};
     std::vector<ObjectDesc> objects; // in hierarchy order
 };
 

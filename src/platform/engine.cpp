@@ -358,9 +358,8 @@ Component* Engine::get(ComponentId id) const {
     return nullptr;
 }
 
-GameObject* Engine::find(std::string_view name) const {
-    GameObject* inactive = nullptr;
-    GameObject* found = nullptr;
+template <class F>
+void Engine::walk(F&& visit) const {
     std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
     while (!stack.empty()) {
         GameObject* o = stack.back();
@@ -368,19 +367,31 @@ GameObject* Engine::find(std::string_view name) const {
         if (o->destroyed_) {
             continue;
         }
-        if (o->name_ == name) {
-            if (o->active_in_hierarchy()) {
-                found = o;
-                break;
-            }
-            if (!inactive) {
-                inactive = o;
-            }
+        if (visit(*o)) {
+            return;
         }
         for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) {
             stack.push_back(*it);
         }
     }
+}
+
+GameObject* Engine::find(std::string_view name) const {
+    GameObject* inactive = nullptr;
+    GameObject* found = nullptr;
+    walk([&](GameObject& o) {
+        if (o.name_ != name) {
+            return false;
+        }
+        if (o.active_in_hierarchy()) {
+            found = &o;
+            return true;
+        }
+        if (!inactive) {
+            inactive = &o;
+        }
+        return false;
+    });
     return found ? found : inactive;
 }
 
@@ -394,18 +405,10 @@ GameObject* Engine::find_or_log(std::string_view name) const {
 }
 
 void Engine::for_each_object(const std::function<void(GameObject&)>& visit) const {
-    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        if (o->destroyed_) {
-            continue;
-        }
-        visit(*o);
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) {
-            stack.push_back(*it);
-        }
-    }
+    walk([&](GameObject& o) {
+        visit(o);
+        return false;
+    });
 }
 
 const std::vector<Component*>& Engine::components_of(const TypeInfo& type) const {

@@ -185,6 +185,9 @@ private:
         const OpInfo* op;
     };
 
+    // Depth-first over live objects in hierarchy order until `visit` returns true.
+    template <class F>
+    void walk(F&& visit) const;
     void apply_scene_change();
     void instantiate(const SceneDesc& desc);
     void unload_scene();

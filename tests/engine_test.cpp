@@ -318,6 +318,21 @@ TEST_F(EngineTest, UnknownSceneIsAClearErrorAndTheSceneStays) {
     EXPECT_NE(engine.load_errors()[0].to_string().find("number 42"), std::string::npos);
 }
 
+TEST_F(EngineTest, GameTimeStopsWhileTheWindowHasLostFocus) {
+    ASSERT_TRUE(driver.start("first").empty());
+    driver.frames(10);
+    const double game = engine.clock().time;
+    const double real = engine.clock().real_time;
+    driver.backend().set_focused(false);
+    driver.frames(30);
+    EXPECT_EQ(engine.clock().time, game);
+    EXPECT_EQ(engine.clock().delta, 0);
+    EXPECT_NEAR(engine.clock().real_time - real, 0.5, 1e-9) << "real time goes on";
+    driver.backend().set_focused(true);
+    driver.frames(1);
+    EXPECT_NEAR(engine.clock().time - game, 1.0 / 60, 1e-9);
+}
+
 TEST_F(EngineTest, PrefabsExpandWithOverridesAndExtraChildren) {
     ASSERT_TRUE(driver.start("prefabbed").empty());
     GameObject* a = driver.find("PairA");

@@ -1,0 +1,72 @@
+// The command line: every flag read as it should be, and bad input named in the error.
+#include "app/app.hpp"
+#include "app/cli.hpp"
+
+#include <gtest/gtest.h>
+
+namespace gloop {
+namespace {
+
+TEST(CommandLine, ReadsEveryFlag) {
+    const ParseResult r = parse_command_line(
+        {"--headless", "--scene", "scene1", "--seconds", "2.5", "--seed", "42", "--trace", "t.jsonl",
+         "--assets", "/a", "--autoplay", "--until-scene", "scene2", "--prefs", "p.json",
+         "--screenshot-at", "1.5:one.png", "--screenshot-at", "3:two.png", "--window", "1600x900"});
+    ASSERT_EQ(r.error, "");
+    const Options& o = r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.autoplay);
+    EXPECT_EQ(o.scene, "scene1");
+    EXPECT_EQ(o.seconds, 2.5);
+    EXPECT_TRUE(o.seed_given);
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.trace_file, "t.jsonl");
+    EXPECT_EQ(o.assets_dir, "/a");
+    EXPECT_EQ(o.until_scene, "scene2");
+    EXPECT_EQ(o.prefs_file, "p.json");
+    ASSERT_EQ(o.screenshots.size(), 2u);
+    EXPECT_EQ(o.screenshots[1].seconds, 3);
+    EXPECT_EQ(o.screenshots[1].file, "two.png");
+    ASSERT_TRUE(o.window.has_value());
+    EXPECT_EQ(o.window->x, 1600);
+}
+
+struct BadLine {
+    std::vector<std::string> args;
+    const char* error;
+};
+
+class BadCommandLine : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadCommandLine, IsNamedInTheError) {
+    EXPECT_EQ(parse_command_line(GetParam().args).error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadCommandLine,
+    ::testing::Values(
+        BadLine{{"--fly"}, "unknown option \"--fly\""},
+        BadLine{{"--scene"}, "--scene needs a value"},
+        BadLine{{"--scene", "--headless"}, "--scene needs a value"},
+        BadLine{{"--seconds", "soon"}, "--seconds: expected a number of seconds >= 0, got \"soon\""},
+        BadLine{{"--seconds", "-1"}, "--seconds: expected a number of seconds >= 0, got \"-1\""},
+        BadLine{{"--seconds", "nan"}, "--seconds: expected a number of seconds >= 0, got \"nan\""},
+        BadLine{{"--seed", "-3"}, "--seed: expected a whole number >= 0, got \"-3\""},
+        BadLine{{"--screenshot-at", "shot.png"},
+                "--screenshot-at: expected SECONDS:FILE.png, got \"shot.png\""},
+        BadLine{{"--screenshot-at", "2:"}, "--screenshot-at: expected SECONDS:FILE.png, got \"2:\""},
+        BadLine{{"--window", "10x10"}, "--window: expected WxH (each 64 to 16384), got \"10x10\""},
+        BadLine{{"--window", "wide"}, "--window: expected WxH (each 64 to 16384), got \"wide\""}));
+
+TEST(CommandLine, BadFlagExitsWithStatusTwo) {
+    EXPECT_EQ(run_app({"--no-such-flag"}), 2);
+    EXPECT_EQ(run_app({"--help"}), 0);
+}
+
+TEST(CommandLine, CheckAssetsValidatesTheBuiltScenes) {
+    EXPECT_EQ(run_app({"--check-assets", "--assets", GLOOP_BUILD_ASSETS}), 0);
+    EXPECT_EQ(run_app({"--check-assets", "--assets", GLOOP_TEST_FIXTURES "/no-such-dir"}), 1);
+}
+
+} // namespace
+} // namespace gloop

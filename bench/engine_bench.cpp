@@ -89,5 +89,3 @@ BENCHMARK(BM_FrameWith1000UpdatingComponents)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace gloop
-
-

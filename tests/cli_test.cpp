@@ -8,10 +8,28 @@ namespace gloop {
 namespace {
 
 TEST(CommandLine, ReadsEveryFlag) {
-    const ParseResult r = parse_command_line(
-        {"--headless", "--scene", "scene1", "--seconds", "2.5", "--seed", "42", "--trace", "t.jsonl",
-         "--assets", "/a", "--autoplay", "--until-scene", "scene2", "--prefs", "p.json",
-         "--screenshot-at", "1.5:one.png", "--screenshot-at", "3:two.png", "--window", "1600x900"});
+    const ParseResult r = parse_command_line({"--headless",
+                                              "--scene",
+                                              "scene1",
+                                              "--seconds",
+                                              "2.5",
+                                              "--seed",
+                                              "42",
+                                              "--trace",
+                                              "t.jsonl",
+                                              "--assets",
+                                              "/a",
+                                              "--autoplay",
+                                              "--until-scene",
+                                              "scene2",
+                                              "--prefs",
+                                              "p.json",
+                                              "--screenshot-at",
+                                              "1.5:one.png",
+                                              "--screenshot-at",
+                                              "3:two.png",
+                                              "--window",
+                                              "1600x900"});
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -48,13 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--fly"}, "unknown option \"--fly\""},
         BadLine{{"--scene"}, "--scene needs a value"},
         BadLine{{"--scene", "--headless"}, "--scene needs a value"},
-        BadLine{{"--seconds", "soon"}, "--seconds: expected a number of seconds >= 0, got \"soon\""},
+        BadLine{{"--seconds", "soon"},
+                "--seconds: expected a number of seconds >= 0, got \"soon\""},
         BadLine{{"--seconds", "-1"}, "--seconds: expected a number of seconds >= 0, got \"-1\""},
         BadLine{{"--seconds", "nan"}, "--seconds: expected a number of seconds >= 0, got \"nan\""},
         BadLine{{"--seed", "-3"}, "--seed: expected a whole number >= 0, got \"-3\""},
         BadLine{{"--screenshot-at", "shot.png"},
                 "--screenshot-at: expected SECONDS:FILE.png, got \"shot.png\""},
-        BadLine{{"--screenshot-at", "2:"}, "--screenshot-at: expected SECONDS:FILE.png, got \"2:\""},
+        BadLine{{"--screenshot-at", "2:"},
+                "--screenshot-at: expected SECONDS:FILE.png, got \"2:\""},
         BadLine{{"--window", "10x10"}, "--window: expected WxH (each 64 to 16384), got \"10x10\""},
         BadLine{{"--window", "wide"}, "--window: expected WxH (each 64 to 16384), got \"wide\""}));
 

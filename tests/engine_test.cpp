@@ -312,8 +312,9 @@ TEST_F(EngineTest, UnknownSceneIsAClearErrorAndTheSceneStays) {
     driver.frames(1);
     EXPECT_EQ(engine.scene_name(), "first");
     ASSERT_EQ(engine.load_errors().size(), 1u);
-    EXPECT_NE(engine.load_errors()[0].to_string().find("\"scene9\": it is not in the build's scene list"),
-              std::string::npos);
+    EXPECT_NE(
+        engine.load_errors()[0].to_string().find("\"scene9\": it is not in the build's scene list"),
+        std::string::npos);
     engine.load_scene(42);
     EXPECT_NE(engine.load_errors()[0].to_string().find("number 42"), std::string::npos);
 }
@@ -350,7 +351,8 @@ TEST_F(EngineTest, PrefabsExpandWithOverridesAndExtraChildren) {
 
 TEST(Transform, WorldValuesFollowParentsAndReparentingKeepsWorld) {
     HeadlessBackend backend;
-    Engine engine({.backend = &backend, .assets = GLOOP_TEST_FIXTURES "/core", .log_to_stderr = false});
+    Engine engine(
+        {.backend = &backend, .assets = GLOOP_TEST_FIXTURES "/core", .log_to_stderr = false});
     GameObject& parent = engine.create_object("parent");
     parent.set_local_position({2, 0, 0});
     parent.set_local_euler({0, 0, 90});
@@ -372,8 +374,8 @@ TEST(Transform, WorldValuesFollowParentsAndReparentingKeepsWorld) {
 }
 
 TEST(Transform, EulerRoundTripsThroughQuaternions) {
-    for (Vec3 e : {Vec3{0, 0, 0}, Vec3{0, 0, 270}, Vec3{30, 0, 0}, Vec3{10, 20, 30},
-                   Vec3{350, 45, 180}}) {
+    for (Vec3 e :
+         {Vec3{0, 0, 0}, Vec3{0, 0, 270}, Vec3{30, 0, 0}, Vec3{10, 20, 30}, Vec3{350, 45, 180}}) {
         const Vec3 back = Quat::euler(e).to_euler();
         const Quat a = Quat::euler(e), b = Quat::euler(back);
         const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
@@ -400,39 +402,48 @@ const BrokenScene kBroken[] = {
      "scenes/bad.json: object 'A', component 'TestProbe', field 'colour': unknown field"},
     {"wrong value type",
      R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "TestProbe", "value": "3"}]}]}]})",
-     "scenes/bad.json: object 'A/B', component 'TestProbe', field 'value': expected an integer, got "
+     "scenes/bad.json: object 'A/B', component 'TestProbe', field 'value': expected an integer, "
+     "got "
      "the text \"3\""},
     {"float given to a bool",
      R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "flag": 1.5}]}]})",
-     "scenes/bad.json: object 'A', component 'TestProbe', field 'flag': expected true or false, got a "
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'flag': expected true or false, "
+     "got a "
      "number"},
     {"bad vector",
      R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "where": [1]}]}]})",
-     "scenes/bad.json: object 'A', component 'TestProbe', field 'where': expected [x, y] or [x, y, z], "
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'where': expected [x, y] or [x, y, "
+     "z], "
      "got an array"},
     {"bad colour",
      R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "tint": "#12"}]}]})",
-     "scenes/bad.json: object 'A', component 'TestProbe', field 'tint': expected a colour [r, g, b(, a)] "
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'tint': expected a colour [r, g, "
+     "b(, a)] "
      "or \"#rrggbb(aa)\", got the text \"#12\""},
     {"dangling reference",
      R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "target": "Ghost"}]}]})",
-     "scenes/bad.json: object 'A', component 'TestProbe', field 'target': dangling reference: no object "
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'target': dangling reference: no "
+     "object "
      "\"Ghost\" in the scene"},
     {"dangling reference in an array",
      R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "targets": ["A", "Ghost"]}]}]})",
-     "scenes/bad.json: object 'A', component 'TestProbe', field 'targets'[1]: dangling reference: no "
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'targets'[1]: dangling reference: "
+     "no "
      "object \"Ghost\" in the scene"},
     {"ambiguous reference",
      R"({"objects": [{"name": "A"}, {"name": "A"}, {"name": "C", "components": [{"type": "TestProbe", "target": "A"}]}]})",
      "scenes/bad.json: object 'C', component 'TestProbe', field 'target': the reference \"A\" is "
      "ambiguous: 2 objects have that name; use a path"},
     {"missing prefab", R"({"objects": [{"prefab": "ghost", "name": "G"}]})",
-     "scenes/bad.json: object 'G', key 'prefab': missing prefab 'ghost' (no file prefabs/ghost.json)"},
+     "scenes/bad.json: object 'G', key 'prefab': missing prefab 'ghost' (no file "
+     "prefabs/ghost.json)"},
     {"override of a component the prefab lacks",
      R"({"objects": [{"prefab": "pair", "name": "P", "set": {"OtherProbe": {"x": 1}}}]})",
-     "scenes/bad.json: object 'P', key 'set', component 'OtherProbe': the prefab has no such component"},
+     "scenes/bad.json: object 'P', key 'set', component 'OtherProbe': the prefab has no such "
+     "component"},
     {"bad position", R"({"objects": [{"name": "A", "position": "here"}]})",
-     "scenes/bad.json: object 'A', key 'position': expected [x, y] or [x, y, z], got the text \"here\""},
+     "scenes/bad.json: object 'A', key 'position': expected [x, y] or [x, y, z], got the text "
+     "\"here\""},
 };
 
 class BrokenSceneTest : public ::testing::TestWithParam<BrokenScene> {};
@@ -440,11 +451,13 @@ class BrokenSceneTest : public ::testing::TestWithParam<BrokenScene> {};
 TEST_P(BrokenSceneTest, ReportsFileObjectAndField) {
     const BrokenScene& c = GetParam();
     AssetCatalog catalog;
-    auto result = parse_scene(c.json, "scenes/bad.json", "bad", GLOOP_TEST_FIXTURES "/core", catalog);
+    auto result =
+        parse_scene(c.json, "scenes/bad.json", "bad", GLOOP_TEST_FIXTURES "/core", catalog);
     auto* errors = std::get_if<std::vector<AssetError>>(&result);
     ASSERT_NE(errors, nullptr) << c.what << ": expected errors";
     ASSERT_FALSE(errors->empty());
-    EXPECT_EQ(errors->front().to_string().substr(0, std::string(c.error).size()), c.error) << c.what;
+    EXPECT_EQ(errors->front().to_string().substr(0, std::string(c.error).size()), c.error)
+        << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenSceneTest, ::testing::ValuesIn(kBroken));
@@ -467,10 +480,12 @@ TEST(SceneValidation, MissingAssetsAreNamed) {
     auto* errors = std::get_if<std::vector<AssetError>>(&result);
     ASSERT_NE(errors, nullptr);
     ASSERT_EQ(errors->size(), 2u);
-    EXPECT_EQ((*errors)[0].to_string(), "scenes/bad.json: object 'A', component 'AudioSource', field "
-                                        "'clip': missing sound \"boom\" (no sounds/boom.wav)");
-    EXPECT_EQ((*errors)[1].to_string(), "scenes/bad.json: object 'A', component 'Sprite', field "
-                                        "'picture': missing picture \"x/y\" (no art/x/y.svg in the build)");
+    EXPECT_EQ((*errors)[0].to_string(),
+              "scenes/bad.json: object 'A', component 'AudioSource', field "
+              "'clip': missing sound \"boom\" (no sounds/boom.wav)");
+    EXPECT_EQ((*errors)[1].to_string(),
+              "scenes/bad.json: object 'A', component 'Sprite', field "
+              "'picture': missing picture \"x/y\" (no art/x/y.svg in the build)");
 }
 
 } // namespace

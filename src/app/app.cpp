@@ -73,7 +73,8 @@ int run_app(const std::vector<std::string>& args) {
         std::printf("%s", usage_text());
         return 0;
     }
-    const fs::path assets = opt.assets_dir.empty() ? default_assets_dir() : fs::path(opt.assets_dir);
+    const fs::path assets =
+        opt.assets_dir.empty() ? default_assets_dir() : fs::path(opt.assets_dir);
     if (!fs::is_directory(assets)) {
         std::fprintf(stderr, "gloopworks: the assets directory %s does not exist\n",
                      assets.string().c_str());
@@ -110,10 +111,9 @@ int run_app(const std::vector<std::string>& args) {
     desc.assets = assets;
     desc.trace_file = opt.trace_file;
     desc.prefs_file = opt.prefs_file.empty() ? default_prefs_path() : fs::path(opt.prefs_file);
-    desc.seed = opt.seed_given
-                    ? opt.seed
-                    : static_cast<std::uint64_t>(
-                          std::chrono::steady_clock::now().time_since_epoch().count());
+    desc.seed = opt.seed_given ? opt.seed
+                               : static_cast<std::uint64_t>(
+                                     std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(desc);
     if (!engine.startup_errors().empty()) {
         print_errors(engine.startup_errors());

@@ -21,16 +21,16 @@ struct Options {
     bool headless = false;
     bool check_assets = false;
     bool autoplay = false;
-    std::string scene;                  // "" = the build's first scene
-    std::optional<double> seconds;      // stop after this much game time
+    std::string scene;             // "" = the build's first scene
+    std::optional<double> seconds; // stop after this much game time
     std::uint64_t seed = 0;
     bool seed_given = false;
     std::string trace_file;
-    std::string assets_dir;             // "" = next to the executable
-    std::string until_scene;            // stop when a load of this scene is requested
-    std::string prefs_file;             // "" = the user's config directory
+    std::string assets_dir;  // "" = next to the executable
+    std::string until_scene; // stop when a load of this scene is requested
+    std::string prefs_file;  // "" = the user's config directory
     std::vector<Screenshot> screenshots;
-    std::optional<Vec2> window;         // initial window size in pixels
+    std::optional<Vec2> window; // initial window size in pixels
 };
 
 struct ParseResult {

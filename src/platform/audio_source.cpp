@@ -17,7 +17,9 @@ void AudioSource::awake() {
     }
 }
 
-void AudioSource::on_disable() { stop(); }
+void AudioSource::on_disable() {
+    stop();
+}
 
 void AudioSource::play() {
     stop();
@@ -38,7 +40,8 @@ void AudioSource::play_one_shot(const SoundRef& one_shot, float one_shot_volume)
     if (one_shot.is_null()) {
         return;
     }
-    engine().trace_event("sound", {{"object", object().name()}, {"clip", one_shot.name}, {"one_shot", true}});
+    engine().trace_event(
+        "sound", {{"object", object().name()}, {"clip", one_shot.name}, {"one_shot", true}});
     engine().backend().play_sound(one_shot.name, one_shot_volume * volume, false);
 }
 

@@ -14,7 +14,7 @@ public:
     static void describe(TypeBuilder<AudioSource>& t);
 
     SoundRef clip;
-    float volume = 1;        // 0..1
+    float volume = 1; // 0..1
     bool loop = false;
     bool play_on_awake = false;
 

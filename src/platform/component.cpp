@@ -4,7 +4,9 @@
 
 namespace gloop {
 
-ComponentId Component::id() const { return {object_->id(), serial_}; }
+ComponentId Component::id() const {
+    return {object_->id(), serial_};
+}
 
 void Component::set_enabled(bool enabled) {
     if (enabled == enabled_ || destroyed_) {
@@ -18,10 +20,16 @@ bool Component::is_active_and_enabled() const {
     return enabled_ && !destroyed_ && object_->active_in_hierarchy();
 }
 
-void Component::invoke(std::string_view op, double seconds) { engine_->invoke(*this, op, seconds); }
+void Component::invoke(std::string_view op, double seconds) {
+    engine_->invoke(*this, op, seconds);
+}
 
-GameObject* Component::find(std::string_view name) const { return engine_->find_or_log(name); }
+GameObject* Component::find(std::string_view name) const {
+    return engine_->find_or_log(name);
+}
 
-void Component::log(std::string_view text) const { engine_->log(text); }
+void Component::log(std::string_view text) const {
+    engine_->log(text);
+}
 
 } // namespace gloop

@@ -47,8 +47,7 @@ public:
     GameObject* find(std::string_view name) const;
     void log(std::string_view text) const;
 
-    template <class C>
-    C* get() const;
+    template <class C> C* get() const;
 
     virtual void awake() {}
     virtual void on_enable() {}
@@ -83,8 +82,7 @@ private:
     std::size_t update_index_ = 0; // place in the engine's update list while in_update_list_
 };
 
-template <class T>
-bool TypeRegistry::add() {
+template <class T> bool TypeRegistry::add() {
     static_assert(std::is_base_of_v<Component, T>);
     auto info = std::make_unique<TypeInfo>();
     info->name = std::string(T::kTypeName);
@@ -97,8 +95,7 @@ bool TypeRegistry::add() {
 }
 
 // The table entry of a registered type. Valid for the whole run.
-template <class T>
-const TypeInfo& type_of() {
+template <class T> const TypeInfo& type_of() {
     static const TypeInfo* info = TypeRegistry::global().find(T::kTypeName);
     return *info;
 }

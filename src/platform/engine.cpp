@@ -44,8 +44,9 @@ Engine::~Engine() {
 void Engine::load_scene(std::string_view name) {
     const std::string scene(name);
     if (manifest_.position_of(scene) < 0) {
-        load_errors_ = {{"scenes/manifest.json", "", "",
-                         "cannot load scene \"" + scene + "\": it is not in the build's scene list"}};
+        load_errors_ = {
+            {"scenes/manifest.json", "", "",
+             "cannot load scene \"" + scene + "\": it is not in the build's scene list"}};
         trace_event("load", {{"scene", scene}, {"error", "not in the build's scene list"}});
         log(load_errors_.front().to_string());
         if (load_observer_) {
@@ -106,8 +107,9 @@ SceneLoadResult Engine::read_scene(const std::string& name) {
 
 std::vector<AssetError> Engine::load_scene_now(const std::string& name) {
     if (manifest_.position_of(name) < 0 && !manifest_.scenes.empty()) {
-        load_errors_ = {{"scenes/manifest.json", "", "",
-                         "cannot load scene \"" + name + "\": it is not in the build's scene list"}};
+        load_errors_ = {
+            {"scenes/manifest.json", "", "",
+             "cannot load scene \"" + name + "\": it is not in the build's scene list"}};
         return load_errors_;
     }
     requested_scene_ = name;
@@ -183,7 +185,8 @@ void Engine::instantiate(const SceneDesc& desc) {
             for (const auto& [field, value] : cd.fields) {
                 ObjectRef one;
                 refs.clear();
-                if (const auto* idx = std::get_if<SceneObjectIndex>(&value); idx && idx->index >= 0) {
+                if (const auto* idx = std::get_if<SceneObjectIndex>(&value);
+                    idx && idx->index >= 0) {
                     one = made[static_cast<std::size_t>(idx->index)]->ref();
                 } else if (const auto* list = std::get_if<std::vector<SceneObjectIndex>>(&value)) {
                     for (const auto& e : *list) {
@@ -327,7 +330,8 @@ GameObject& Engine::create_object(std::string name, GameObject* parent) {
         slots_.push_back({});
     }
     Slot& slot = slots_[index];
-    slot.object = std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
+    slot.object =
+        std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
     GameObject* o = slot.object.get();
     o->parent_ = parent;
     (parent ? parent->children_ : roots_).push_back(o);
@@ -358,8 +362,7 @@ Component* Engine::get(ComponentId id) const {
     return nullptr;
 }
 
-template <class F>
-void Engine::walk(F&& visit) const {
+template <class F> void Engine::walk(F&& visit) const {
     std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
     while (!stack.empty()) {
         GameObject* o = stack.back();
@@ -398,8 +401,8 @@ GameObject* Engine::find(std::string_view name) const {
 GameObject* Engine::find_or_log(std::string_view name) const {
     GameObject* o = find(name);
     if (!o) {
-        const_cast<Engine*>(this)->log("scene object \"" + std::string(name) + "\" not found in scene \"" +
-                                       scene_name_ + "\"");
+        const_cast<Engine*>(this)->log("scene object \"" + std::string(name) +
+                                       "\" not found in scene \"" + scene_name_ + "\"");
     }
     return o;
 }
@@ -476,7 +479,8 @@ void Engine::collect_garbage() {
         if (o.destroyed_) {
             continue; // freed with its object below
         }
-        std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+        std::erase_if(o.components_,
+                      [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
     std::vector<GameObject*> objs;
     objs.swap(pending_destroy_objects_);
@@ -636,7 +640,8 @@ void Engine::destroy_component_now(Component& c) {
     }
 }
 
-// --- Messages, timed calls, routines --------------------------------------------------------------
+// --- Messages, timed calls, routines
+// --------------------------------------------------------------
 
 bool Engine::send_message(GameObject& target, std::string_view name, std::optional<int> arg) {
     bool answered = false;
@@ -735,7 +740,9 @@ void Engine::register_wait(RoutineRecord& record, std::coroutine_handle<> h, Wai
     record.due = (kind == WaitKind::RealTime ? clock_.real_time : clock_.time) + seconds;
 }
 
-void Engine::on_routine_finished(RoutineRecord& record) { record.finished = true; }
+void Engine::on_routine_finished(RoutineRecord& record) {
+    record.finished = true;
+}
 
 // --- Random, log, trace -------------------------------------------------------------------------
 

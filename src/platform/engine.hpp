@@ -29,20 +29,20 @@
 namespace gloop {
 
 struct EngineDesc {
-    Backend* backend = nullptr;          // required; outlives the engine
-    std::filesystem::path assets;        // holds scenes/, prefabs/, art/, sounds/, fonts/
-    std::uint64_t seed = 1;              // random draws
-    std::string trace_file;              // "" = no trace file
-    bool trace_in_memory = false;        // keep trace events for tests
+    Backend* backend = nullptr;   // required; outlives the engine
+    std::filesystem::path assets; // holds scenes/, prefabs/, art/, sounds/, fonts/
+    std::uint64_t seed = 1;       // random draws
+    std::string trace_file;       // "" = no trace file
+    bool trace_in_memory = false; // keep trace events for tests
     bool log_to_stderr = true;
-    std::filesystem::path prefs_file;    // "" = preferences in memory only
+    std::filesystem::path prefs_file; // "" = preferences in memory only
 };
 
 struct Clock {
-    double time = 0;        // seconds of game time since start-up (scaled, paused with focus)
-    double delta = 0;       // game seconds this frame lasts
-    double real_time = 0;   // seconds of real time since start-up
-    double real_delta = 0;  // real seconds this frame lasts
+    double time = 0;       // seconds of game time since start-up (scaled, paused with focus)
+    double delta = 0;      // game seconds this frame lasts
+    double real_time = 0;  // seconds of real time since start-up
+    double real_delta = 0; // real seconds this frame lasts
     float time_scale = 1;
     std::uint64_t frame = 0;
 };
@@ -55,8 +55,8 @@ struct RoutineRecord {
     std::coroutine_handle<Routine::promise_type> root;
     std::coroutine_handle<> resume_point; // innermost suspended routine
     WaitKind wait = WaitKind::Frame;
-    double due = 0;                  // real or game seconds, for the timed waits
-    std::uint64_t wait_frame = 0;    // frame in which it suspended
+    double due = 0;               // real or game seconds, for the timed waits
+    std::uint64_t wait_frame = 0; // frame in which it suspended
     bool finished = false;
     bool stopped = false;
     bool running = false;
@@ -106,7 +106,9 @@ public:
     void set_time_scale(float scale) { clock_.time_scale = scale; }
     const PointerState& pointer() const { return pointer_; }
     // Called right after the backend filled the frame's pointer state; may rewrite it (autoplay).
-    void set_input_filter(std::function<void(PointerState&)> filter) { input_filter_ = std::move(filter); }
+    void set_input_filter(std::function<void(PointerState&)> filter) {
+        input_filter_ = std::move(filter);
+    }
     Backend& backend() const { return *backend_; }
 
     // --- Objects ----------------------------------------------------------------------------
@@ -129,8 +131,7 @@ public:
     // Every component of a type, in the order they were made; components destroyed during this
     // frame stay listed (is_destroyed() says so) until the frame ends.
     const std::vector<Component*>& components_of(const TypeInfo& type) const;
-    template <class C>
-    C* find_component() const {
+    template <class C> C* find_component() const {
         for (Component* c : components_of(type_of<C>())) {
             if (!c->is_destroyed()) {
                 return static_cast<C*>(c);
@@ -168,7 +169,8 @@ public:
     void on_active_changed(GameObject& object);
     void on_enabled_changed(Component& c);
     void remove_component(Component& c);
-    void register_wait(RoutineRecord& record, std::coroutine_handle<> h, WaitKind kind, double seconds);
+    void register_wait(RoutineRecord& record, std::coroutine_handle<> h, WaitKind kind,
+                       double seconds);
     void on_routine_finished(RoutineRecord& record);
 
 private:
@@ -186,8 +188,7 @@ private:
     };
 
     // Depth-first over live objects in hierarchy order until `visit` returns true.
-    template <class F>
-    void walk(F&& visit) const;
+    template <class F> void walk(F&& visit) const;
     void apply_scene_change();
     void instantiate(const SceneDesc& desc);
     void unload_scene();

@@ -40,7 +40,9 @@ public:
         return 0;
     }
     // Element `i` of an array (the caller checks the size).
-    JsonView at(std::size_t i) const { return JsonView(simdjson::dom::array(e_).at(i).value_unsafe()); }
+    JsonView at(std::size_t i) const {
+        return JsonView(simdjson::dom::array(e_).at(i).value_unsafe());
+    }
     // The member `key` of an object, if it has one.
     std::optional<JsonView> find(std::string_view key) const {
         if (!is_object()) {
@@ -59,23 +61,26 @@ public:
     // Any number as a double.
     double number() const {
         switch (e_.type()) {
-        case simdjson::dom::element_type::INT64: return static_cast<double>(e_.get_int64().value_unsafe());
-        case simdjson::dom::element_type::UINT64: return static_cast<double>(e_.get_uint64().value_unsafe());
-        default: return e_.get_double().value_unsafe();
+        case simdjson::dom::element_type::INT64:
+            return static_cast<double>(e_.get_int64().value_unsafe());
+        case simdjson::dom::element_type::UINT64:
+            return static_cast<double>(e_.get_uint64().value_unsafe());
+        default:
+            return e_.get_double().value_unsafe();
         }
     }
     // An integer number, clamped into int64 (unsigned values beyond it come back as INT64_MAX).
     std::int64_t integer() const {
         if (e_.type() == simdjson::dom::element_type::UINT64) {
             const std::uint64_t u = e_.get_uint64().value_unsafe();
-            return u > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(u);
+            return u > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX
+                                                             : static_cast<std::int64_t>(u);
         }
         return e_.get_int64().value_unsafe();
     }
 
     // Calls f(key, value) for each member of an object, in file order.
-    template <class F>
-    void for_each_member(F&& f) const {
+    template <class F> void for_each_member(F&& f) const {
         if (is_object()) {
             for (auto field : simdjson::dom::object(e_)) {
                 f(std::string_view(field.key), JsonView(field.value));
@@ -83,8 +88,7 @@ public:
         }
     }
     // Calls f(index, value) for each element of an array.
-    template <class F>
-    void for_each_element(F&& f) const {
+    template <class F> void for_each_element(F&& f) const {
         if (is_array()) {
             std::size_t i = 0;
             for (auto v : simdjson::dom::array(e_)) {

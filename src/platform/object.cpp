@@ -117,6 +117,8 @@ Component& GameObject::add(const TypeInfo& type) {
     return c;
 }
 
-void GameObject::remove(Component& component) { engine_->remove_component(component); }
+void GameObject::remove(Component& component) {
+    engine_->remove_component(component);
+}
 
 } // namespace gloop

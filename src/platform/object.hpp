@@ -67,23 +67,22 @@ public:
     void set_euler(Vec3 world_deg) { set_rotation(Quat::euler(world_deg)); }
     // The world scale, ignoring any skew that rotated parents may add.
     Vec3 lossy_scale() const;
-    Affine local_matrix() const { return Affine::trs(local_position_, local_rotation_, local_scale_); }
+    Affine local_matrix() const {
+        return Affine::trs(local_position_, local_rotation_, local_scale_);
+    }
     Affine world_matrix() const;
     // The object's own x axis in world space.
     Vec3 right() const { return rotation().rotate({1, 0, 0}); }
 
     // Components, in the order they were attached.
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-    template <class C>
-    C* get() const;
+    template <class C> C* get() const;
     Component* get(const TypeInfo& type) const;
-    template <class C>
-    C* add();
+    template <class C> C* add();
     Component& add(const TypeInfo& type);
     // Destroys the component at the end of the frame; it gets no callbacks from now on.
     void remove(Component& component);
-    template <class C>
-    void remove() {
+    template <class C> void remove() {
         if (C* c = get<C>()) {
             remove(*c);
         }
@@ -107,8 +106,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
-template <class C>
-C* GameObject::get() const {
+template <class C> C* GameObject::get() const {
     const TypeInfo& t = type_of<C>();
     for (const auto& c : components_) {
         if (&c->type() == &t && !c->is_destroyed()) {
@@ -118,13 +116,11 @@ C* GameObject::get() const {
     return nullptr;
 }
 
-template <class C>
-C* GameObject::add() {
+template <class C> C* GameObject::add() {
     return static_cast<C*>(&add(type_of<C>()));
 }
 
-template <class C>
-C* Component::get() const {
+template <class C> C* Component::get() const {
     return object_->get<C>();
 }
 

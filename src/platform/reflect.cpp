@@ -7,22 +7,38 @@ namespace gloop {
 
 std::string_view field_kind_name(FieldKind kind) {
     switch (kind) {
-    case FieldKind::Int: return "int";
-    case FieldKind::Float: return "float";
-    case FieldKind::Bool: return "bool";
-    case FieldKind::Text: return "text";
-    case FieldKind::Vec2: return "vector2";
-    case FieldKind::Vec3: return "vector3";
-    case FieldKind::Color: return "colour";
-    case FieldKind::Rect: return "rectangle";
-    case FieldKind::Enum: return "enum";
-    case FieldKind::Object: return "object reference";
-    case FieldKind::ObjectArray: return "array of object references";
-    case FieldKind::Sound: return "sound";
-    case FieldKind::Picture: return "picture";
-    case FieldKind::PictureArray: return "array of pictures";
-    case FieldKind::FloatArrays: return "array of number arrays";
-    case FieldKind::Json: return "structured value";
+    case FieldKind::Int:
+        return "int";
+    case FieldKind::Float:
+        return "float";
+    case FieldKind::Bool:
+        return "bool";
+    case FieldKind::Text:
+        return "text";
+    case FieldKind::Vec2:
+        return "vector2";
+    case FieldKind::Vec3:
+        return "vector3";
+    case FieldKind::Color:
+        return "colour";
+    case FieldKind::Rect:
+        return "rectangle";
+    case FieldKind::Enum:
+        return "enum";
+    case FieldKind::Object:
+        return "object reference";
+    case FieldKind::ObjectArray:
+        return "array of object references";
+    case FieldKind::Sound:
+        return "sound";
+    case FieldKind::Picture:
+        return "picture";
+    case FieldKind::PictureArray:
+        return "array of pictures";
+    case FieldKind::FloatArrays:
+        return "array of number arrays";
+    case FieldKind::Json:
+        return "structured value";
     }
     return "?";
 }

@@ -88,7 +88,7 @@ using FieldValue =
 // What a setter receives: the value, with object references already turned into handles.
 struct ResolvedValue {
     const FieldValue& value;
-    ObjectRef object;                       // for FieldKind::Object
+    ObjectRef object;                      // for FieldKind::Object
     const std::vector<ObjectRef>* objects; // for FieldKind::ObjectArray
 };
 
@@ -132,8 +132,7 @@ struct TypeInfo {
 };
 
 namespace detail {
-template <class M>
-constexpr FieldKind kind_of() {
+template <class M> constexpr FieldKind kind_of() {
     if constexpr (std::is_same_v<M, int>) {
         return FieldKind::Int;
     } else if constexpr (std::is_same_v<M, float>) {
@@ -169,8 +168,7 @@ constexpr FieldKind kind_of() {
     }
 }
 
-template <class M>
-void assign(M& member, const ResolvedValue& v) {
+template <class M> void assign(M& member, const ResolvedValue& v) {
     if constexpr (std::is_same_v<M, ObjectRef>) {
         member = v.object;
     } else if constexpr (std::is_same_v<M, std::vector<ObjectRef>>) {
@@ -180,28 +178,25 @@ void assign(M& member, const ResolvedValue& v) {
     }
 }
 
-template <class T>
-struct method_traits;
-template <class C>
-struct method_traits<void (C::*)()> {
+template <class T> struct method_traits;
+template <class C> struct method_traits<void (C::*)()> {
     using cls = C;
     static constexpr bool takes_int = false;
 };
-template <class C>
-struct method_traits<void (C::*)(int)> {
+template <class C> struct method_traits<void (C::*)(int)> {
     using cls = C;
     static constexpr bool takes_int = true;
 };
 } // namespace detail
 
-template <class T>
-class TypeBuilder {
+template <class T> class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    template <class M>
-    TypeBuilder& field(std::string name, M T::*member) {
-        info_.fields.push_back({std::move(name), detail::kind_of<M>(), {},
+    template <class M> TypeBuilder& field(std::string name, M T::*member) {
+        info_.fields.push_back({std::move(name),
+                                detail::kind_of<M>(),
+                                {},
                                 [member](Component& c, const ResolvedValue& v) {
                                     detail::assign(static_cast<T&>(c).*member, v);
                                 },
@@ -210,8 +205,7 @@ public:
     }
 
     // A field whose values the scene file must also pass `check` for.
-    template <class M>
-    TypeBuilder& field(std::string name, M T::*member, FieldCheck check) {
+    template <class M> TypeBuilder& field(std::string name, M T::*member, FieldCheck check) {
         field(std::move(name), member);
         info_.fields.back().check = std::move(check);
         return *this;
@@ -219,9 +213,8 @@ public:
 
     // An enum field, written in scene files by name.
     template <class E>
-        requires std::is_enum_v<E>
-    TypeBuilder& field(std::string name, E T::*member,
-                       std::vector<std::pair<std::string, E>> values) {
+    requires std::is_enum_v<E> TypeBuilder& field(std::string name, E T::*member,
+                                                  std::vector<std::pair<std::string, E>> values) {
         FieldInfo f{std::move(name), FieldKind::Enum, {}, {}, {}};
         for (auto& [n, e] : values) {
             f.enum_values.emplace_back(n, static_cast<int>(e));
@@ -236,7 +229,9 @@ public:
     // A field with a custom setter (for members that need work when set).
     TypeBuilder& field(std::string name, FieldKind kind,
                        std::function<void(T&, const ResolvedValue&)> set, FieldCheck check = {}) {
-        info_.fields.push_back({std::move(name), kind, {},
+        info_.fields.push_back({std::move(name),
+                                kind,
+                                {},
                                 [set = std::move(set)](Component& c, const ResolvedValue& v) {
                                     set(static_cast<T&>(c), v);
                                 },
@@ -244,17 +239,14 @@ public:
         return *this;
     }
 
-    template <auto Method>
-    TypeBuilder& op(std::string name) {
+    template <auto Method> TypeBuilder& op(std::string name) {
         using traits = detail::method_traits<decltype(Method)>;
         if constexpr (traits::takes_int) {
-            info_.ops.push_back({std::move(name), true, [](Component& c, int arg) {
-                                     (static_cast<T&>(c).*Method)(arg);
-                                 }});
+            info_.ops.push_back({std::move(name), true,
+                                 [](Component& c, int arg) { (static_cast<T&>(c).*Method)(arg); }});
         } else {
-            info_.ops.push_back({std::move(name), false, [](Component& c, int) {
-                                     (static_cast<T&>(c).*Method)();
-                                 }});
+            info_.ops.push_back({std::move(name), false,
+                                 [](Component& c, int) { (static_cast<T&>(c).*Method)(); }});
         }
         return *this;
     }
@@ -269,8 +261,7 @@ class TypeRegistry {
 public:
     static TypeRegistry& global();
 
-    template <class T>
-    bool add();
+    template <class T> bool add();
 
     const TypeInfo* find(std::string_view name) const;
     const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }

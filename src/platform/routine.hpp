@@ -26,7 +26,7 @@ struct RoutineRecord;
 class [[nodiscard]] Routine {
 public:
     struct promise_type {
-        RoutineRecord* record = nullptr;   // the top-level routine this one runs under
+        RoutineRecord* record = nullptr;      // the top-level routine this one runs under
         std::coroutine_handle<> continuation; // the routine awaiting this one, if any
         bool finished = false;
 
@@ -93,11 +93,17 @@ struct WaitAwaiter {
 };
 
 // Resume in the next frame.
-inline WaitAwaiter next_frame() { return {WaitKind::Frame, 0}; }
+inline WaitAwaiter next_frame() {
+    return {WaitKind::Frame, 0};
+}
 // Resume in the first frame at least `seconds` of real time (unscaled, not paused) from now.
-inline WaitAwaiter wait_real(double seconds) { return {WaitKind::RealTime, seconds}; }
+inline WaitAwaiter wait_real(double seconds) {
+    return {WaitKind::RealTime, seconds};
+}
 // Resume in the first frame at least `seconds` of game time from now.
-inline WaitAwaiter wait_game(double seconds) { return {WaitKind::GameTime, seconds}; }
+inline WaitAwaiter wait_game(double seconds) {
+    return {WaitKind::GameTime, seconds};
+}
 
 // Identifies a started routine; null once it finished or was stopped.
 struct RoutineId {

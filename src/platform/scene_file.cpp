@@ -33,7 +33,8 @@ namespace {
 std::optional<Vec2> png_size(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     unsigned char h[24] = {};
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') {
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[1] != 'P' || h[2] != 'N' ||
+        h[3] != 'G') {
         return std::nullopt;
     }
     auto be32 = [&](int at) {
@@ -126,10 +127,10 @@ struct RawObject {
     std::string name;
     std::string path;
     int parent = -1;
-    JsonView node;                  // the object's own JSON (the prefab instance's, for one)
-    std::optional<JsonView> base;   // the prefab's root, for a prefab instance
-    const std::string* file;        // the file `node` is written in
-    const std::string* base_file;   // the prefab's file, for a prefab instance
+    JsonView node;                        // the object's own JSON (the prefab instance's, for one)
+    std::optional<JsonView> base;         // the prefab's root, for a prefab instance
+    const std::string* file;              // the file `node` is written in
+    const std::string* base_file;         // the prefab's file, for a prefab instance
     std::vector<RawComponent> components; // in order
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, JsonView>>>> overrides;
 };
@@ -157,7 +158,8 @@ public:
             error("", "key 'objects'", "expected an array of objects");
             return errors_;
         }
-        objects->for_each_element([&](std::size_t, const JsonView& node) { expand(node, -1, file_, 0); });
+        objects->for_each_element(
+            [&](std::size_t, const JsonView& node) { expand(node, -1, file_, 0); });
         index_names();
         desc.objects.reserve(raw_.size());
         for (const RawObject& raw : raw_) {
@@ -224,7 +226,8 @@ private:
         if (const auto p = node.find("prefab")) {
             const auto own_name = node.find("name");
             const std::string where =
-                parent_path + (own_name && own_name->is_string() ? std::string(own_name->str()) : "?");
+                parent_path +
+                (own_name && own_name->is_string() ? std::string(own_name->str()) : "?");
             if (!p->is_string()) {
                 error(where, "key 'prefab'", "expected the prefab's name as text", file);
                 return;
@@ -269,7 +272,8 @@ private:
         if (obj.base) {
             if (const auto set = node.find("set")) {
                 if (!set->is_object()) {
-                    error(obj.path, "key 'set'", "expected { \"Type\": { \"field\": value } }", file);
+                    error(obj.path, "key 'set'", "expected { \"Type\": { \"field\": value } }",
+                          file);
                 } else {
                     set->for_each_member([&](std::string_view type, const JsonView& fields) {
                         if (!fields.is_object()) {
@@ -277,8 +281,8 @@ private:
                                   "expected an object of fields", file);
                             return;
                         }
-                        auto& list = obj.overrides.emplace_back(std::string(type),
-                                                                std::vector<std::pair<std::string, JsonView>>{});
+                        auto& list = obj.overrides.emplace_back(
+                            std::string(type), std::vector<std::pair<std::string, JsonView>>{});
                         fields.for_each_member([&](std::string_view fname, const JsonView& fvalue) {
                             list.second.emplace_back(std::string(fname), fvalue);
                         });
@@ -343,8 +347,8 @@ private:
                   file);
             return std::nullopt;
         }
-        error(where_obj, where_field, "dangling reference: no object \"" + target + "\" in the scene",
-              file);
+        error(where_obj, where_field,
+              "dangling reference: no object \"" + target + "\" in the scene", file);
         return std::nullopt;
     }
 
@@ -411,8 +415,9 @@ private:
     }
 
     // The value as its kind, then through the field's own check (if it has one).
-    std::optional<FieldValue> parse_field(const FieldInfo& f, const JsonView& v, const std::string& obj,
-                                          const std::string& where, const std::string& file) {
+    std::optional<FieldValue> parse_field(const FieldInfo& f, const JsonView& v,
+                                          const std::string& obj, const std::string& where,
+                                          const std::string& file) {
         auto value = parse_value(f, v, obj, where, file);
         if (!value || !f.check) {
             return value;
@@ -427,8 +432,9 @@ private:
         return value;
     }
 
-    std::optional<FieldValue> parse_value(const FieldInfo& f, const JsonView& v, const std::string& obj,
-                                          const std::string& where, const std::string& file) {
+    std::optional<FieldValue> parse_value(const FieldInfo& f, const JsonView& v,
+                                          const std::string& obj, const std::string& where,
+                                          const std::string& file) {
         auto fail = [&](const std::string& expected) -> std::optional<FieldValue> {
             error(obj, where, "expected " + expected + ", got " + json_type_name(v), file);
             return std::nullopt;
@@ -535,7 +541,8 @@ private:
             }
             const std::string clip(v.str());
             if (!catalog_.sounds.contains(clip)) {
-                error(obj, where, "missing sound \"" + clip + "\" (no sounds/" + clip + ".wav)", file);
+                error(obj, where, "missing sound \"" + clip + "\" (no sounds/" + clip + ".wav)",
+                      file);
                 return std::nullopt;
             }
             return FieldValue{SoundRef{clip}};
@@ -550,7 +557,8 @@ private:
             const std::string picture(v.str());
             if (!catalog_.pictures.contains(picture)) {
                 error(obj, where,
-                      "missing picture \"" + picture + "\" (no art/" + picture + ".svg in the build)",
+                      "missing picture \"" + picture + "\" (no art/" + picture +
+                          ".svg in the build)",
                       file);
                 return std::nullopt;
             }
@@ -588,7 +596,8 @@ private:
             v.for_each_element([&](std::size_t k, const JsonView& row_node) {
                 const std::string w = where + "[" + std::to_string(k) + "]";
                 if (!row_node.is_array()) {
-                    error(obj, w, "expected an array of numbers, got " + json_type_name(row_node), file);
+                    error(obj, w, "expected an array of numbers, got " + json_type_name(row_node),
+                          file);
                     ok = false;
                     return;
                 }
@@ -623,8 +632,8 @@ private:
             if (auto v = parse_vec(*p, 2, 0)) {
                 d.position = *v;
             } else {
-                error(path, "key 'position'", "expected [x, y] or [x, y, z], got " + json_type_name(*p),
-                      file);
+                error(path, "key 'position'",
+                      "expected [x, y] or [x, y, z], got " + json_type_name(*p), file);
             }
         }
         if (const auto r = node.find("rotation")) {
@@ -633,8 +642,8 @@ private:
             } else if (auto v = parse_vec(*r, 3, 0)) {
                 d.euler = *v;
             } else {
-                error(path, "key 'rotation'", "expected z degrees or [x, y, z], got " + json_type_name(*r),
-                      file);
+                error(path, "key 'rotation'",
+                      "expected z degrees or [x, y, z], got " + json_type_name(*r), file);
             }
         }
         if (const auto s = node.find("scale")) {
@@ -644,13 +653,14 @@ private:
             } else if (auto v = parse_vec(*s, 2, 1)) {
                 d.scale = *v;
             } else {
-                error(path, "key 'scale'", "expected s, [x, y] or [x, y, z], got " + json_type_name(*s),
-                      file);
+                error(path, "key 'scale'",
+                      "expected s, [x, y] or [x, y, z], got " + json_type_name(*s), file);
             }
         }
     }
 
-    void read_flags(const JsonView& n, ObjectDesc& d, const std::string& path, const std::string& file) {
+    void read_flags(const JsonView& n, ObjectDesc& d, const std::string& path,
+                    const std::string& file) {
         if (const auto t = n.find("tag")) {
             if (t->is_string()) {
                 d.tag = std::string(t->str());
@@ -662,7 +672,8 @@ private:
             if (a->is_boolean()) {
                 d.active = a->boolean();
             } else {
-                error(path, "key 'active'", "expected true or false, got " + json_type_name(*a), file);
+                error(path, "key 'active'", "expected true or false, got " + json_type_name(*a),
+                      file);
             }
         }
     }
@@ -728,8 +739,8 @@ private:
                     if (value.is_boolean()) {
                         cd.enabled = value.boolean();
                     } else {
-                        error(raw.path, where(), "expected true or false, got " + json_type_name(value),
-                              file);
+                        error(raw.path, where(),
+                              "expected true or false, got " + json_type_name(value), file);
                     }
                     return;
                 }
@@ -793,8 +804,9 @@ private:
 
 } // namespace
 
-SceneLoadResult parse_scene(const std::string& text, const std::string& file, const std::string& name,
-                            const fs::path& assets_root, const AssetCatalog& catalog) {
+SceneLoadResult parse_scene(const std::string& text, const std::string& file,
+                            const std::string& name, const fs::path& assets_root,
+                            const AssetCatalog& catalog) {
     const JsonDocument doc(text);
     if (!doc.root()) {
         return std::vector<AssetError>{{file, "", "", doc.error()}};
@@ -821,11 +833,13 @@ ManifestResult load_manifest(const fs::path& assets_root) {
     }
     const JsonDocument doc(*text);
     if (!doc.root() || !doc.root()->is_object()) {
-        return std::vector<AssetError>{{file, "", "", doc.root() ? "expected a JSON object" : doc.error()}};
+        return std::vector<AssetError>{
+            {file, "", "", doc.root() ? "expected a JSON object" : doc.error()}};
     }
     const auto scenes = doc.root()->find("scenes");
     if (!scenes || !scenes->is_array() || scenes->size() == 0) {
-        return std::vector<AssetError>{{file, "", "key 'scenes'", "expected a non-empty array of scene names"}};
+        return std::vector<AssetError>{
+            {file, "", "key 'scenes'", "expected a non-empty array of scene names"}};
     }
     Manifest m;
     std::vector<AssetError> errors;

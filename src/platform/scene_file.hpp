@@ -88,8 +88,9 @@ using SceneLoadResult = std::variant<SceneDesc, std::vector<AssetError>>;
 SceneLoadResult load_scene_file(const std::filesystem::path& assets_root, const std::string& name,
                                 const AssetCatalog& catalog);
 // The same, from JSON text (for tests and tools); `file` names it in errors.
-SceneLoadResult parse_scene(const std::string& text, const std::string& file, const std::string& name,
-                            const std::filesystem::path& assets_root, const AssetCatalog& catalog);
+SceneLoadResult parse_scene(const std::string& text, const std::string& file,
+                            const std::string& name, const std::filesystem::path& assets_root,
+                            const AssetCatalog& catalog);
 
 // The build's scene list, in order.
 struct Manifest {

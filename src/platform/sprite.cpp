@@ -29,8 +29,8 @@ Vec2 Sprite::size() const {
 int Sprite::sprite_id(std::string_view name) const {
     for (std::size_t i = 0; i < collection.size(); ++i) {
         const std::string& n = collection[i].name;
-        if (n == name || (n.size() > name.size() && n.ends_with(name) &&
-                          n[n.size() - name.size() - 1] == '/')) {
+        if (n == name ||
+            (n.size() > name.size() && n.ends_with(name) && n[n.size() - name.size() - 1] == '/')) {
             return static_cast<int>(i);
         }
     }
@@ -39,8 +39,8 @@ int Sprite::sprite_id(std::string_view name) const {
 
 void Sprite::set_sprite_id(int id) {
     if (id < 0 || id >= static_cast<int>(collection.size())) {
-        log("sprite id " + std::to_string(id) + " is not in the collection of \"" + object().name() +
-            "\"");
+        log("sprite id " + std::to_string(id) + " is not in the collection of \"" +
+            object().name() + "\"");
         return;
     }
     picture = collection[static_cast<std::size_t>(id)];

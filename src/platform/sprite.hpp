@@ -10,16 +10,15 @@
 
 namespace gloop {
 
-
 class Sprite : public Component {
 public:
     static constexpr std::string_view kTypeName = "Sprite";
     static void describe(TypeBuilder<Sprite>& t);
 
-    PictureRef picture;               // what is drawn; empty = nothing
-    Color color{1, 1, 1, 1};          // tint; alpha 0 hides the sprite
-    int order = 0;                    // sorting order: higher draws on top
-    Vec2 pivot{0.5f, 0.5f};           // the point of the picture at the object's position, 0..1
+    PictureRef picture;                 // what is drawn; empty = nothing
+    Color color{1, 1, 1, 1};            // tint; alpha 0 hides the sprite
+    int order = 0;                      // sorting order: higher draws on top
+    Vec2 pivot{0.5f, 0.5f};             // the point of the picture at the object's position, 0..1
     std::vector<PictureRef> collection; // the pictures an id can name (id = index)
     // The visible part of the picture, in fractions of its own size (0..1, origin bottom left).
     Rect clip;

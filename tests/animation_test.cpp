@@ -226,6 +226,11 @@ struct BadValue {
     const char* error; // after "scenes/bad.json: object 'Banner', component '"
 };
 
+// Shown by its error in test listings.
+void PrintTo(const BadValue& c, std::ostream* os) {
+    *os << c.error;
+}
+
 const BadValue kBadValues[] = {
     {R"({"type": "Animation", "scaleKeys": [[0, 0], [0.5, 1, 1, 1]]})",
      "Animation', field 'scaleKeys'[1]: expected a key [time, s] or [time, x, y], got 4 numbers"},

@@ -17,6 +17,11 @@ struct Window {
     ScreenRect picture; // where the 16:10 picture must land
 };
 
+// Shown by name in test listings.
+void PrintTo(const Window& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // A 1080 px tall 16:10 picture is 1728 px wide; a 1024 px wide one is 640 px tall.
 const Window kWindows[] = {
     {"16x10", {1280, 800}, {0, 0, 1280, 800}},

@@ -54,6 +54,13 @@ struct BadLine {
     const char* error;
 };
 
+// Shown as the command line in test listings.
+void PrintTo(const BadLine& c, std::ostream* os) {
+    for (const auto& a : c.args) {
+        *os << a << ' ';
+    }
+}
+
 class BadCommandLine : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(BadCommandLine, IsNamedInTheError) {

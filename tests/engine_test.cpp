@@ -390,6 +390,11 @@ struct BrokenScene {
     const char* error;
 };
 
+// Shown by name in test listings.
+void PrintTo(const BrokenScene& c, std::ostream* os) {
+    *os << c.what;
+}
+
 const BrokenScene kBroken[] = {
     {"malformed JSON", R"({"objects": [)", "scenes/bad.json: malformed JSON"},
     {"no objects", R"({"things": []})", "scenes/bad.json, key 'things': unknown key"},

@@ -103,6 +103,11 @@ struct RayCase {
     std::optional<float> distance; // expected hit distance; nothing = a miss
 };
 
+// Shown by name in test listings.
+void PrintTo(const RayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // The box is 1 x 1 x 0.2 unless scaled; the camera stands at z -10.
 const RayCase kRays[] = {
     {"NearFaceOfABoxAtZ0", {0, 0, 0}, 0, {1, 1, 1}, {}, {0.3f, -0.4f}, 9.9f},
@@ -196,6 +201,11 @@ struct InFrontCase {
     bool other_enabled;
     bool blocks;
 };
+
+// Shown by name in test listings.
+void PrintTo(const InFrontCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const InFrontCase kInFront[] = {
     {"ClearlyInFront", -0.5f, true, true},
@@ -399,6 +409,11 @@ struct OverlapCase {
     Vec2 item_at;
     bool enters;
 };
+
+// Shown by name in test listings.
+void PrintTo(const OverlapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The zone is a 4 x 0.5 bar at the origin, the item a 0.4 x 0.4 box.
 const OverlapCase kOverlaps[] = {

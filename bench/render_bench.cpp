@@ -106,7 +106,7 @@ BENCHMARK(BM_Frame)
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        auto backend = open_window();
+        auto backend = open_window(state.range(0) != 0);
         if (!backend) {
             state.SkipWithError("no display and no offscreen video driver");
             return;
@@ -124,7 +124,13 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
         backend.reset();
     }
 }
-BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+// Argument: software renderer (1) or the accelerated one if any (0).
+BENCHMARK(BM_ColdStartToFirstFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace gloop

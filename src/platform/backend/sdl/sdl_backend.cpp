@@ -356,6 +356,13 @@ bool SdlBackend::read_back(FramePixels& into) {
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     into.width = w;
     into.height = h;
+    // A composed frame is read from the compositor: the software renderer's own read-back
+    // would only copy it again.
+    if (const Compositor* c = painter_->composed();
+        c && c->width() == w && c->height() == h && w > 0 && h > 0) {
+        c->read_rgba(into.rgba);
+        return true;
+    }
     into.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     if (w <= 0 || h <= 0 ||
         SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, into.rgba.data(), w * 4) !=

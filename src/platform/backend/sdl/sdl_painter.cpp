@@ -13,11 +13,6 @@ namespace {
 // and tweens new sizes every frame, and the caches must not keep them all.
 constexpr std::uint64_t kKeepFrames = 120;
 
-// Scaled copies are made up to this size (pixels a side) and this much memory in all; beyond
-// that a picture is scaled as it is drawn.
-constexpr int kMaxScaledSide = 2048;
-constexpr std::size_t kScaledBudgetBytes = std::size_t{64} << 20;
-
 // Fonts are opened at this size and resized for each text.
 constexpr int kFontOpenSize = 32;
 
@@ -56,15 +51,15 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path assets, Log
 }
 
 SdlPainter::~SdlPainter() {
-    for (auto* cache : {&pictures_, &texts_, &scaled_}) {
+    for (auto* cache : {&pictures_, &texts_}) {
         for (auto& [key, t] : *cache) {
             if (t.texture) {
                 SDL_DestroyTexture(t.texture);
             }
-            if (t.pixels) {
-                SDL_FreeSurface(t.pixels);
-            }
         }
+    }
+    if (frame_texture_) {
+        SDL_DestroyTexture(frame_texture_);
     }
     for (TTF_Font* f : fonts_) {
         if (f) {
@@ -73,37 +68,43 @@ SdlPainter::~SdlPainter() {
     }
 }
 
+void SdlPainter::adopt(Texture& t, SDL_Surface* surface) {
+    if (surface && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(surface);
+        surface = converted;
+    }
+    if (!surface) {
+        return;
+    }
+    t.width = surface->w;
+    t.height = surface->h;
+    if (!software_) {
+        t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        if (t.texture) {
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        }
+    } else if (t.width > 0 && t.height > 0 && SDL_LockSurface(surface) == 0) {
+        t.image = premultiply(static_cast<const std::uint32_t*>(surface->pixels), t.width, t.height,
+                              surface->pitch / 4, ++next_image_id_);
+        SDL_UnlockSurface(surface);
+    }
+    SDL_FreeSurface(surface);
+}
+
 SdlPainter::Texture* SdlPainter::picture(const std::string& name) {
     auto it = pictures_.find(name);
     if (it == pictures_.end()) {
         Texture t;
         const std::string path = (assets_ / "art" / (name + ".png")).string();
-        SDL_Surface* surface = IMG_Load(path.c_str());
-        if (surface && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-            // In the window's own byte order the software renderer blends on its fast paths.
-            SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(surface);
-            surface = converted;
-        }
-        if (surface) {
-            t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-            t.width = surface->w;
-            t.height = surface->h;
-            if (software_ && t.texture) {
-                t.pixels = surface; // the source of its scaled copies
-            } else {
-                SDL_FreeSurface(surface);
-            }
-        }
-        if (t.texture) {
-            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-        } else {
+        adopt(t, IMG_Load(path.c_str()));
+        if (!t.usable()) {
             log_("picture \"" + name + "\" cannot be loaded from " + path + ": " + SDL_GetError() +
                  "; it is not drawn");
         }
-        it = pictures_.emplace(name, t).first;
+        it = pictures_.emplace(name, std::move(t)).first;
     }
-    return it->second.texture ? &it->second : nullptr;
+    return it->second.usable() ? &it->second : nullptr;
 }
 
 TTF_Font* SdlPainter::font(bool bold) {
@@ -133,58 +134,13 @@ SdlPainter::Texture* SdlPainter::text(const DrawItem& item) {
             TTF_SetFontSize(f, item.font_pixels);
             TTF_SetFontWrappedAlign(f, wrapped_align(item.align));
             // Rasterised white and tinted when drawn, so a colour change costs nothing.
-            if (SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, item.source.c_str(),
-                                                                      {255, 255, 255, 255}, 0)) {
-                t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-                t.width = surface->w;
-                t.height = surface->h;
-                SDL_FreeSurface(surface);
-            }
-            if (t.texture) {
-                SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-            }
+            adopt(t,
+                  TTF_RenderUTF8_Blended_Wrapped(f, item.source.c_str(), {255, 255, 255, 255}, 0));
         }
-        it = texts_.emplace(key_, t).first;
+        it = texts_.emplace(key_, std::move(t)).first;
     }
     it->second.last_used = frame_;
-    return it->second.texture ? &it->second : nullptr;
-}
-
-const SdlPainter::Texture* SdlPainter::scaled(const std::string& name, const Texture& t,
-                                              const SDL_Rect& src, int w, int h) {
-    if (w <= 0 || h <= 0 || w > kMaxScaledSide || h > kMaxScaledSide) {
-        return nullptr;
-    }
-    key_.clear();
-    for (const int v : {src.x, src.y, src.w, src.h, w, h}) {
-        key_ += std::to_string(v);
-        key_ += ' ';
-    }
-    key_ += name;
-    auto it = scaled_.find(key_);
-    if (it == scaled_.end()) {
-        const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-        if (scaled_bytes_ + bytes > kScaledBudgetBytes) {
-            return nullptr; // a scale tween on a big picture: scale it as it is drawn
-        }
-        Texture fit;
-        if (SDL_Surface* surface =
-                SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)) {
-            if (SDL_SoftStretchLinear(t.pixels, &src, surface, nullptr) == 0) {
-                fit.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-                fit.width = w;
-                fit.height = h;
-            }
-            SDL_FreeSurface(surface);
-        }
-        if (fit.texture) {
-            SDL_SetTextureBlendMode(fit.texture, SDL_BLENDMODE_BLEND);
-            scaled_bytes_ += bytes;
-        }
-        it = scaled_.emplace(key_, fit).first;
-    }
-    it->second.last_used = frame_;
-    return it->second.texture ? &it->second : nullptr;
+    return it->second.usable() ? &it->second : nullptr;
 }
 
 Vec2 SdlPainter::measure_text(const DrawItem& item) {
@@ -227,25 +183,6 @@ void SdlPainter::draw_quad(const DrawItem& item, const Texture& t, float screen_
     // Screen y runs down in SDL, so a turn that is anticlockwise on screen is a negative angle.
     const double angle = -std::atan2(e1.y, e1.x) * kRadToDeg;
     if (!mirrored && std::fabs(angle) < 1e-3) {
-        if (t.pixels) {
-            // The software renderer scales while it blends on a slow path; a copy scaled once
-            // to the size on screen blends on its fast one.
-            const int x0 = static_cast<int>(std::lround(dst.x));
-            const int y0 = static_cast<int>(std::lround(dst.y));
-            const SDL_Rect at{x0, y0, static_cast<int>(std::lround(dst.x + dst.w)) - x0,
-                              static_cast<int>(std::lround(dst.y + dst.h)) - y0};
-            if (at.w == src.w && at.h == src.h) {
-                SDL_RenderCopy(renderer_, t.texture, &src, &at);
-                return;
-            }
-            if (const Texture* fit = scaled(item.source, t, src, at.w, at.h)) {
-                SDL_SetTextureColorMod(fit->texture, channel(item.color.r), channel(item.color.g),
-                                       channel(item.color.b));
-                SDL_SetTextureAlphaMod(fit->texture, channel(item.color.a));
-                SDL_RenderCopy(renderer_, fit->texture, nullptr, &at);
-                return;
-            }
-        }
         SDL_RenderCopyF(renderer_, t.texture, &src, &dst);
     } else {
         SDL_RenderCopyExF(renderer_, t.texture, &src, &dst, angle, nullptr,
@@ -266,7 +203,58 @@ void SdlPainter::draw_geometry(const DrawItem& item, const Texture& t, float scr
     SDL_RenderGeometry(renderer_, t.texture, v, 4, kIndices, 6);
 }
 
+void SdlPainter::compose(const DrawList& list) {
+    const int w = static_cast<int>(std::lround(list.screen.x));
+    const int h = static_cast<int>(std::lround(list.screen.y));
+    compositor_.begin(w, h, list.background);
+    if (list.has_camera) {
+        compositor_.set_clip(list.viewport);
+        for (const DrawItem& item : list.items) {
+            if (const Texture* t =
+                    item.kind == DrawKind::Picture ? picture(item.source) : text(item)) {
+                compositor_.draw(t->image, item);
+            }
+        }
+        for (const ScreenRect& bar : list.bars) {
+            compositor_.fill(bar, list.background);
+        }
+    }
+    compositor_.finish();
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    if (frame_w_ != w || frame_h_ != h) {
+        if (frame_texture_) {
+            SDL_DestroyTexture(frame_texture_);
+        }
+        // In the window's own layout the upload is a plain copy; the frame's alpha is 255
+        // throughout, so a window without alpha shows the same.
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        if (SDL_Window* window = SDL_RenderGetWindow(renderer_);
+            window && SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888) {
+            format = SDL_PIXELFORMAT_RGB888;
+        }
+        frame_texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+        frame_w_ = w;
+        frame_h_ = h;
+        if (!frame_texture_) {
+            log_(std::string("the composed frame cannot be shown: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetTextureBlendMode(frame_texture_, SDL_BLENDMODE_NONE);
+    }
+    if (frame_texture_) {
+        SDL_UpdateTexture(frame_texture_, nullptr, compositor_.pixels(), w * 4);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+    }
+}
+
 void SdlPainter::draw(const DrawList& list) {
+    if (software_) {
+        compose(list);
+        return;
+    }
     const float h = list.screen.y;
     const Color& bg = list.background;
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -292,20 +280,15 @@ void SdlPainter::draw(const DrawList& list) {
 
 void SdlPainter::end_frame() {
     ++frame_;
-    for (auto* cache : {&texts_, &scaled_}) {
-        for (auto it = cache->begin(); it != cache->end();) {
-            if (frame_ - it->second.last_used > kKeepFrames) {
-                if (it->second.texture) {
-                    SDL_DestroyTexture(it->second.texture);
-                    if (cache == &scaled_) {
-                        scaled_bytes_ -= static_cast<std::size_t>(it->second.width) *
-                                         static_cast<std::size_t>(it->second.height) * 4;
-                    }
-                }
-                it = cache->erase(it);
-            } else {
-                ++it;
+    compositor_.end_frame();
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.last_used > kKeepFrames) {
+            if (it->second.texture) {
+                SDL_DestroyTexture(it->second.texture);
             }
+            it = texts_.erase(it);
+        } else {
+            ++it;
         }
     }
 }

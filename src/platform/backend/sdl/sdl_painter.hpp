@@ -1,9 +1,12 @@
 // Draws a frame's draw list with an SDL_Renderer: pictures loaded from assets/art/<name>.png on
-// first use and kept, texts rasterised in Comfortaa and kept while they are in use. Quads that
-// are rectangles (turned or mirrored or not: nearly all) are drawn with the renderer's copy, the
-// rest (skewed by a turned parent's uneven scale) with SDL_RenderGeometry.
+// first use and kept, texts rasterised in Comfortaa and kept while they are in use. On an
+// accelerated renderer, quads that are rectangles (turned or mirrored or not: nearly all) are
+// drawn with the renderer's copy, the rest (skewed by a turned parent's uneven scale) with
+// SDL_RenderGeometry. SDL's software renderer blends far too slowly for that: there the frame is
+// composed on the CPU by a Compositor and handed to the renderer as one picture.
 #pragma once
 
+#include "platform/backend/sdl/sdl_compositor.hpp"
 #include "platform/render.hpp"
 
 #include <SDL.h>
@@ -34,36 +37,47 @@ public:
     void draw(const DrawList& list);
     // Forgets texts that were not drawn for a while.
     void end_frame();
+    // The frame last drawn when it was composed on the CPU, else null.
+    const Compositor* composed() const { return software_ ? &compositor_ : nullptr; }
 
 private:
+    // A picture or text: a texture on an accelerated renderer, pixels for the compositor on the
+    // software one. Neither: it could not be made (logged once).
     struct Texture {
-        SDL_Texture* texture = nullptr; // null: could not be made (logged once)
+        SDL_Texture* texture = nullptr;
+        PremultipliedImage image;
         int width = 0;
         int height = 0;
-        std::uint64_t last_used = 0;   // frame
-        SDL_Surface* pixels = nullptr; // software renderer: the picture's pixels, for scaling
+        std::uint64_t last_used = 0; // frame
+
+        bool usable() const { return texture || !image.empty(); }
     };
 
     Texture* picture(const std::string& name);
     Texture* text(const DrawItem& item);
-    // The picture's `src` part scaled to w x h pixels, made on first use; null when too big.
-    const Texture* scaled(const std::string& name, const Texture& t, const SDL_Rect& src, int w,
-                          int h);
+    // Keeps `surface` as a texture or, for the compositor, as pixels; frees it.
+    void adopt(Texture& t, SDL_Surface* surface);
     TTF_Font* font(bool bold);
     void draw_quad(const DrawItem& item, const Texture& t, float screen_h);
     void draw_geometry(const DrawItem& item, const Texture& t, float screen_h);
+    void compose(const DrawList& list);
 
     SDL_Renderer* renderer_;
     std::filesystem::path assets_;
     Log log_;
     std::uint64_t frame_ = 0;
     std::unordered_map<std::string, Texture> pictures_;
-    std::unordered_map<std::string, Texture> texts_;  // key: size, weight, alignment and the text
-    std::unordered_map<std::string, Texture> scaled_; // key: part, size on screen and the picture
-    std::size_t scaled_bytes_ = 0;                    // pixel memory of the scaled copies
-    bool software_ = false;                           // the renderer is SDL's software one
-    std::string key_;                                 // scratch for text keys
-    TTF_Font* fonts_[2] = {nullptr, nullptr};         // regular, bold
+    std::unordered_map<std::string, Texture> texts_; // key: size, weight, alignment and the text
+    bool software_ = false; // the renderer is SDL's software one: frames are composed
+    Compositor compositor_;
+    std::uint64_t next_image_id_ = 0; // the last id given to a picture's or text's pixels
+    // The composed frame goes to the window through this streaming texture, remade when the
+    // frame's size (frame_w_ x frame_h_ pixels) changes.
+    SDL_Texture* frame_texture_ = nullptr;
+    int frame_w_ = 0;
+    int frame_h_ = 0;
+    std::string key_;                         // scratch for text keys
+    TTF_Font* fonts_[2] = {nullptr, nullptr}; // regular, bold
     bool font_failed_[2] = {false, false};
 };
 

@@ -1,0 +1,817 @@
+#include "platform/backend/sdl/sdl_compositor.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+// Eight pixels at a time where the processor can, chosen as the program runs: the baseline
+// x86-64 build only promises SSE2.
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define GLOOP_COMPOSITOR_AVX2 1
+#include <immintrin.h>
+#else
+#define GLOOP_COMPOSITOR_AVX2 0
+#endif
+
+namespace gloop {
+
+namespace {
+
+// A scaled copy not used for this many frames is dropped: scale tweens make new sizes every
+// frame.
+constexpr std::uint64_t kKeepFrames = 120;
+// Scaled copies are made up to this size (pixels a side) and this much memory in all; beyond
+// that a picture is sampled as it is drawn.
+constexpr int kMaxScaledSide = 2048;
+constexpr std::size_t kScaledBudgetBytes = std::size_t{64} << 20;
+
+// The frame is composed in tiles of this many pixels (128 KiB of frame at most, which stays in
+// a core's cache while every quad over it is blended in).
+constexpr int kTileWidth = 256;
+constexpr int kTileHeight = 128;
+
+// Channel shifts in a 0xAARRGGBB word.
+constexpr int kShift[4] = {0, 8, 16, 24}; // blue, green, red, alpha
+
+std::uint32_t channel(float v) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+
+// x * f / 255, rounded, for x and f in 0..255.
+std::uint32_t mul255(std::uint32_t x, std::uint32_t f) {
+    const std::uint32_t t = x * f + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+std::uint32_t tint_pixel(std::uint32_t p, const std::uint32_t* tint) {
+    std::uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) {
+        out |= mul255((p >> kShift[c]) & 0xff, tint[c]) << kShift[c];
+    }
+    return out;
+}
+
+std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t a = src >> 24;
+    if (a == 255) {
+        return src;
+    }
+    if (a == 0) {
+        return dst;
+    }
+    std::uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) {
+        const std::uint32_t s = (src >> kShift[c]) & 0xff;
+        const std::uint32_t d = (dst >> kShift[c]) & 0xff;
+        out |= (s + mul255(d, 255 - a)) << kShift[c];
+    }
+    return out;
+}
+
+// Screen pixels (origin bottom left) to a frame rectangle (origin top left), as the renderer
+// rounds them.
+PixelRect to_pixels(const ScreenRect& r, int frame_h) {
+    const float h = static_cast<float>(frame_h);
+    const int x0 = static_cast<int>(std::lround(r.x));
+    const int x1 = static_cast<int>(std::lround(r.x + r.w));
+    const int top = static_cast<int>(std::lround(h - (r.y + r.h)));
+    const int bottom = static_cast<int>(std::lround(h - r.y));
+    return {x0, top, x1 - x0, bottom - top};
+}
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// The filter taps of one axis of a resample: for each destination pixel, the first source pixel
+// and the weights of it and those after it.
+struct Taps {
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<int> offset; // into weights
+    std::vector<float> weights;
+};
+
+Taps make_taps(int src_start, int src_size, int dst_size) {
+    Taps taps;
+    const double scale = static_cast<double>(src_size) / dst_size;
+    const double radius = std::max(1.0, scale);
+    for (int i = 0; i < dst_size; ++i) {
+        const double centre = src_start + (i + 0.5) * scale;
+        const int lo = static_cast<int>(std::floor(centre - radius));
+        const int hi = static_cast<int>(std::ceil(centre + radius));
+        const int first = std::clamp(lo, src_start, src_start + src_size - 1);
+        const int last = std::clamp(hi, src_start, src_start + src_size - 1);
+        taps.first.push_back(first);
+        taps.count.push_back(last - first + 1);
+        taps.offset.push_back(static_cast<int>(taps.weights.size()));
+        const std::size_t begin = taps.weights.size();
+        taps.weights.resize(begin + static_cast<std::size_t>(last - first + 1), 0.0f);
+        double total = 0;
+        for (int j = lo; j <= hi; ++j) {
+            const double w = std::max(0.0, 1.0 - std::fabs(j + 0.5 - centre) / radius);
+            const int at = std::clamp(j, src_start, src_start + src_size - 1) - first;
+            taps.weights[begin + static_cast<std::size_t>(at)] += static_cast<float>(w);
+            total += w;
+        }
+        for (std::size_t k = begin; k < taps.weights.size(); ++k) {
+            taps.weights[k] = static_cast<float>(taps.weights[k] / total);
+        }
+    }
+    return taps;
+}
+
+int ceil_int(double v) {
+    const int i = static_cast<int>(v);
+    return i < v ? i + 1 : i;
+}
+
+// (256 - f) parts of a and f parts of b, f in 0..256, all four channels at once: two 8-bit
+// channels per 32-bit lane leave room for the products.
+std::uint32_t lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
+    const std::uint32_t g = 256 - f;
+    const std::uint32_t rb = ((a & 0xff00ffu) * g + (b & 0xff00ffu) * f) >> 8 & 0xff00ffu;
+    const std::uint32_t ag =
+        (((a >> 8) & 0xff00ffu) * g + ((b >> 8) & 0xff00ffu) * f) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// The picture along a line through it, 16.16 fixed-point texel positions, linearly filtered
+// between the four texels around each position and kept inside the part [tx0, tx1) x
+// [ty0, ty1). Premultiplied texels filter without dark fringes.
+void sample_row(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
+                std::int32_t du, std::int32_t dv, int tx0, int tx1, int ty0, int ty1,
+                std::uint32_t* out, int n) {
+    constexpr std::int32_t kHalf = 1 << 15; // texel centres sit half a texel in
+    u -= kHalf;
+    v -= kHalf;
+    const auto inside = [&](int i) {
+        const int x = (u + i * du) >> 16, y = (v + i * dv) >> 16;
+        return x >= tx0 && x + 1 < tx1 && y >= ty0 && y + 1 < ty1;
+    };
+    const auto clamped = [&](int i) {
+        const std::int32_t pu = u + i * du, pv = v + i * dv;
+        const int xa = std::clamp(pu >> 16, tx0, tx1 - 1);
+        const int xb = std::clamp((pu >> 16) + 1, tx0, tx1 - 1);
+        const int ya = std::clamp(pv >> 16, ty0, ty1 - 1);
+        const int yb = std::clamp((pv >> 16) + 1, ty0, ty1 - 1);
+        const auto fx = static_cast<std::uint32_t>((pu >> 8) & 0xff);
+        const auto fy = static_cast<std::uint32_t>((pv >> 8) & 0xff);
+        const std::uint32_t* top = texels + static_cast<std::ptrdiff_t>(ya) * pitch;
+        const std::uint32_t* bottom = texels + static_cast<std::ptrdiff_t>(yb) * pitch;
+        out[i] = lerp(lerp(top[xa], top[xb], fx), lerp(bottom[xa], bottom[xb], fx), fy);
+    };
+    // Positions move along a line, so once both ends of a stretch are well inside the part, all
+    // of it is: only the few pixels at the quad's edges need clamping.
+    int first = 0, last = n;
+    while (first < last && !inside(first)) {
+        clamped(first++);
+    }
+    while (last > first && !inside(last - 1)) {
+        clamped(--last);
+    }
+    std::int32_t pu = u + first * du, pv = v + first * dv;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i whole = _mm_set1_epi16(256);
+    for (int i = first; i < last; ++i) {
+        const std::uint32_t* top =
+            texels + static_cast<std::ptrdiff_t>(pv >> 16) * pitch + (pu >> 16);
+        const auto fx = static_cast<short>((pu >> 8) & 0xff);
+        const __m128i fy = _mm_set1_epi16(static_cast<short>((pv >> 8) & 0xff));
+        // Two texels side by side, 16 bits a channel; then the row below mixed in.
+        const __m128i t =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
+        const __m128i b =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pitch)), zero);
+        const __m128i column = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(t, _mm_sub_epi16(whole, fy)), _mm_mullo_epi16(b, fy)), 8);
+        const auto gx = static_cast<short>(256 - fx);
+        __m128i m = _mm_mullo_epi16(column, _mm_set_epi16(fx, fx, fx, fx, gx, gx, gx, gx));
+        m = _mm_srli_epi16(_mm_add_epi16(m, _mm_srli_si128(m, 8)), 8);
+        out[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(m, m)));
+        pu += du;
+        pv += dv;
+    }
+#else
+    for (int i = first; i < last; ++i) {
+        const std::uint32_t* top =
+            texels + static_cast<std::ptrdiff_t>(pv >> 16) * pitch + (pu >> 16);
+        const auto fx = static_cast<std::uint32_t>((pu >> 8) & 0xff);
+        const auto fy = static_cast<std::uint32_t>((pv >> 8) & 0xff);
+        out[i] = lerp(lerp(top[0], top[1], fx), lerp(top[pitch], top[pitch + 1], fx), fy);
+        pu += du;
+        pv += dv;
+    }
+#endif
+}
+
+#if GLOOP_COMPOSITOR_AVX2
+// The blend of Compositor::blend_span eight pixels at a time, for processors that have AVX2
+// (checked when the compositor is made); the rest of the span is left to the baseline loops.
+// Returns how many pixels it did.
+__attribute__((target("avx2"))) __m256i mul255_avx2(__m256i x, __m256i f) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+__attribute__((target("avx2"))) __m256i inverse_alpha_avx2(__m256i p) {
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                 _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
+}
+
+__attribute__((target("avx2"))) int blend_avx2(std::uint32_t* dst, const std::uint32_t* src, int n,
+                                               const std::uint32_t* tint) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    __m256i factors = _mm256_set1_epi16(255);
+    if (tint) {
+        const auto f0 = static_cast<short>(tint[0]), f1 = static_cast<short>(tint[1]);
+        const auto f2 = static_cast<short>(tint[2]), f3 = static_cast<short>(tint[3]);
+        factors = _mm256_set_epi16(f3, f2, f1, f0, f3, f2, f1, f0, f3, f2, f1, f0, f3, f2, f1, f0);
+    }
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        if (tint) {
+            // Unpacking and packing both work within 128-bit halves, so pixels keep their places.
+            s = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(s, zero), factors),
+                                    mul255_avx2(_mm256_unpackhi_epi8(s, zero), factors));
+        }
+        const __m256i a = _mm256_and_si256(s, alpha_mask);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha_mask)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+            continue;
+        }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) {
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i s_lo = _mm256_unpacklo_epi8(s, zero), s_hi = _mm256_unpackhi_epi8(s, zero);
+        const __m256i lo = _mm256_add_epi16(
+            s_lo, mul255_avx2(_mm256_unpacklo_epi8(d, zero), inverse_alpha_avx2(s_lo)));
+        const __m256i hi = _mm256_add_epi16(
+            s_hi, mul255_avx2(_mm256_unpackhi_epi8(d, zero), inverse_alpha_avx2(s_hi)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
+PremultipliedImage premultiply(const std::uint32_t* straight, int width, int height, int pitch,
+                               std::uint64_t id) {
+    PremultipliedImage image;
+    image.width = width;
+    image.height = height;
+    image.id = id;
+    image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* in = straight + static_cast<std::ptrdiff_t>(y) * pitch;
+        std::uint32_t* out = image.pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = in[x];
+            const std::uint32_t a = p >> 24;
+            const std::uint32_t tint[4] = {a, a, a, 255};
+            out[x] = a == 255 ? p : a == 0 ? 0 : tint_pixel(p, tint);
+        }
+    }
+    measure_spans(image);
+    return image;
+}
+
+void measure_spans(PremultipliedImage& image) {
+    image.spans.assign(static_cast<std::size_t>(image.height) * 2, 0);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t* row =
+            image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.width;
+        int first = 0, last = image.width;
+        while (first < last && row[first] >> 24 == 0) {
+            ++first;
+        }
+        while (last > first && row[last - 1] >> 24 == 0) {
+            --last;
+        }
+        image.spans[static_cast<std::size_t>(y) * 2] = first;
+        image.spans[static_cast<std::size_t>(y) * 2 + 1] = last;
+    }
+}
+
+// The taps' weights in fixed point, 12 fraction bits, each pixel's weights summing to exactly 4096.
+std::vector<std::uint32_t> fixed_weights(const Taps& taps) {
+    std::vector<std::uint32_t> out(taps.weights.size());
+    for (std::size_t i = 0; i < taps.first.size(); ++i) {
+        const auto begin = static_cast<std::size_t>(taps.offset[i]);
+        const auto count = static_cast<std::size_t>(taps.count[i]);
+        std::uint32_t total = 0;
+        std::size_t biggest = begin;
+        for (std::size_t k = begin; k < begin + count; ++k) {
+            out[k] = static_cast<std::uint32_t>(std::lround(taps.weights[k] * 4096.0f));
+            total += out[k];
+            biggest = taps.weights[k] > taps.weights[biggest] ? k : biggest;
+        }
+        out[biggest] += 4096 - total; // rounding left over goes to the heaviest tap
+    }
+    return out;
+}
+
+PremultipliedImage resample(const PremultipliedImage& image, const PixelRect& src, int w, int h) {
+    PremultipliedImage out;
+    if (w <= 0 || h <= 0 || src.w <= 0 || src.h <= 0) {
+        return out;
+    }
+    const Taps across = make_taps(src.x, src.w, w);
+    const Taps down = make_taps(src.y, src.h, h);
+    const std::vector<std::uint32_t> across_w = fixed_weights(across);
+    const std::vector<std::uint32_t> down_w = fixed_weights(down);
+    out.width = w;
+    out.height = h;
+    out.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    static_assert(std::endian::native == std::endian::little,
+                  "the pass down reads a pixel's channels as bytes in kShift order");
+    // Down first, a whole row at a time: the loop runs over contiguous channel bytes, so the
+    // compiler vectorises it, and it leaves only h rows for the pass across.
+    const std::size_t row_values = static_cast<std::size_t>(src.w) * 4;
+    std::vector<std::uint32_t> acc(row_values);
+    std::vector<std::uint16_t> mid(row_values); // 8 fraction bits
+    for (int y = 0; y < h; ++y) {
+        std::fill(acc.begin(), acc.end(), 0u);
+        const auto yi = static_cast<std::size_t>(y);
+        for (int k = 0; k < down.count[yi]; ++k) {
+            const std::uint32_t wk = down_w[static_cast<std::size_t>(down.offset[yi] + k)];
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(
+                image.pixels.data() +
+                static_cast<std::ptrdiff_t>(down.first[yi] + k) * image.width + src.x);
+            for (std::size_t i = 0; i < row_values; ++i) {
+                acc[i] += wk * bytes[i];
+            }
+        }
+        for (std::size_t i = 0; i < row_values; ++i) {
+            mid[i] = static_cast<std::uint16_t>((acc[i] + 8) >> 4);
+        }
+        std::uint32_t* line = out.pixels.data() + yi * static_cast<std::size_t>(w);
+        for (int x = 0; x < w; ++x) {
+            const auto xi = static_cast<std::size_t>(x);
+            std::uint32_t sum[4] = {0, 0, 0, 0};
+            const std::uint32_t* wt = across_w.data() + across.offset[xi];
+            const std::uint16_t* p =
+                mid.data() + static_cast<std::size_t>(across.first[xi] - src.x) * 4;
+            for (int k = 0; k < across.count[xi]; ++k) {
+                for (int c = 0; c < 4; ++c) {
+                    sum[c] += wt[k] * p[k * 4 + c];
+                }
+            }
+            // Bytes in memory are blue, green, red, alpha (kShift order).
+            const std::uint32_t a = std::min<std::uint32_t>((sum[3] + (1u << 19)) >> 20, 255);
+            std::uint32_t pixel = a << 24;
+            for (int c = 0; c < 3; ++c) {
+                // Rounding must not make a colour brighter than its alpha allows.
+                const std::uint32_t v = std::min<std::uint32_t>((sum[c] + (1u << 19)) >> 20, 255);
+                pixel |= std::min(v, a) << kShift[c];
+            }
+            line[xi] = pixel;
+        }
+    }
+    measure_spans(out);
+    return out;
+}
+
+bool Compositor::has_wide_blend() {
+#if GLOOP_COMPOSITOR_AVX2
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+std::size_t Compositor::ScaledHash::operator()(const ScaledKey& k) const {
+    std::size_t h = std::hash<std::uint64_t>{}(k.id);
+    for (const int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h}) {
+        h = h * 1000003u ^ std::hash<int>{}(v);
+    }
+    return h;
+}
+
+void Compositor::begin(int width, int height, Color background) {
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    frame_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    const std::uint32_t bg = 0xff000000u | channel(background.r) << 16 |
+                             channel(background.g) << 8 | channel(background.b);
+    std::fill(frame_.begin(), frame_.end(), bg);
+    clip_ = frame_clip_ = {0, 0, width_, height_};
+    queue_.clear();
+    tiles_across_ = (width_ + kTileWidth - 1) / kTileWidth;
+    const std::size_t tiles = static_cast<std::size_t>(tiles_across_) *
+                              static_cast<std::size_t>((height_ + kTileHeight - 1) / kTileHeight);
+    if (tiles_.size() != tiles) {
+        tiles_.resize(tiles);
+    }
+    for (auto& bin : tiles_) {
+        bin.clear();
+    }
+}
+
+void Compositor::set_clip(const ScreenRect& clip) {
+    finish();
+    clip_ = frame_clip_ = intersect(to_pixels(clip, height_), {0, 0, width_, height_});
+}
+
+void Compositor::fill(const ScreenRect& rect, Color color) {
+    finish();
+    const PixelRect r = intersect(to_pixels(rect, height_), {0, 0, width_, height_});
+    const std::uint32_t c =
+        0xff000000u | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        std::uint32_t* row = frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + r.x;
+        std::fill(row, row + r.w, c);
+    }
+}
+
+void Compositor::blend_span(std::uint32_t* dst, const std::uint32_t* src, int n,
+                            const std::uint32_t* tint, bool wide) {
+    int i = 0;
+#if GLOOP_COMPOSITOR_AVX2
+    if (wide) {
+        i = blend_avx2(dst, src, n, tint);
+    }
+#else
+    (void)wide;
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    __m128i factors = full;
+    if (tint) {
+        const auto f = [&](int c) { return static_cast<short>(tint[c]); };
+        factors = _mm_set_epi16(f(3), f(2), f(1), f(0), f(3), f(2), f(1), f(0));
+    }
+    // x * f / 255 in each 16-bit lane, rounded as mul255 does.
+    const auto mul = [&](__m128i x, __m128i f) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, f), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (tint) {
+            s = _mm_packus_epi16(mul(_mm_unpacklo_epi8(s, zero), factors),
+                                 mul(_mm_unpackhi_epi8(s, zero), factors));
+        }
+        const __m128i a = _mm_and_si128(s, alpha_mask);
+        const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha_mask));
+        if (opaque == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xffff) {
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i s_lo = _mm_unpacklo_epi8(s, zero), s_hi = _mm_unpackhi_epi8(s, zero);
+        const auto inverse_alpha = [&](__m128i p) {
+            const __m128i alpha = _mm_shufflehi_epi16(
+                _mm_shufflelo_epi16(p, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+            return _mm_sub_epi16(full, alpha);
+        };
+        const __m128i lo =
+            _mm_add_epi16(s_lo, mul(_mm_unpacklo_epi8(d, zero), inverse_alpha(s_lo)));
+        const __m128i hi =
+            _mm_add_epi16(s_hi, mul(_mm_unpackhi_epi8(d, zero), inverse_alpha(s_hi)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
+        dst[i] = over(tint ? tint_pixel(src[i], tint) : src[i], dst[i]);
+    }
+}
+
+const PremultipliedImage* Compositor::scaled(const PremultipliedImage& image, const PixelRect& src,
+                                             int w, int h) {
+    if (image.id == 0 || w > kMaxScaledSide || h > kMaxScaledSide) {
+        return nullptr;
+    }
+    const ScaledKey key{image.id, src.x, src.y, src.w, src.h, w, h};
+    auto it = scaled_.find(key);
+    if (it == scaled_.end()) {
+        Scaled copy;
+        const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+        if (scaled_bytes_ + bytes <= kScaledBudgetBytes) {
+            copy.image = resample(image, src, w, h);
+            scaled_bytes_ += bytes;
+        }
+        it = scaled_.emplace(key, std::move(copy)).first;
+    }
+    it->second.last_used = frame_number_;
+    return it->second.image.empty() ? nullptr : &it->second.image;
+}
+
+void Compositor::draw(const PremultipliedImage& image, const DrawItem& item) {
+    if (image.empty() || frame_clip_.w <= 0 || frame_clip_.h <= 0) {
+        return;
+    }
+    const float a = std::clamp(item.color.a, 0.0f, 1.0f);
+    Queued q{&image,
+             item.corners,
+             item.uv,
+             {channel(item.color.b * a), channel(item.color.g * a), channel(item.color.r * a),
+              channel(a)},
+             false};
+    if (q.tint[3] == 0) {
+        return;
+    }
+    q.plain = q.tint[0] == 255 && q.tint[1] == 255 && q.tint[2] == 255 && q.tint[3] == 255;
+    // The tiles the quad's bounds touch, a pixel of slack for rounding.
+    const float fh = static_cast<float>(height_);
+    float x0 = item.corners[0].x, x1 = x0, y0 = fh - item.corners[0].y, y1 = y0;
+    for (const Vec2& c : item.corners) {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, fh - c.y);
+        y1 = std::max(y1, fh - c.y);
+    }
+    const PixelRect box = intersect(
+        {static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+         static_cast<int>(std::ceil(x1 - x0)) + 3, static_cast<int>(std::ceil(y1 - y0)) + 3},
+        frame_clip_);
+    if (box.w <= 0 || box.h <= 0) {
+        return;
+    }
+    const auto index = static_cast<std::uint32_t>(queue_.size());
+    queue_.push_back(q);
+    for (int ty = box.y / kTileHeight; ty <= (box.y + box.h - 1) / kTileHeight; ++ty) {
+        for (int tx = box.x / kTileWidth; tx <= (box.x + box.w - 1) / kTileWidth; ++tx) {
+            tiles_[static_cast<std::size_t>(ty * tiles_across_ + tx)].push_back(index);
+        }
+    }
+}
+
+void Compositor::finish() {
+    if (queue_.empty()) {
+        return;
+    }
+    const int tiles_down = (height_ + kTileHeight - 1) / kTileHeight;
+    for (int ty = 0; ty < tiles_down; ++ty) {
+        for (int tx = 0; tx < tiles_across_; ++tx) {
+            auto& bin = tiles_[static_cast<std::size_t>(ty * tiles_across_ + tx)];
+            if (bin.empty()) {
+                continue;
+            }
+            clip_ = intersect({tx * kTileWidth, ty * kTileHeight, kTileWidth, kTileHeight},
+                              frame_clip_);
+            for (const std::uint32_t i : bin) {
+                draw_now(queue_[i]);
+            }
+            bin.clear();
+        }
+    }
+    clip_ = frame_clip_;
+    queue_.clear();
+}
+
+void Compositor::draw_now(const Queued& item) {
+    const PremultipliedImage& image = *item.image;
+    const std::uint32_t* t = item.plain ? nullptr : item.tint;
+
+    // Frame coordinates: y down.
+    const float fh = static_cast<float>(height_);
+    const Vec2 o{item.corners[0].x, fh - item.corners[0].y};
+    const Vec2 e1 = Vec2{item.corners[1].x, fh - item.corners[1].y} - o; // along the rows
+    const Vec2 e2 = Vec2{item.corners[3].x, fh - item.corners[3].y} - o; // up the columns
+    const float size = std::fabs(e1.x) + std::fabs(e1.y) + std::fabs(e2.x) + std::fabs(e2.y);
+    const float eps = 1e-3f * size;
+    const auto& uv = item.uv;
+    const bool upright = std::fabs(e1.y) <= eps && std::fabs(e2.x) <= eps && e1.x > 0 && e2.y < 0 &&
+                         uv[1].x > uv[0].x && uv[0].y > uv[3].y && uv[1].y == uv[0].y &&
+                         uv[3].x == uv[0].x;
+    if (!upright) {
+        draw_mapped(image, item, t);
+        return;
+    }
+    const float tw = static_cast<float>(image.width), th = static_cast<float>(image.height);
+    const int sx0 = std::clamp(static_cast<int>(std::lround(uv[0].x * tw)), 0, image.width);
+    const int sx1 = std::clamp(static_cast<int>(std::lround(uv[1].x * tw)), 0, image.width);
+    const int sy0 = std::clamp(static_cast<int>(std::lround(uv[3].y * th)), 0, image.height);
+    const int sy1 = std::clamp(static_cast<int>(std::lround(uv[0].y * th)), 0, image.height);
+    if (sx1 <= sx0 || sy1 <= sy0) {
+        return;
+    }
+    const int left = static_cast<int>(std::lround(o.x));
+    const int right = static_cast<int>(std::lround(o.x + e1.x));
+    const int top = static_cast<int>(std::lround(o.y + e2.y));
+    const int bottom = static_cast<int>(std::lround(o.y));
+    const PixelRect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
+    const PixelRect dst{left, top, right - left, bottom - top};
+    if (dst.w <= 0 || dst.h <= 0) {
+        return;
+    }
+    if (dst.w != src.w || dst.h != src.h) {
+        if (const PremultipliedImage* fit = scaled(image, src, dst.w, dst.h)) {
+            draw_upright(*fit, {0, 0, dst.w, dst.h}, dst, t);
+            return;
+        }
+    }
+    draw_upright(image, src, dst, t);
+}
+
+void Compositor::draw_upright(const PremultipliedImage& image, const PixelRect& src,
+                              const PixelRect& dst, const std::uint32_t* tint) {
+    const PixelRect vis = intersect(dst, clip_);
+    if (vis.w <= 0 || vis.h <= 0) {
+        return;
+    }
+    const bool same_size = src.w == dst.w && src.h == dst.h;
+    if (!same_size) {
+        // Nearest texel of each column's centre: only pictures too big for a scaled copy get here.
+        columns_.resize(static_cast<std::size_t>(vis.w));
+        for (int x = 0; x < vis.w; ++x) {
+            const double at = (vis.x - dst.x + x + 0.5) * src.w / dst.w;
+            columns_[static_cast<std::size_t>(x)] =
+                src.x + std::min(src.w - 1, static_cast<int>(at));
+        }
+        row_.resize(static_cast<std::size_t>(vis.w));
+    }
+    for (int y = vis.y; y < vis.y + vis.h; ++y) {
+        std::uint32_t* out = frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + vis.x;
+        if (same_size) {
+            const int sy = src.y + y - dst.y;
+            int first = src.x + vis.x - dst.x, last = first + vis.w; // texels of this row
+            if (!image.spans.empty()) {
+                first = std::max(first, image.spans[static_cast<std::size_t>(sy) * 2]);
+                last = std::min(last, image.spans[static_cast<std::size_t>(sy) * 2 + 1]);
+            }
+            if (last > first) {
+                const std::uint32_t* in =
+                    image.pixels.data() + static_cast<std::ptrdiff_t>(sy) * image.width + first;
+                blend_span(out + (first - (src.x + vis.x - dst.x)), in, last - first, tint, wide_);
+            }
+            continue;
+        }
+        const double at = (y - dst.y + 0.5) * src.h / dst.h;
+        const int sy = src.y + std::min(src.h - 1, static_cast<int>(at));
+        const std::uint32_t* in =
+            image.pixels.data() + static_cast<std::ptrdiff_t>(sy) * image.width;
+        for (int x = 0; x < vis.w; ++x) {
+            row_[static_cast<std::size_t>(x)] = in[columns_[static_cast<std::size_t>(x)]];
+        }
+        blend_span(out, row_.data(), vis.w, tint, wide_);
+    }
+}
+
+void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item,
+                             const std::uint32_t* tint) {
+    // Each frame pixel's centre is mapped back onto the picture: p = o + s e1 + t e2 with s and
+    // t in 0..1 inside the quad, and the texture coordinates follow s and t the same way.
+    const double fh = height_;
+    const double ox = item.corners[0].x, oy = fh - item.corners[0].y;
+    const double e1x = item.corners[1].x - ox, e1y = fh - item.corners[1].y - oy;
+    const double e2x = item.corners[3].x - ox, e2y = fh - item.corners[3].y - oy;
+    const double det = e1x * e2y - e1y * e2x;
+    if (std::fabs(det) < 1e-9) {
+        return;
+    }
+    const double tw = image.width, th = image.height;
+    const auto& uv = item.uv;
+    // Texels per unit of s and t.
+    double us = (uv[1].x - uv[0].x) * tw, ut = (uv[3].x - uv[0].x) * tw;
+    double vs = (uv[1].y - uv[0].y) * th, vt = (uv[3].y - uv[0].y) * th;
+    double u0 = uv[0].x * tw, v0 = uv[0].y * th;
+    // The part of the picture the uvs select, texels; sampling never leaves it.
+    double umin = u0, umax = u0, vmin = v0, vmax = v0;
+    for (const Vec2& c : uv) {
+        umin = std::min(umin, c.x * tw);
+        umax = std::max(umax, c.x * tw);
+        vmin = std::min(vmin, c.y * th);
+        vmax = std::max(vmax, c.y * th);
+    }
+    int tx0 = std::clamp(static_cast<int>(std::lround(umin)), 0, image.width);
+    int tx1 = std::clamp(static_cast<int>(std::lround(umax)), 0, image.width);
+    int ty0 = std::clamp(static_cast<int>(std::lround(vmin)), 0, image.height);
+    int ty1 = std::clamp(static_cast<int>(std::lround(vmax)), 0, image.height);
+    if (tx1 <= tx0 || ty1 <= ty0) {
+        return;
+    }
+    // A turned picture samples a copy scaled to its size on screen, when its rows stay rows:
+    // nearest texels of a bigger picture would sparkle as it turns.
+    const PremultipliedImage* from = &image;
+    const double len1 = std::hypot(e1x, e1y), len2 = std::hypot(e2x, e2y);
+    const bool rows_along_e1 = std::fabs(ut) < 1e-6 && std::fabs(vs) < 1e-6;
+    const bool rows_along_e2 = std::fabs(us) < 1e-6 && std::fabs(vt) < 1e-6;
+    if (rows_along_e1 || rows_along_e2) {
+        const int w = static_cast<int>(std::lround(rows_along_e1 ? len1 : len2));
+        const int h = static_cast<int>(std::lround(rows_along_e1 ? len2 : len1));
+        const PixelRect part{tx0, ty0, tx1 - tx0, ty1 - ty0};
+        if (w > 0 && h > 0 && (w != part.w || h != part.h)) {
+            if (const PremultipliedImage* fit = scaled(image, part, w, h)) {
+                const double kx = static_cast<double>(w) / part.w;
+                const double ky = static_cast<double>(h) / part.h;
+                u0 = (u0 - tx0) * kx;
+                us *= kx;
+                ut *= kx;
+                v0 = (v0 - ty0) * ky;
+                vs *= ky;
+                vt *= ky;
+                tx0 = 0;
+                tx1 = w;
+                ty0 = 0;
+                ty1 = h;
+                from = fit;
+            }
+        }
+    }
+    // s and t as functions of the frame position.
+    const double s_x = e2y / det, s_y = -e2x / det;
+    const double t_x = -e1y / det, t_y = e1x / det;
+
+    double minx = ox, maxx = ox, miny = oy, maxy = oy;
+    for (const Vec2& c : item.corners) {
+        minx = std::min(minx, static_cast<double>(c.x));
+        maxx = std::max(maxx, static_cast<double>(c.x));
+        miny = std::min(miny, fh - c.y);
+        maxy = std::max(maxy, fh - c.y);
+    }
+    const int y_begin = std::max(clip_.y, static_cast<int>(std::floor(miny)));
+    const int y_end = std::min(clip_.y + clip_.h, static_cast<int>(std::ceil(maxy)));
+    const int x_lo = std::max(clip_.x, static_cast<int>(std::floor(minx)));
+    const int x_hi = std::min(clip_.x + clip_.w, static_cast<int>(std::ceil(maxx)));
+    if (x_hi <= x_lo) {
+        return;
+    }
+    row_.resize(static_cast<std::size_t>(x_hi - x_lo));
+    const std::uint32_t* texels = from->pixels.data();
+    const int pitch = from->width;
+    // Texel positions step along a row in 16.16 fixed point.
+    constexpr double kOne = 65536.0;
+    const double du = us * s_x + ut * t_x, dv = vs * s_x + vt * t_x;
+    const auto step_u = static_cast<std::int32_t>(du * kOne);
+    const auto step_v = static_cast<std::int32_t>(dv * kOne);
+    // Where a row enters and leaves the quad costs a few multiplies: no divisions, no libm.
+    const double inv_sx = s_x != 0 ? 1 / s_x : 0, inv_tx = t_x != 0 ? 1 / t_x : 0;
+    for (int y = y_begin; y < y_end; ++y) {
+        const double dy = y + 0.5 - oy;
+        // At frame x (pixel centre xc): s = s0 + s_x * xc, t = t0 + t_x * xc.
+        const double s0 = s_y * dy - s_x * ox, t0 = t_y * dy - t_x * ox;
+        int xb = x_lo, xe = x_hi; // pixels whose centres are inside
+        const auto keep_inside = [&](double f0, double fx, double inv) {
+            if (fx == 0) {
+                if (f0 < 0 || f0 >= 1) {
+                    xe = xb;
+                }
+                return;
+            }
+            double a = -f0 * inv, b = a + inv;
+            if (a > b) {
+                std::swap(a, b);
+            }
+            // Clamped before converting, so a quad far off the frame cannot overflow.
+            xb = std::max(xb, ceil_int(std::clamp(a - 0.5, static_cast<double>(x_lo),
+                                                  static_cast<double>(x_hi))));
+            xe = std::min(xe, ceil_int(std::clamp(b - 0.5, static_cast<double>(x_lo),
+                                                  static_cast<double>(x_hi))));
+        };
+        keep_inside(s0, s_x, inv_sx);
+        keep_inside(t0, t_x, inv_tx);
+        if (xe <= xb) {
+            continue;
+        }
+        const double s = s0 + s_x * (xb + 0.5), t = t0 + t_x * (xb + 0.5);
+        const auto u = static_cast<std::int32_t>((u0 + us * s + ut * t) * kOne + 0.5);
+        const auto v = static_cast<std::int32_t>((v0 + vs * s + vt * t) * kOne + 0.5);
+        sample_row(texels, pitch, u, v, step_u, step_v, tx0, tx1, ty0, ty1, row_.data(), xe - xb);
+        blend_span(frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + xb, row_.data(),
+                   xe - xb, tint, wide_);
+    }
+}
+
+void Compositor::end_frame() {
+    ++frame_number_;
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (frame_number_ - it->second.last_used > kKeepFrames) {
+            scaled_bytes_ -= it->second.image.pixels.size() * 4;
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Compositor::read_rgba(std::vector<std::uint8_t>& into) const {
+    into.resize(frame_.size() * 4);
+    for (std::size_t i = 0; i < frame_.size(); ++i) {
+        const std::uint32_t p = frame_[i];
+        into[i * 4 + 0] = static_cast<std::uint8_t>(p >> 16);
+        into[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        into[i * 4 + 2] = static_cast<std::uint8_t>(p);
+        into[i * 4 + 3] = 255;
+    }
+}
+
+} // namespace gloop

@@ -1,0 +1,130 @@
+// Composes a frame's draw list on the CPU for SDL's software renderer, whose own per-pixel
+// blending is several times too slow for a busy scene. Pictures are kept premultiplied, so that
+// blending is one multiply-add per channel and fully transparent or opaque texels cost almost
+// nothing. Needs no SDL: the painter hands it pixels and uploads the finished frame.
+#pragma once
+
+#include "platform/render.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace gloop {
+
+// Pixels as 0xAARRGGBB words with the colour already multiplied by alpha, top row first.
+struct PremultipliedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    // Tells the compositor's cache of scaled copies which picture this is; unique per image made
+    // by one owner, 0 = never cached.
+    std::uint64_t id = 0;
+    // Per row, the first texel that is not fully transparent and one past the last (two numbers
+    // a row): the margins around a sprite's shape are skipped without being looked at. Empty:
+    // every row is used whole.
+    std::vector<int> spans;
+
+    bool empty() const { return pixels.empty(); }
+};
+
+// Fills in the image's spans.
+void measure_spans(PremultipliedImage& image);
+
+// Premultiplies straight-alpha 0xAARRGGBB pixels. `pitch`: pixels from one row to the next.
+PremultipliedImage premultiply(const std::uint32_t* straight, int width, int height, int pitch,
+                               std::uint64_t id);
+
+// A pixel rectangle, origin top left, y down.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The `src` part of `image` resampled to w x h pixels (linear filter, widened when shrinking so
+// no texel is skipped).
+PremultipliedImage resample(const PremultipliedImage& image, const PixelRect& src, int w, int h);
+
+class Compositor {
+public:
+    // Starts a frame of width x height pixels filled with `background` (opaque). The buffer is
+    // reused while the size stays; drawing is clipped to the whole frame.
+    void begin(int width, int height, Color background);
+    // Drawing from now on stays inside `clip`, screen pixels (origin bottom left).
+    void set_clip(const ScreenRect& clip);
+    // Fills `rect` (screen pixels, origin bottom left) with an opaque colour; ignores the clip.
+    void fill(const ScreenRect& rect, Color color);
+    // Draws `image` over the frame as the item's quad, tinted by its colour, in the order of the
+    // calls. Quads not drawn at the picture's own size use a copy scaled to their size, made
+    // once and kept; upright ones then copy texels as they are, turned, mirrored or skewed ones
+    // filter between the four texels around each pixel's centre.
+    // Drawing waits until finish() (or the next set_clip or fill), which then works through
+    // the frame one tile at a time so that each tile stays in the cache while all its quads are
+    // blended into it; `image` must live until then.
+    void draw(const PremultipliedImage& image, const DrawItem& item);
+    // Draws everything still waiting. pixels() and read_rgba() show the frame as of the last
+    // finish().
+    void finish();
+    // Forgets scaled copies that were not used for a while.
+    void end_frame();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The frame, width x height words, top row first; opaque.
+    const std::uint32_t* pixels() const { return frame_.data(); }
+    // The frame as RGBA bytes, top row first.
+    void read_rgba(std::vector<std::uint8_t>& into) const;
+
+private:
+    struct Queued {
+        const PremultipliedImage* image;
+        std::array<Vec2, 4> corners; // screen pixels, as in DrawItem
+        std::array<Vec2, 4> uv;
+        std::uint32_t tint[4]; // as blend_span takes it
+        bool plain;            // no tint
+    };
+    struct ScaledKey {
+        std::uint64_t id;
+        int sx, sy, sw, sh, w, h;
+        friend bool operator==(const ScaledKey&, const ScaledKey&) = default;
+    };
+    struct ScaledHash {
+        std::size_t operator()(const ScaledKey& k) const;
+    };
+    struct Scaled {
+        PremultipliedImage image; // empty: refused (over the budget)
+        std::uint64_t last_used = 0;
+    };
+
+    // Draws `q` inside clip_.
+    void draw_now(const Queued& q);
+    void draw_upright(const PremultipliedImage& image, const PixelRect& src, const PixelRect& dst,
+                      const std::uint32_t* tint);
+    void draw_mapped(const PremultipliedImage& image, const Queued& q, const std::uint32_t* tint);
+    const PremultipliedImage* scaled(const PremultipliedImage& image, const PixelRect& src, int w,
+                                     int h);
+    // Blends `n` pixels of `src` over `dst`. `tint`: null, or the factors (0..255) of blue,
+    // green, red and alpha, colour already multiplied by alpha.
+    // `wide`: the processor has AVX2.
+    static void blend_span(std::uint32_t* dst, const std::uint32_t* src, int n,
+                           const std::uint32_t* tint, bool wide);
+    static bool has_wide_blend();
+
+    bool wide_ = has_wide_blend();
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint32_t> frame_;
+    PixelRect clip_;            // where drawing goes now: the frame's clip, or part of it
+    PixelRect frame_clip_;      // as set_clip left it
+    std::vector<Queued> queue_; // drawn at finish(), reused
+    std::vector<std::vector<std::uint32_t>> tiles_; // per tile, the queue entries touching it
+    int tiles_across_ = 0;
+    std::vector<std::uint32_t> row_; // one row of sampled texels, reused
+    std::vector<int> columns_;       // texel column of each destination column, reused
+    std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled_;
+    std::size_t scaled_bytes_ = 0;
+    std::uint64_t frame_number_ = 0;
+};
+
+} // namespace gloop

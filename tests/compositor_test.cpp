@@ -1,0 +1,227 @@
+// The software renderer's compositor: tiny draw items composed into a frame in memory, checked
+// pixel by pixel against what premultiplied "over" blending must give. Needs no display.
+#include "platform/backend/sdl/sdl_compositor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace gloop {
+namespace {
+
+constexpr std::uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kBlue = 0xff0000ffu,
+                        kWhite = 0xffffffffu;
+constexpr Color kBackground{0, 0, 1, 1}; // blue
+
+// Straight-alpha pixels in, the image the painter would hand over.
+PremultipliedImage image(int w, int h, const std::vector<std::uint32_t>& straight) {
+    return premultiply(straight.data(), w, h, w, 0);
+}
+
+// An upright quad at (x, y) screen pixels (origin bottom left) showing the whole picture.
+DrawItem quad(float x, float y, float w, float h, Color tint = {1, 1, 1, 1}) {
+    DrawItem item;
+    item.corners = {Vec2{x, y}, Vec2{x + w, y}, Vec2{x + w, y + h}, Vec2{x, y + h}};
+    item.uv = {Vec2{0, 1}, Vec2{1, 1}, Vec2{1, 0}, Vec2{0, 0}};
+    item.color = tint;
+    return item;
+}
+
+// The frame pixel at (x, y), screen pixels with the origin bottom left.
+std::uint32_t at(const Compositor& c, int x, int y) {
+    return c.pixels()[static_cast<std::size_t>(c.height() - 1 - y) *
+                          static_cast<std::size_t>(c.width()) +
+                      static_cast<std::size_t>(x)];
+}
+
+int channel(std::uint32_t p, int shift) {
+    return static_cast<int>((p >> shift) & 0xff);
+}
+
+void expect_pixel(std::uint32_t got, std::uint32_t want, int tolerance = 1) {
+    for (const int shift : {0, 8, 16, 24}) {
+        EXPECT_NEAR(channel(got, shift), channel(want, shift), tolerance)
+            << std::hex << "got 0x" << got << ", want 0x" << want;
+    }
+}
+
+TEST(CompositorTest, TintAndAlphaBlendOverTheBackground) {
+    struct Case {
+        const char* what;
+        std::uint32_t texel; // straight alpha
+        Color tint;
+        std::uint32_t expected; // over blue
+    };
+    const Case cases[] = {
+        {"opaque texel, no tint", kRed, {1, 1, 1, 1}, kRed},
+        {"white tinted green", kWhite, {0, 1, 0, 1}, kGreen},
+        {"half see-through tint", kRed, {1, 1, 1, 0.5f}, 0xff800080u},
+        {"half see-through texel", 0x80ff0000u, {1, 1, 1, 1}, 0xff80007fu},
+        {"both halve: a quarter", 0x80ffffffu, {1, 1, 1, 0.5f}, 0xff4040ffu},
+        {"transparent texel", 0x00ff0000u, {1, 1, 1, 1}, kBlue},
+        {"tint alpha 0", kRed, {1, 1, 1, 0}, kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Compositor comp;
+        comp.begin(4, 4, kBackground);
+        const PremultipliedImage picture = image(1, 1, {c.texel});
+        comp.draw(picture, quad(1, 1, 1, 1, c.tint));
+        comp.finish();
+        expect_pixel(at(comp, 1, 1), c.expected);
+        expect_pixel(at(comp, 2, 1), kBlue);
+        expect_pixel(at(comp, 0, 1), kBlue);
+    }
+}
+
+// Rows long enough for the vector loop and its leftovers, every kind of texel in them: each
+// pixel must match the blend worked out here in floating point.
+TEST(CompositorTest, EveryPixelOfALongRowBlendsLikeTheFormula) {
+    const int w = 23;
+    std::vector<std::uint32_t> texels;
+    for (int i = 0; i < w; ++i) {
+        const std::uint32_t a = i % 5 == 0   ? 0
+                                : i % 5 == 1 ? 255
+                                             : static_cast<std::uint32_t>(i * 11);
+        texels.push_back(a << 24 | static_cast<std::uint32_t>(i * 10) << 16 | 0xc000u |
+                         static_cast<std::uint32_t>(255 - i * 7));
+    }
+    for (const Color tint : {Color{1, 1, 1, 1}, Color{0.3f, 0.8f, 1, 0.7f}}) {
+        SCOPED_TRACE(testing::Message() << "tint alpha " << tint.a);
+        Compositor comp;
+        const Color bg{0.2f, 0.6f, 0.4f, 1};
+        comp.begin(w + 2, 1, bg);
+        const PremultipliedImage picture = image(w, 1, texels);
+        comp.draw(picture, quad(1, 0, static_cast<float>(w), 1, tint));
+        comp.finish();
+        for (int i = 0; i < w; ++i) {
+            const std::uint32_t t = texels[static_cast<std::size_t>(i)];
+            const float a = static_cast<float>(channel(t, 24)) / 255 * tint.a;
+            const float src[3] = {static_cast<float>(channel(t, 16)) * tint.r,
+                                  static_cast<float>(channel(t, 8)) * tint.g,
+                                  static_cast<float>(channel(t, 0)) * tint.b};
+            const float dst[3] = {bg.r * 255, bg.g * 255, bg.b * 255};
+            std::uint32_t want = 0xff000000u;
+            for (int c = 0; c < 3; ++c) {
+                const float v = src[c] * a + dst[c] * (1 - a);
+                want |= static_cast<std::uint32_t>(std::lround(v)) << (16 - 8 * c);
+            }
+            SCOPED_TRACE(i);
+            expect_pixel(at(comp, i + 1, 0), want, 2);
+        }
+        expect_pixel(at(comp, 0, 0), 0xff339966u);
+        expect_pixel(at(comp, w + 1, 0), 0xff339966u);
+    }
+}
+
+// Red green / blue white, turned a quarter anticlockwise about the centre of (2..4, 2..4): the
+// picture's top left lands bottom left, its top right top left.
+TEST(CompositorTest, AQuarterTurnMovesEveryTexelWithTheCorners) {
+    const PremultipliedImage picture = image(2, 2, {kRed, kGreen, kBlue, kWhite});
+    DrawItem item = quad(2, 2, 2, 2);
+    item.corners = {Vec2{4, 2}, Vec2{4, 4}, Vec2{2, 4}, Vec2{2, 2}};
+    Compositor comp;
+    comp.begin(6, 6, {0, 0, 0, 1});
+    comp.draw(picture, item);
+    comp.finish();
+    expect_pixel(at(comp, 2, 2), kRed);
+    expect_pixel(at(comp, 2, 3), kGreen);
+    expect_pixel(at(comp, 3, 2), kBlue);
+    expect_pixel(at(comp, 3, 3), kWhite);
+    for (const auto& [x, y] : {std::pair{1, 2}, {4, 3}, {2, 1}, {3, 4}}) {
+        expect_pixel(at(comp, x, y), 0xff000000u);
+    }
+}
+
+// The left half of a picture (u 0..0.5), upright and turned: the right half's colours must never
+// show, and the quad is filled from the red end to the green end.
+TEST(CompositorTest, AClipDrawsOnlyItsPartOfThePicture) {
+    const PremultipliedImage picture = image(4, 1, {kRed, kGreen, kBlue, kWhite});
+    struct Case {
+        const char* what;
+        std::array<Vec2, 4> corners;
+        std::pair<int, int> red_end, green_end;
+    };
+    const Case cases[] = {
+        {"upright", {Vec2{2, 2}, Vec2{6, 2}, Vec2{6, 6}, Vec2{2, 6}}, {2, 3}, {5, 3}},
+        {"turned", {Vec2{6, 2}, Vec2{6, 6}, Vec2{2, 6}, Vec2{2, 2}}, {3, 2}, {3, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawItem item = quad(2, 2, 4, 4);
+        item.corners = c.corners;
+        item.uv = {Vec2{0, 1}, Vec2{0.5f, 1}, Vec2{0.5f, 0}, Vec2{0, 0}};
+        Compositor comp;
+        comp.begin(8, 8, {0, 0, 0, 1});
+        comp.draw(picture, item);
+        comp.finish();
+        for (int y = 2; y < 6; ++y) {
+            for (int x = 2; x < 6; ++x) {
+                SCOPED_TRACE(testing::Message() << x << ", " << y);
+                const std::uint32_t p = at(comp, x, y);
+                EXPECT_EQ(channel(p, 0), 0) << "no blue or white";
+                EXPECT_NEAR(channel(p, 16) + channel(p, 8), 255, 2) << "red to green";
+            }
+        }
+        expect_pixel(at(comp, c.red_end.first, c.red_end.second), kRed);
+        expect_pixel(at(comp, c.green_end.first, c.green_end.second), kGreen);
+        expect_pixel(at(comp, 6, 3), 0xff000000u);
+        expect_pixel(at(comp, 3, 6), 0xff000000u);
+    }
+}
+
+TEST(CompositorTest, NothingLandsOutsideTheClipAndBarsCoverIt) {
+    PremultipliedImage picture = image(1, 1, {kRed});
+    picture.id = 1; // scaled copies allowed
+    Compositor comp;
+    for (int frame = 0; frame < 2; ++frame) { // the second frame reuses buffer and copies
+        comp.begin(10, 4, kBackground);
+        comp.set_clip({2, 0, 6, 4});
+        comp.draw(picture, quad(0, 0, 10, 4)); // scaled up to the whole frame
+        DrawItem turned = quad(0, 0, 10, 4);
+        turned.corners = {Vec2{10, 0}, Vec2{10, 4}, Vec2{0, 4}, Vec2{0, 0}}; // a quarter turn
+        comp.draw(picture, turned);
+        comp.fill({7, 0, 3, 4}, {0, 1, 0, 1});
+        for (int y = 0; y < 4; ++y) {
+            EXPECT_EQ(at(comp, 0, y), kBlue);
+            EXPECT_EQ(at(comp, 1, y), kBlue);
+            EXPECT_EQ(at(comp, 2, y), kRed);
+            EXPECT_EQ(at(comp, 6, y), kRed);
+            EXPECT_EQ(at(comp, 7, y), kGreen);
+            EXPECT_EQ(at(comp, 9, y), kGreen);
+        }
+        comp.end_frame();
+    }
+}
+
+TEST(CompositorTest, ScaledCopiesKeepEdgesAndPremultipliedColour) {
+    // Opaque red left half, transparent right half, shrunk 8:1 and grown 1:4.
+    std::vector<std::uint32_t> texels(16 * 2, 0);
+    for (int y = 0; y < 2; ++y) {
+        std::fill_n(texels.begin() + y * 16, 8, kRed);
+    }
+    const PremultipliedImage picture = image(16, 2, texels);
+    const PremultipliedImage small = resample(picture, {0, 0, 16, 2}, 2, 1);
+    ASSERT_EQ(small.pixels.size(), 2u);
+    // Shrinking blurs a little across the edge, never more.
+    EXPECT_GT(channel(small.pixels[0], 24), 200);
+    EXPECT_EQ(channel(small.pixels[0], 16), channel(small.pixels[0], 24));
+    EXPECT_LT(channel(small.pixels[1], 24), 55);
+    EXPECT_EQ(channel(small.pixels[1], 16), channel(small.pixels[1], 24));
+    const PremultipliedImage big = resample(picture, {0, 0, 16, 2}, 64, 8);
+    for (const std::uint32_t p : big.pixels) {
+        const int a = channel(p, 24);
+        EXPECT_LE(channel(p, 16), a) << "a premultiplied colour never exceeds its alpha";
+        EXPECT_EQ(channel(p, 8), 0);
+        EXPECT_EQ(channel(p, 0), 0);
+    }
+    expect_pixel(big.pixels[0], kRed);
+    expect_pixel(big.pixels[63], 0);
+}
+
+} // namespace
+} // namespace gloop

@@ -322,6 +322,39 @@ std::vector<std::uint32_t> fixed_weights(const Taps& taps) {
     return out;
 }
 
+// One destination pixel of the pass across: the weighted sum, per channel, of `count` pixels of
+// a row of 16-bit channels (7 fraction bits) with 12-bit weights. The row has 8 spare values
+// after its end, so that a pair of taps may read one pixel past the last.
+static void across_sum(const std::int16_t* p, const std::uint32_t* weights, int count,
+                       std::uint32_t* sum) {
+#if defined(__SSE2__)
+    // Two taps per step: their channels interleaved, multiplied and added pairwise.
+    __m128i acc = _mm_setzero_si128();
+    int k = 0;
+    for (; k + 1 < count; k += 2) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k * 4));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k * 4 + 4));
+        const __m128i w = _mm_set1_epi32(static_cast<int>(weights[k] | (weights[k + 1] << 16)));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
+    }
+    if (k < count) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k * 4));
+        const __m128i w = _mm_set1_epi32(static_cast<int>(weights[k]));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(a, _mm_setzero_si128()), w));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sum), acc);
+#else
+    for (int c = 0; c < 4; ++c) {
+        sum[c] = 0;
+    }
+    for (int k = 0; k < count; ++k) {
+        for (int c = 0; c < 4; ++c) {
+            sum[c] += weights[k] * static_cast<std::uint32_t>(p[k * 4 + c]);
+        }
+    }
+#endif
+}
+
 PremultipliedImage resample(const PremultipliedImage& image, const PixelRect& src, int w, int h) {
     PremultipliedImage out;
     if (w <= 0 || h <= 0 || src.w <= 0 || src.h <= 0) {
@@ -340,7 +373,8 @@ PremultipliedImage resample(const PremultipliedImage& image, const PixelRect& sr
     // compiler vectorises it, and it leaves only h rows for the pass across.
     const std::size_t row_values = static_cast<std::size_t>(src.w) * 4;
     std::vector<std::uint32_t> acc(row_values);
-    std::vector<std::uint16_t> mid(row_values); // 8 fraction bits
+    // 7 fraction bits: 255 << 7 still fits a signed 16-bit lane for the pass across.
+    std::vector<std::int16_t> mid(row_values + 8, 0);
     for (int y = 0; y < h; ++y) {
         std::fill(acc.begin(), acc.end(), 0u);
         const auto yi = static_cast<std::size_t>(y);
@@ -354,26 +388,20 @@ PremultipliedImage resample(const PremultipliedImage& image, const PixelRect& sr
             }
         }
         for (std::size_t i = 0; i < row_values; ++i) {
-            mid[i] = static_cast<std::uint16_t>((acc[i] + 8) >> 4);
+            mid[i] = static_cast<std::int16_t>((acc[i] + 16) >> 5);
         }
         std::uint32_t* line = out.pixels.data() + yi * static_cast<std::size_t>(w);
         for (int x = 0; x < w; ++x) {
             const auto xi = static_cast<std::size_t>(x);
-            std::uint32_t sum[4] = {0, 0, 0, 0};
-            const std::uint32_t* wt = across_w.data() + across.offset[xi];
-            const std::uint16_t* p =
-                mid.data() + static_cast<std::size_t>(across.first[xi] - src.x) * 4;
-            for (int k = 0; k < across.count[xi]; ++k) {
-                for (int c = 0; c < 4; ++c) {
-                    sum[c] += wt[k] * p[k * 4 + c];
-                }
-            }
+            std::uint32_t sum[4];
+            across_sum(mid.data() + static_cast<std::size_t>(across.first[xi] - src.x) * 4,
+                       across_w.data() + across.offset[xi], across.count[xi], sum);
             // Bytes in memory are blue, green, red, alpha (kShift order).
-            const std::uint32_t a = std::min<std::uint32_t>((sum[3] + (1u << 19)) >> 20, 255);
+            const std::uint32_t a = std::min<std::uint32_t>((sum[3] + (1u << 18)) >> 19, 255);
             std::uint32_t pixel = a << 24;
             for (int c = 0; c < 3; ++c) {
                 // Rounding must not make a colour brighter than its alpha allows.
-                const std::uint32_t v = std::min<std::uint32_t>((sum[c] + (1u << 19)) >> 20, 255);
+                const std::uint32_t v = std::min<std::uint32_t>((sum[c] + (1u << 18)) >> 19, 255);
                 pixel |= std::min(v, a) << kShift[c];
             }
             line[xi] = pixel;

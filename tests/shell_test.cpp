@@ -10,6 +10,8 @@
 #include "shell/bg_sound_controller.hpp"
 #include "shell/game_manager.hpp"
 
+#include "test_files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,12 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::read_file;
 
 // The value the preferences file holds for "PolicyAgreed", as a fresh start would read it.
 std::optional<int> stored_consent(const fs::path& prefs) {

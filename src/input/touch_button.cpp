@@ -262,30 +262,26 @@ void TouchButton::show_sprite(int id) {
     }
 }
 
-bool TouchButton::press_lands(Vec2 screen_point) const {
+std::optional<RayHit> TouchButton::own_hit(Vec2 screen_point, float max_distance, Ray& ray) const {
     const Camera* camera = view_camera();
     const BoxCollider* own = get<BoxCollider>();
     if (!camera || !own) {
-        return false;
+        return std::nullopt;
     }
-    Physics& physics = engine().physics();
-    const Ray ray = physics.screen_ray(*camera, screen_point);
-    const std::optional<RayHit> hit = physics.raycast(*own, ray, kPressRayLength);
-    if (!hit) {
-        return false;
-    }
-    return !physics.raycast_all(ray, hit->distance - kInFrontMargin);
+    ray = engine().physics().screen_ray(*camera, screen_point);
+    return engine().physics().raycast(*own, ray, max_distance);
+}
+
+bool TouchButton::press_lands(Vec2 screen_point) const {
+    Ray ray;
+    const std::optional<RayHit> hit = own_hit(screen_point, kPressRayLength, ray);
+    // Another collider nearer the camera than the button's own hit takes the press.
+    return hit && !engine().physics().raycast_all(ray, hit->distance - kInFrontMargin);
 }
 
 bool TouchButton::over_button(Vec2 screen_point) const {
-    const Camera* camera = view_camera();
-    const BoxCollider* own = get<BoxCollider>();
-    if (!camera || !own) {
-        return false;
-    }
-    Physics& physics = engine().physics();
-    const Ray ray = physics.screen_ray(*camera, screen_point);
-    return physics.raycast(*own, ray, std::numeric_limits<float>::max()).has_value();
+    Ray ray;
+    return own_hit(screen_point, std::numeric_limits<float>::max(), ray).has_value();
 }
 
 std::optional<Vec2> TouchButton::pointer_position(int fingerId) const {

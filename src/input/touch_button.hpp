@@ -7,6 +7,7 @@
 
 #include "platform/component.hpp"
 #include "platform/math.hpp"
+#include "platform/physics.hpp"
 #include "platform/routine.hpp"
 
 #include <cstdint>
@@ -91,6 +92,8 @@ private:
     Camera* view_camera() const;
     Sprite* own_sprite() const;
     void show_sprite(int id);
+    // The ray through a screen point against the button's own collider.
+    std::optional<RayHit> own_hit(Vec2 screen_point, float max_distance, Ray& ray) const;
     // Whether a press starting at this screen point lands on this button with nothing in front.
     bool press_lands(Vec2 screen_point) const;
     // Whether the ray through this screen point hits the button's own collider at any distance.

@@ -10,9 +10,11 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <unordered_map>
 
 namespace gloop {
@@ -22,8 +24,8 @@ namespace {
 // Longest frame the game is told about: a stall (a window drag, a breakpoint) must not make
 // everything jump.
 constexpr double kMaxFrameSeconds = 0.1;
-// Frame pace when the renderer cannot wait for the display.
-constexpr double kPacedFrameSeconds = 1.0 / 60.0;
+// Frames a second when the display's refresh rate cannot be known.
+constexpr int kDefaultRefreshHz = 60;
 
 class SdlBackend final : public Backend {
 public:
@@ -64,7 +66,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     bool video_ = false;
     bool ttf_ = false;
-    bool paced_ = false; // the renderer does not wait for the display: begin_frame paces
+    // Counter ticks from one frame to the next at the display's refresh rate; 0 = unpaced.
+    Uint64 frame_ticks_ = 0;
+    Uint64 next_frame_due_ = 0; // counter value before which the next frame does not begin
     std::unique_ptr<SdlPainter> painter_;
     std::unique_ptr<SdlMixer> mixer_;
     std::unique_ptr<DrawListBuilder> builder_;
@@ -152,7 +156,6 @@ bool SdlBackend::open() {
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
-    paced_ = desc_.vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0;
 
     const std::filesystem::path assets = desc_.assets;
     const auto log = [this](const std::string& text) { note(text); };
@@ -175,10 +178,22 @@ bool SdlBackend::open() {
     counter_hz_ = static_cast<double>(SDL_GetPerformanceFrequency());
     start_ = SDL_GetPerformanceCounter();
     last_frame_ = start_;
+    next_frame_due_ = start_;
+    // Frames are paced by the clock whatever the renderer says of its vsync: SDL's software
+    // renderer reports it without waiting, and a driver may be told to ignore it.
+    int refresh = 0;
+    if (desc_.vsync) {
+        SDL_DisplayMode mode{};
+        refresh = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
+                      ? mode.refresh_rate
+                      : kDefaultRefreshHz;
+        frame_ticks_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh);
+    }
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    std::fprintf(stderr, "gloopworks: window %dx%d, renderer %s%s\n", out_w, out_h, info.name,
-                 paced_ ? " (paced at 60 frames a second)" : "");
+    std::fprintf(stderr, "gloopworks: window %dx%d, renderer %s, %s\n", out_w, out_h, info.name,
+                 refresh > 0 ? ("at most " + std::to_string(refresh) + " frames a second").c_str()
+                             : "frames unpaced");
     return true;
 }
 
@@ -196,12 +211,16 @@ double SdlBackend::real_time() const {
 
 double SdlBackend::begin_frame() {
     Uint64 now = SDL_GetPerformanceCounter();
-    if (paced_) {
-        const double elapsed = static_cast<double>(now - last_frame_) / counter_hz_;
-        if (elapsed < kPacedFrameSeconds) {
-            SDL_Delay(static_cast<Uint32>((kPacedFrameSeconds - elapsed) * 1000.0));
+    if (frame_ticks_ > 0) {
+        if (now < next_frame_due_) {
+            // Sleeping, not spinning: the core is free (and a phone's battery spared) meanwhile.
+            std::this_thread::sleep_for(std::chrono::duration<double>(
+                static_cast<double>(next_frame_due_ - now) / counter_hz_));
             now = SDL_GetPerformanceCounter();
         }
+        // Due times step by whole frames, so oversleeping now and then does not lower the rate;
+        // a frame later than one whole frame does not earn a burst of quick ones.
+        next_frame_due_ = std::max(next_frame_due_ + frame_ticks_, now);
     }
     const double dt = static_cast<double>(now - last_frame_) / counter_hz_;
     last_frame_ = now;

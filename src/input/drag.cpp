@@ -93,11 +93,8 @@ void DragVariant::set_sort_order(int order) {
 
 DragFrame* drag_of(const GameObject& object) {
     for (const auto& c : object.components()) {
-        if (c->is_destroyed()) {
-            continue;
-        }
-        if (auto* drag = dynamic_cast<DragFrame*>(c.get())) {
-            return drag;
+        if (c->type().family == family_tag<DragFrame>() && !c->is_destroyed()) {
+            return static_cast<DragFrame*>(c.get());
         }
     }
     return nullptr;

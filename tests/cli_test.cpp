@@ -8,32 +8,16 @@ namespace gloop {
 namespace {
 
 TEST(CommandLine, ReadsEveryFlag) {
-    const ParseResult r = parse_command_line({"--headless",
-                                              "--scene",
-                                              "scene1",
-                                              "--seconds",
-                                              "2.5",
-                                              "--seed",
-                                              "42",
-                                              "--trace",
-                                              "t.jsonl",
-                                              "--assets",
-                                              "/a",
-                                              "--autoplay",
-                                              "--until-scene",
-                                              "scene2",
-                                              "--prefs",
-                                              "p.json",
-                                              "--screenshot-at",
-                                              "1.5:one.png",
-                                              "--screenshot-at",
-                                              "3:two.png",
-                                              "--window",
-                                              "1600x900"});
+    const ParseResult r = parse_command_line(
+        {"--headless",  "--scene",         "scene1",    "--seconds", "2.5",     "--seed",
+         "42",          "--trace",         "t.jsonl",   "--assets",  "/a",      "--autoplay",
+         "--stats",     "--until-scene",   "scene2",    "--prefs",   "p.json",  "--screenshot-at",
+         "1.5:one.png", "--screenshot-at", "3:two.png", "--window",  "1600x900"});
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.autoplay);
+    EXPECT_TRUE(o.stats);
     EXPECT_EQ(o.scene, "scene1");
     EXPECT_EQ(o.seconds, 2.5);
     EXPECT_TRUE(o.seed_given);

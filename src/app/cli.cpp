@@ -19,6 +19,8 @@ const char* usage_text() {
            "  --prefs FILE            keep preferences in FILE\n"
            "  --screenshot-at S:FILE  save what the window shows at game time S (repeatable)\n"
            "  --window WxH            open the window at W x H pixels\n"
+           "  --stats                 print frame times, scene load times and peak memory at the\n"
+           "                          end (a window shows them live on F3)\n"
            "  --help                  show this text\n";
 }
 
@@ -60,6 +62,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             o.check_assets = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--scene") {
             if (!value(o.scene)) {
                 return r;

@@ -21,6 +21,7 @@ struct Options {
     bool headless = false;
     bool check_assets = false;
     bool autoplay = false;
+    bool stats = false;            // print frame times, load times and peak memory at the end
     std::string scene;             // "" = the build's first scene
     std::optional<double> seconds; // stop after this much game time
     std::uint64_t seed = 0;

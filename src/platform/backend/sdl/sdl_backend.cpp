@@ -3,6 +3,7 @@
 #include "platform/backend/sdl/sdl_mixer.hpp"
 #include "platform/backend/sdl/sdl_painter.hpp"
 #include "platform/engine.hpp"
+#include "platform/frame_stats.hpp"
 #include "platform/render.hpp"
 
 #include <SDL.h>
@@ -38,6 +39,7 @@ public:
     std::string_view name() const override { return "sdl"; }
     double real_time() const override;
     double begin_frame() override;
+    double waited_seconds() const override { return waited_; }
     void poll(PointerState& pointer, BackendEvents& events) override;
     Vec2 screen_size() const override;
     void present(Engine& engine) override;
@@ -69,6 +71,7 @@ private:
     // Counter ticks from one frame to the next at the display's refresh rate; 0 = unpaced.
     Uint64 frame_ticks_ = 0;
     Uint64 next_frame_due_ = 0; // counter value before which the next frame does not begin
+    double waited_ = 0;         // seconds the last begin_frame slept
     std::unique_ptr<SdlPainter> painter_;
     std::unique_ptr<SdlMixer> mixer_;
     std::unique_ptr<DrawListBuilder> builder_;
@@ -86,6 +89,7 @@ private:
     std::vector<int> end_next_frame_; // touches that began and ended within one frame
     int next_finger_ = 0;
 
+    bool overlay_ = false; // F3: the run's figures over the frame
     bool fullscreen_ = false;
     ScreenOrientation orientation_ = ScreenOrientation::Auto;
     bool orientation_noted_ = false;
@@ -211,12 +215,15 @@ double SdlBackend::real_time() const {
 
 double SdlBackend::begin_frame() {
     Uint64 now = SDL_GetPerformanceCounter();
+    waited_ = 0;
     if (frame_ticks_ > 0) {
         if (now < next_frame_due_) {
             // Sleeping, not spinning: the core is free (and a phone's battery spared) meanwhile.
+            const Uint64 before = now;
             std::this_thread::sleep_for(std::chrono::duration<double>(
                 static_cast<double>(next_frame_due_ - now) / counter_hz_));
             now = SDL_GetPerformanceCounter();
+            waited_ = static_cast<double>(now - before) / counter_hz_;
         }
         // Due times step by whole frames, so oversleeping now and then does not lower the rate;
         // a frame later than one whole frame does not earn a burst of quick ones.
@@ -350,6 +357,11 @@ void SdlBackend::handle(const SDL_Event& e) {
         }
         break;
     }
+    case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F3 && e.key.repeat == 0) {
+            overlay_ = !overlay_;
+        }
+        break;
     case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
             state_.back_released = true;
@@ -423,6 +435,10 @@ void SdlBackend::present(Engine& engine) {
     take_due_screenshots(engine.clock().time);
     if (desc_.keep_frame_pixels) {
         read_back(pixels_);
+    }
+    // Over the frame after screenshots and read-back, which show the game alone.
+    if (overlay_ && desc_.stats) {
+        painter_->draw_overlay(desc_.stats->overlay_lines());
     }
     SDL_RenderPresent(renderer_);
     painter_->end_frame();

@@ -12,6 +12,7 @@
 namespace gloop {
 
 struct DrawList;
+class FrameStats;
 
 // A picture of the window to write as PNG once game time reaches `seconds`.
 struct SdlScreenshot {
@@ -29,6 +30,9 @@ struct SdlBackendDesc {
     std::string video_driver;       // "" = SDL's choice; "offscreen" draws without any display
     std::string audio_driver;       // "" = SDL's choice; "dummy" plays to nowhere, in real time
     bool keep_frame_pixels = false; // read every frame back: see frame_pixels()
+    // The run's figures, shown over the frame while F3 has toggled the overlay on; null: none.
+    // Outlives the backend.
+    const FrameStats* stats = nullptr;
     std::vector<SdlScreenshot> screenshots; // each written once, at the first frame due
 };
 

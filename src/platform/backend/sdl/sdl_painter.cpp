@@ -16,6 +16,11 @@ constexpr std::uint64_t kKeepFrames = 120;
 // Fonts are opened at this size and resized for each text.
 constexpr int kFontOpenSize = 32;
 
+// The overlay: its text size in pixels, and how many frames its text is kept before it is
+// rasterised again with fresh figures.
+constexpr int kOverlayFontPixels = 16;
+constexpr std::uint64_t kOverlayRefreshFrames = 15;
+
 Uint8 channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
@@ -60,6 +65,9 @@ SdlPainter::~SdlPainter() {
     }
     if (frame_texture_) {
         SDL_DestroyTexture(frame_texture_);
+    }
+    if (overlay_) {
+        SDL_DestroyTexture(overlay_);
     }
     for (TTF_Font* f : fonts_) {
         if (f) {
@@ -276,6 +284,47 @@ void SdlPainter::draw(const DrawList& list) {
         const SDL_Rect r = to_sdl(bar, h);
         SDL_RenderFillRect(renderer_, &r);
     }
+}
+
+void SdlPainter::draw_overlay(const std::vector<std::string>& lines) {
+    if (!overlay_ || frame_ - overlay_frame_ >= kOverlayRefreshFrames) {
+        TTF_Font* f = font(false);
+        if (!f) {
+            return;
+        }
+        std::string text;
+        for (const std::string& line : lines) {
+            text += (text.empty() ? "" : "\n") + line;
+        }
+        TTF_SetFontSize(f, kOverlayFontPixels);
+        TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_LEFT);
+        SDL_Surface* surface =
+            TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), {255, 255, 255, 255}, 0);
+        if (!surface) {
+            return;
+        }
+        if (overlay_) {
+            SDL_DestroyTexture(overlay_);
+        }
+        overlay_ = SDL_CreateTextureFromSurface(renderer_, surface);
+        overlay_w_ = surface->w;
+        overlay_h_ = surface->h;
+        overlay_frame_ = frame_;
+        SDL_FreeSurface(surface);
+        if (!overlay_) {
+            return;
+        }
+        SDL_SetTextureBlendMode(overlay_, SDL_BLENDMODE_BLEND);
+    }
+    constexpr int kMargin = 8;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 170);
+    const SDL_Rect box{0, 0, overlay_w_ + 2 * kMargin, overlay_h_ + 2 * kMargin};
+    SDL_RenderFillRect(renderer_, &box);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    const SDL_Rect at{kMargin, kMargin, overlay_w_, overlay_h_};
+    SDL_RenderCopy(renderer_, overlay_, nullptr, &at);
 }
 
 void SdlPainter::end_frame() {

@@ -35,6 +35,9 @@ public:
     Vec2 measure_text(const DrawItem& text);
     // Clears and draws the list; does not present.
     void draw(const DrawList& list);
+    // Draws `lines` in a dark box at the top left, over whatever was drawn (the F3 figures). The
+    // text is rasterised again only a few times a second.
+    void draw_overlay(const std::vector<std::string>& lines);
     // Forgets texts that were not drawn for a while.
     void end_frame();
     // The frame last drawn when it was composed on the CPU, else null.
@@ -76,6 +79,10 @@ private:
     SDL_Texture* frame_texture_ = nullptr;
     int frame_w_ = 0;
     int frame_h_ = 0;
+    SDL_Texture* overlay_ = nullptr; // the overlay's text as last rasterised
+    int overlay_w_ = 0;
+    int overlay_h_ = 0;
+    std::uint64_t overlay_frame_ = 0;         // frame it was rasterised in
     std::string key_;                         // scratch for text keys
     TTF_Font* fonts_[2] = {nullptr, nullptr}; // regular, bold
     bool font_failed_[2] = {false, false};

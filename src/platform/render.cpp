@@ -69,6 +69,7 @@ DrawListBuilder::DrawListBuilder(TextMeasure measure) : measure_(std::move(measu
 const DrawList& DrawListBuilder::build(Engine& engine, Vec2 screen) {
     list_.screen = screen;
     list_.bars.clear();
+    list_.pixels_per_unit = 0;
     used_ = 0;
     sequence_ = 0;
 
@@ -99,6 +100,7 @@ const DrawList& DrawListBuilder::build(Engine& engine, Vec2 screen) {
     scale_ = {v.w / (2 * camera->size * aspect), v.h / (2 * camera->size)};
     offset_ = {v.x + v.w * 0.5f - eye.x * scale_.x, v.y + v.h * 0.5f - eye.y * scale_.y};
     pixels_per_unit_ = scale_.y;
+    list_.pixels_per_unit = pixels_per_unit_;
 
     for (GameObject* root : engine.roots()) {
         walk(engine, *root);

@@ -5,6 +5,7 @@
 #include "platform/engine.hpp"
 #include "platform/frame_stats.hpp"
 #include "platform/render.hpp"
+#include "platform/scene_pictures.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <unordered_map>
 
@@ -62,6 +64,7 @@ private:
     void lose_focus();
     bool read_back(FramePixels& into);
     void take_due_screenshots(double game_time);
+    void prepare_pictures(Engine& engine, const DrawList& list);
 
     SdlBackendDesc desc_;
     SDL_Window* window_ = nullptr;
@@ -89,7 +92,11 @@ private:
     std::vector<int> end_next_frame_; // touches that began and ended within one frame
     int next_finger_ = 0;
 
-    bool overlay_ = false; // F3: the run's figures over the frame
+    bool overlay_ = false;     // F3: the run's figures over the frame
+    std::string prepared_for_; // the scene whose pictures the painter was last told of
+    bool prepared_ = false;
+    // Per scene, pictures its code chose at run time: told to the painter on the next visit.
+    std::map<std::string, SdlPainter::Names, std::less<>> chosen_by_code_;
     bool fullscreen_ = false;
     ScreenOrientation orientation_ = ScreenOrientation::Auto;
     bool orientation_noted_ = false;
@@ -427,10 +434,41 @@ void SdlBackend::take_due_screenshots(double game_time) {
     }
 }
 
+void SdlBackend::prepare_pictures(Engine& engine, const DrawList& list) {
+    if (prepared_) {
+        chosen_by_code_[prepared_for_].insert(painter_->unannounced().begin(),
+                                              painter_->unannounced().end());
+    }
+    prepared_ = true;
+    prepared_for_ = engine.scene_name();
+    const auto pictures = [&](const std::string& scene) {
+        SdlPainter::Names names = chosen_by_code_[scene];
+        // Scenes are read once and kept by the engine; the next one's reading now is not
+        // repeated when it loads.
+        const SceneLoadResult read = engine.read_scene(scene);
+        if (const auto* desc = std::get_if<SceneDesc>(&read)) {
+            names.merge(pictures_of(*desc, engine.catalog()));
+        }
+        return names;
+    };
+    const SdlPainter::Names now = pictures(prepared_for_);
+    // The scene the flow goes on to: the next in the build's list.
+    SdlPainter::Names next;
+    const auto& scenes = engine.manifest().scenes;
+    const int at = engine.manifest().position_of(prepared_for_);
+    if (at >= 0 && static_cast<std::size_t>(at) + 1 < scenes.size()) {
+        next = pictures(scenes[static_cast<std::size_t>(at) + 1]);
+    }
+    painter_->prepare(now, next, list.pixels_per_unit);
+}
+
 void SdlBackend::present(Engine& engine) {
     engine_ = &engine;
     const DrawList& list = builder_->build(engine, screen_size());
     list_ = &list;
+    if (!prepared_ || engine.scene_name() != prepared_for_) {
+        prepare_pictures(engine, list);
+    }
     painter_->draw(list);
     take_due_screenshots(engine.clock().time);
     if (desc_.keep_frame_pixels) {

@@ -831,6 +831,11 @@ void Compositor::end_frame() {
     }
 }
 
+void Compositor::forget_scaled() {
+    scaled_.clear();
+    scaled_bytes_ = 0;
+}
+
 void Compositor::read_rgba(std::vector<std::uint8_t>& into) const {
     into.resize(frame_.size() * 4);
     for (std::size_t i = 0; i < frame_.size(); ++i) {

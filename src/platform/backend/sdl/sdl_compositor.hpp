@@ -68,6 +68,10 @@ public:
     void finish();
     // Forgets scaled copies that were not used for a while.
     void end_frame();
+    // Forgets every scaled copy at once (a scene change: the pictures they came from go).
+    void forget_scaled();
+    // Bytes held by scaled copies.
+    std::size_t scaled_bytes() const { return scaled_bytes_; }
 
     int width() const { return width_; }
     int height() const { return height_; }

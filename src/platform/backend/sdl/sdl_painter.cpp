@@ -1,9 +1,12 @@
 #include "platform/backend/sdl/sdl_painter.hpp"
 
+#include "platform/scene_file.hpp"
+
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace gloop {
 
@@ -34,6 +37,11 @@ SDL_Rect to_sdl(const ScreenRect& r, float screen_h) {
     return {x0, top, x1 - x0, bottom - top};
 }
 
+// Screen pixels per picture pixel at full size; pictures are never read above their full size.
+double picture_scale(float pixels_per_unit) {
+    return std::min(1.0, pixels_per_unit / static_cast<double>(kPicturePixelsPerUnit));
+}
+
 int wrapped_align(TextAlign a) {
     switch (a) {
     case TextAlign::Left:
@@ -49,7 +57,10 @@ int wrapped_align(TextAlign a) {
 } // namespace
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path assets, Log log)
-    : renderer_(renderer), assets_(std::move(assets)), log_(std::move(log)) {
+    : renderer_(renderer), assets_(std::move(assets)), log_(std::move(log)),
+      loader_([art = assets_ / "art"](const std::string& name) {
+          return (art / (name + ".pic")).string();
+      }) {
     SDL_RendererInfo info{};
     software_ =
         SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -100,19 +111,122 @@ void SdlPainter::adopt(Texture& t, SDL_Surface* surface) {
     SDL_FreeSurface(surface);
 }
 
+std::string SdlPainter::ready_path(const std::string& name) const {
+    return (assets_ / "art" / (name + ".pic")).string();
+}
+
+void SdlPainter::adopt(Texture& t, ReadyPicture&& ready) {
+    PremultipliedImage& image = ready.image;
+    t.width = image.width;
+    t.height = image.height;
+    t.premultiplied = true;
+    if (software_) {
+        image.id = ++next_image_id_;
+        t.image = std::move(image);
+        return;
+    }
+    t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                  t.width, t.height);
+    if (!t.texture) {
+        return;
+    }
+    SDL_UpdateTexture(t.texture, nullptr, image.pixels.data(), t.width * 4);
+    // Premultiplied "over": the colour is already scaled by its alpha.
+    const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    if (SDL_SetTextureBlendMode(t.texture, premultiplied) != 0) {
+        SDL_DestroyTexture(t.texture);
+        t.texture = nullptr;
+    }
+}
+
+void SdlPainter::load_picture(const std::string& name, Texture& t) {
+    t.scale = picture_scale_;
+    const std::string ready = ready_path(name);
+    std::error_code ec;
+    if (std::filesystem::exists(ready, ec)) {
+        auto result = loader_.take(name, picture_scale_);
+        if (auto* picture = std::get_if<ReadyPicture>(&result)) {
+            adopt(t, std::move(*picture));
+            if (!t.usable()) {
+                log_("picture \"" + name + "\" cannot be made a texture: " + SDL_GetError() +
+                     "; it is not drawn");
+            }
+        } else {
+            log_("picture \"" + name + "\" cannot be read from " + ready + ": " +
+                 std::get<std::string>(result) + "; it is not drawn");
+        }
+        return;
+    }
+    // A build without the ready form (an older one, the tests' own folders): the PNG, decoded.
+    const std::string path = (assets_ / "art" / (name + ".png")).string();
+    adopt(t, IMG_Load(path.c_str()));
+    if (!t.usable()) {
+        log_("picture \"" + name + "\" cannot be loaded from " + path + ": " + SDL_GetError() +
+             "; it is not drawn");
+    }
+}
+
+void SdlPainter::release(Texture& t) {
+    if (t.texture) {
+        SDL_DestroyTexture(t.texture);
+        t.texture = nullptr;
+    }
+    t.image = {};
+}
+
 SdlPainter::Texture* SdlPainter::picture(const std::string& name) {
     auto it = pictures_.find(name);
+    if (it != pictures_.end() && it->second.scale != picture_scale_) {
+        release(it->second); // the window changed size: read the level it needs now
+        pictures_.erase(it);
+        it = pictures_.end();
+    }
     if (it == pictures_.end()) {
         Texture t;
-        const std::string path = (assets_ / "art" / (name + ".png")).string();
-        adopt(t, IMG_Load(path.c_str()));
-        if (!t.usable()) {
-            log_("picture \"" + name + "\" cannot be loaded from " + path + ": " + SDL_GetError() +
-                 "; it is not drawn");
+        load_picture(name, t);
+        if (!announced_.contains(name)) {
+            unannounced_.insert(name);
         }
         it = pictures_.emplace(name, std::move(t)).first;
     }
     return it->second.usable() ? &it->second : nullptr;
+}
+
+void SdlPainter::prepare(const Names& now, const Names& next, float pixels_per_unit) {
+    if (pixels_per_unit > 0) {
+        picture_scale_ = picture_scale(pixels_per_unit);
+    }
+    announced_ = now;
+    announced_.insert(next.begin(), next.end());
+    unannounced_.clear();
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        if (announced_.contains(it->first)) {
+            ++it;
+        } else {
+            release(it->second);
+            it = pictures_.erase(it);
+        }
+    }
+    loader_.keep_only(announced_);
+    compositor_.forget_scaled();
+    std::error_code ec;
+    for (const Names* names : {&now, &next}) {
+        for (const std::string& name : *names) {
+            if (!pictures_.contains(name) && std::filesystem::exists(ready_path(name), ec)) {
+                loader_.request(name, picture_scale_, names == &now);
+            }
+        }
+    }
+}
+
+std::size_t SdlPainter::picture_bytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [name, t] : pictures_) {
+        bytes += static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
+    }
+    return bytes;
 }
 
 TTF_Font* SdlPainter::font(bool bold) {
@@ -157,8 +271,10 @@ Vec2 SdlPainter::measure_text(const DrawItem& item) {
 }
 
 void SdlPainter::draw_quad(const DrawItem& item, const Texture& t, float screen_h) {
-    SDL_SetTextureColorMod(t.texture, channel(item.color.r), channel(item.color.g),
-                           channel(item.color.b));
+    // A premultiplied texture's colour is tinted by the alpha too.
+    const float k = t.premultiplied ? std::clamp(item.color.a, 0.0f, 1.0f) : 1.0f;
+    SDL_SetTextureColorMod(t.texture, channel(item.color.r * k), channel(item.color.g * k),
+                           channel(item.color.b * k));
     SDL_SetTextureAlphaMod(t.texture, channel(item.color.a));
     const Vec2 o = item.corners[0];
     const Vec2 e1 = item.corners[1] - o; // along the picture's rows
@@ -199,8 +315,9 @@ void SdlPainter::draw_quad(const DrawItem& item, const Texture& t, float screen_
 }
 
 void SdlPainter::draw_geometry(const DrawItem& item, const Texture& t, float screen_h) {
-    const SDL_Color c{channel(item.color.r), channel(item.color.g), channel(item.color.b),
-                      channel(item.color.a)};
+    const float k = t.premultiplied ? std::clamp(item.color.a, 0.0f, 1.0f) : 1.0f;
+    const SDL_Color c{channel(item.color.r * k), channel(item.color.g * k),
+                      channel(item.color.b * k), channel(item.color.a)};
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) {
         v[i] = {{item.corners[i].x, screen_h - item.corners[i].y}, c, {item.uv[i].x, item.uv[i].y}};
@@ -259,6 +376,9 @@ void SdlPainter::compose(const DrawList& list) {
 }
 
 void SdlPainter::draw(const DrawList& list) {
+    if (list.pixels_per_unit > 0) {
+        picture_scale_ = picture_scale(list.pixels_per_unit);
+    }
     if (software_) {
         compose(list);
         return;

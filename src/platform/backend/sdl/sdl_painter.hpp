@@ -1,11 +1,14 @@
-// Draws a frame's draw list with an SDL_Renderer: pictures loaded from assets/art/<name>.png on
-// first use and kept, texts rasterised in Comfortaa and kept while they are in use. On an
+// Draws a frame's draw list with an SDL_Renderer: pictures read from their ready form
+// (assets/art/<name>.pic, at the level the screen needs; the PNG where there is none) and kept
+// while the current or the next scene names them, texts rasterised in Comfortaa and kept while
+// they are in use. On an
 // accelerated renderer, quads that are rectangles (turned or mirrored or not: nearly all) are
 // drawn with the renderer's copy, the rest (skewed by a turned parent's uneven scale) with
 // SDL_RenderGeometry. SDL's software renderer blends far too slowly for that: there the frame is
 // composed on the CPU by a Compositor and handed to the renderer as one picture.
 #pragma once
 
+#include "platform/backend/sdl/picture_loader.hpp"
 #include "platform/backend/sdl/sdl_compositor.hpp"
 #include "platform/render.hpp"
 
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +34,17 @@ public:
     SdlPainter(const SdlPainter&) = delete;
     SdlPainter& operator=(const SdlPainter&) = delete;
     ~SdlPainter();
+
+    using Names = std::set<std::string, std::less<>>;
+    // A scene change: keeps the pictures `now` or `next` name and releases the rest; those of
+    // `now` are read first, then those of `next`, on the loader's worker, at the level a screen
+    // of `pixels_per_unit` pixels per world unit needs.
+    void prepare(const Names& now, const Names& next, float pixels_per_unit);
+    // Pictures drawn since the last prepare() that it was not told of (chosen by code).
+    const Names& unannounced() const { return unannounced_; }
+    // Pictures held now (textures or pixels), and their bytes.
+    std::size_t pictures_held() const { return pictures_.size(); }
+    std::size_t picture_bytes() const;
 
     // The pixel size a text item comes out at; (0, 0) when its font cannot be read.
     Vec2 measure_text(const DrawItem& text);
@@ -52,6 +67,8 @@ private:
         int width = 0;
         int height = 0;
         std::uint64_t last_used = 0; // frame
+        bool premultiplied = false;  // the texture's colours are multiplied by its alpha
+        double scale = 1;            // the picture scale it was read for
 
         bool usable() const { return texture || !image.empty(); }
     };
@@ -60,6 +77,11 @@ private:
     Texture* text(const DrawItem& item);
     // Keeps `surface` as a texture or, for the compositor, as pixels; frees it.
     void adopt(Texture& t, SDL_Surface* surface);
+    // Keeps a ready picture as a texture or, for the compositor, as it is.
+    void adopt(Texture& t, ReadyPicture&& ready);
+    void load_picture(const std::string& name, Texture& t);
+    std::string ready_path(const std::string& name) const;
+    void release(Texture& t);
     TTF_Font* font(bool bold);
     void draw_quad(const DrawItem& item, const Texture& t, float screen_h);
     void draw_geometry(const DrawItem& item, const Texture& t, float screen_h);
@@ -70,6 +92,10 @@ private:
     Log log_;
     std::uint64_t frame_ = 0;
     std::unordered_map<std::string, Texture> pictures_;
+    double picture_scale_ = 1; // screen pixels per picture pixel at full size, this frame
+    Names announced_;          // what the last prepare() kept
+    Names unannounced_;
+    PictureLoader loader_;
     std::unordered_map<std::string, Texture> texts_; // key: size, weight, alignment and the text
     bool software_ = false; // the renderer is SDL's software one: frames are composed
     Compositor compositor_;

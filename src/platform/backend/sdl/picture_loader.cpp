@@ -43,10 +43,13 @@ void PictureLoader::request(const std::string& name, double scale, bool urgent) 
 PictureLoader::Result PictureLoader::take(const std::string& name, double scale) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (auto it = done_.find(name); it != done_.end() && it->second.scale == scale) {
-            Result r = std::move(it->second.result);
-            done_.erase(it);
-            return r;
+        if (auto it = done_.find(name); it != done_.end()) {
+            if (it->second.scale == scale) {
+                Result r = std::move(it->second.result);
+                done_.erase(it);
+                return r;
+            }
+            done_.erase(it); // read for another window size: of no use now
         }
         if (reading_ && reading_->name == name && reading_->scale == scale && !reading_dropped_) {
             finished_.wait(lock);

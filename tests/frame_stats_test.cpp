@@ -59,21 +59,24 @@ TEST(FrameStats, NamesTheSlowestFrameItsSceneAndEveryLoadInOrder) {
     FrameStats stats;
     EXPECT_EQ(stats.intervals().max, 0);
     stats.add_frame(0.016, 0.004, "mainmenu");
-    stats.add_frame(0.180, 0.180, "mainmenu, then loading");
+    stats.add_frame(0.180, 0.180, "mainmenu, then loading", true);
+    stats.add_frame(0.040, 0.040, "loading", true);
     stats.add_frame(0.016, 0.010, "loading");
-    stats.add_frame(0.120, 0.110, "loading");
+    stats.add_frame(0.190, 0.110, "loading");
     stats.add_load("mainmenu", 0.030);
     stats.add_load("loading", 0.185);
-    EXPECT_EQ(stats.frames(), 4u);
-    EXPECT_EQ(stats.slowest_frame(), 2u);
-    EXPECT_EQ(stats.slowest_scene(), "mainmenu, then loading");
+    EXPECT_EQ(stats.frames(), 5u);
+    EXPECT_EQ(stats.slowest_frame(), 5u);
+    EXPECT_EQ(stats.slowest_scene(), "loading");
+    EXPECT_DOUBLE_EQ(stats.slowest_change(), 0.180) << "the slowest frame was no scene change";
+    EXPECT_EQ(stats.slowest_change_scene(), "mainmenu, then loading");
     ASSERT_EQ(stats.loads().size(), 2u);
     EXPECT_EQ(stats.loads()[1].scene, "loading");
 
     const std::string summary = stats.summary();
-    for (const char* part :
-         {"4 frames", "max 180.0 ms", "slowest frame: #2", "\"mainmenu, then loading\"",
-          "\"loading\"", "185.0 ms", "peak memory"}) {
+    for (const char* part : {"5 frames", "max 190.0 ms", "slowest frame: #5",
+                             "scene change: 180.0 ms, scene \"mainmenu, then loading\"",
+                             "\"loading\"", "185.0 ms", "peak memory"}) {
         EXPECT_NE(summary.find(part), std::string::npos) << part << " in\n" << summary;
     }
     EXPECT_LT(summary.find("\"mainmenu\"  "), summary.find("\"loading\"  "))

@@ -162,9 +162,11 @@ int run_app(const std::vector<std::string>& args) {
         const double interval = std::chrono::duration<double>(now - frame_end).count();
         frame_end = now;
         const double waited = backend->waited_seconds();
+        const bool changed = shown != engine.scene_name();
+        // The frame that changes the scene and the first that shows the new one carry the load.
         stats.add_frame(interval, interval - waited,
-                        shown == engine.scene_name() ? shown
-                                                     : shown + ", then " + engine.scene_name());
+                        changed ? shown + ", then " + engine.scene_name() : shown,
+                        changed || (pending && pending->applied));
         if (pending) {
             pending->waited += pending->fresh ? 0.0 : waited;
             pending->fresh = false;

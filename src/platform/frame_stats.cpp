@@ -33,7 +33,8 @@ void FrameStats::count(std::vector<std::uint32_t>& bins, double seconds) {
     ++bins[static_cast<std::size_t>(at)];
 }
 
-void FrameStats::add_frame(double interval, double busy, const std::string& scene) {
+void FrameStats::add_frame(double interval, double busy, const std::string& scene,
+                           bool scene_change) {
     interval = std::max(0.0, interval);
     busy = std::clamp(busy, 0.0, interval);
     ++frames_;
@@ -41,6 +42,10 @@ void FrameStats::add_frame(double interval, double busy, const std::string& scen
     count(interval_bins_, interval);
     count(busy_bins_, busy);
     max_busy_ = std::max(max_busy_, busy);
+    if (scene_change && (interval > slowest_change_ || slowest_change_scene_.empty())) {
+        slowest_change_ = interval;
+        slowest_change_scene_ = scene;
+    }
     if (interval > max_interval_ || frames_ == 1) {
         max_interval_ = interval;
         slowest_frame_ = frames_;
@@ -100,6 +105,10 @@ std::string FrameStats::summary() const {
         out += "  slowest frame: #" + std::to_string(slowest_frame_) + ", " +
                format("%.1f ms", ms(f.max)) + ", scene \"" + slowest_scene_ + "\"\n";
     }
+    if (!slowest_change_scene_.empty()) {
+        out += format("  slowest frame of a scene change: %.1f ms, scene \"%s\"\n",
+                      ms(slowest_change_), slowest_change_scene_.c_str());
+    }
     for (const Load& load : loads_) {
         out +=
             format("  load %-12s %.1f ms\n", ("\"" + load.scene + "\"").c_str(), ms(load.seconds));
@@ -117,6 +126,10 @@ std::vector<std::string> FrameStats::overlay_lines() const {
         format("busy  p50 %.1f  p95 %.1f  max %.1f ms", ms(b.p50), ms(b.p95), ms(b.max)));
     lines.push_back("slowest #" + std::to_string(slowest_frame_) + " in \"" + slowest_scene_ +
                     "\"");
+    if (!slowest_change_scene_.empty()) {
+        lines.push_back(format("slowest change %.1f ms in \"%s\"", ms(slowest_change_),
+                               slowest_change_scene_.c_str()));
+    }
     if (!loads_.empty()) {
         lines.push_back(
             format("load %s %.1f ms", loads_.back().scene.c_str(), ms(loads_.back().seconds)));

@@ -15,8 +15,10 @@ class FrameStats {
 public:
     // One frame: `interval` real seconds from the end of the previous frame to the end of this
     // one (what the player sees), of which `busy` were work rather than waiting for the display;
-    // `scene` is what it showed ("a, then b" when it changed the scene).
-    void add_frame(double interval, double busy, const std::string& scene);
+    // `scene` is what it showed ("a, then b" when it changed the scene). `scene_change`: the
+    // frame changed the scene or was the first to show the new one.
+    void add_frame(double interval, double busy, const std::string& scene,
+                   bool scene_change = false);
     // A scene load: real seconds from its request to its first frame shown.
     void add_load(const std::string& scene, double seconds);
 
@@ -38,6 +40,9 @@ public:
     std::uint64_t slowest_frame() const { return slowest_frame_; }
     const std::string& slowest_scene() const { return slowest_scene_; }
     const std::vector<Load>& loads() const { return loads_; }
+    // The longest interval of the frames of scene changes, seconds, and that frame's scene.
+    double slowest_change() const { return slowest_change_; }
+    const std::string& slowest_change_scene() const { return slowest_change_scene_; }
 
     // The end-of-run summary, several lines, each ending in a newline.
     std::string summary() const;
@@ -61,6 +66,8 @@ private:
     std::uint64_t slowest_frame_ = 0;
     std::string slowest_scene_;
     std::vector<Load> loads_;
+    double slowest_change_ = 0;
+    std::string slowest_change_scene_;
 };
 
 // Bytes of memory the process holds now (resident set), and the most it has held; 0 where the

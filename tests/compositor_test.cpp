@@ -198,6 +198,41 @@ TEST(CompositorTest, NothingLandsOutsideTheClipAndBarsCoverIt) {
     }
 }
 
+TEST(CompositorTest, AScaledCopyIsMadeWhenAskedForAndDrawnFromThen) {
+    // Opaque red left half, transparent right half, drawn at a quarter of its width.
+    std::vector<std::uint32_t> texels(16 * 2, 0);
+    for (int y = 0; y < 2; ++y) {
+        std::fill_n(texels.begin() + y * 16, 8, kRed);
+    }
+    PremultipliedImage picture = image(16, 2, texels);
+    picture.id = 1;
+    const auto frame = [&](Compositor& comp, const PremultipliedImage& what, float w) {
+        comp.begin(8, 2, kBackground);
+        comp.draw(what, quad(0, 0, w, 2));
+        comp.finish();
+        return std::vector<std::uint32_t>(comp.pixels(), comp.pixels() + 16);
+    };
+    Compositor comp;
+    const std::vector<std::uint32_t> first = frame(comp, picture, 4);
+    EXPECT_EQ(comp.scaled_waiting(), 1u) << "the first frame does not wait for the copy";
+    EXPECT_EQ(first[0], kRed) << "meanwhile the picture itself is sampled";
+    comp.end_frame();
+    comp.make_scaled(0);
+    EXPECT_EQ(comp.scaled_waiting(), 1u) << "no time, no copy";
+    comp.make_scaled(1e-9); // at least one copy, however short the time
+    EXPECT_EQ(comp.scaled_waiting(), 0u);
+
+    Compositor plain;
+    PremultipliedImage copy = resample(picture, {0, 0, 16, 2}, 4, 2);
+    EXPECT_EQ(frame(comp, picture, 4), frame(plain, copy, 4))
+        << "from now on the copy is drawn as it stands";
+
+    comp.end_frame();
+    frame(comp, picture, 6);
+    comp.forget(picture.id);
+    EXPECT_EQ(comp.scaled_waiting(), 0u) << "a forgotten picture's copies are not made";
+}
+
 TEST(CompositorTest, ScaledCopiesKeepEdgesAndPremultipliedColour) {
     // Opaque red left half, transparent right half, shrunk 8:1 and grown 1:4.
     std::vector<std::uint32_t> texels(16 * 2, 0);

@@ -92,9 +92,10 @@ private:
     std::vector<int> end_next_frame_; // touches that began and ended within one frame
     int next_finger_ = 0;
 
-    bool overlay_ = false;     // F3: the run's figures over the frame
-    std::string prepared_for_; // the scene whose pictures the painter was last told of
-    bool prepared_ = false;
+    bool overlay_ = false;          // F3: the run's figures over the frame
+    std::string shown_;             // the scene of the last frame presented
+    bool prepare_due_ = false;      // tell the painter of its pictures in the next frame
+    std::uint64_t frame_count_ = 0; // frames presented
     // Per scene, pictures its code chose at run time: told to the painter on the next visit.
     std::map<std::string, SdlPainter::Names, std::less<>> chosen_by_code_;
     bool fullscreen_ = false;
@@ -435,12 +436,6 @@ void SdlBackend::take_due_screenshots(double game_time) {
 }
 
 void SdlBackend::prepare_pictures(Engine& engine, const DrawList& list) {
-    if (prepared_) {
-        chosen_by_code_[prepared_for_].insert(painter_->unannounced().begin(),
-                                              painter_->unannounced().end());
-    }
-    prepared_ = true;
-    prepared_for_ = engine.scene_name();
     const auto pictures = [&](const std::string& scene) {
         SdlPainter::Names names = chosen_by_code_[scene];
         // Scenes are read once and kept by the engine; the next one's reading now is not
@@ -451,11 +446,11 @@ void SdlBackend::prepare_pictures(Engine& engine, const DrawList& list) {
         }
         return names;
     };
-    const SdlPainter::Names now = pictures(prepared_for_);
+    const SdlPainter::Names now = pictures(shown_);
     // The scene the flow goes on to: the next in the build's list.
     SdlPainter::Names next;
     const auto& scenes = engine.manifest().scenes;
-    const int at = engine.manifest().position_of(prepared_for_);
+    const int at = engine.manifest().position_of(shown_);
     if (at >= 0 && static_cast<std::size_t>(at) + 1 < scenes.size()) {
         next = pictures(scenes[static_cast<std::size_t>(at) + 1]);
     }
@@ -466,9 +461,18 @@ void SdlBackend::present(Engine& engine) {
     engine_ = &engine;
     const DrawList& list = builder_->build(engine, screen_size());
     list_ = &list;
-    if (!prepared_ || engine.scene_name() != prepared_for_) {
+    // A new scene's first frame draws what it needs at once (the pictures the worker read while
+    // the scene before played, or read here). Releasing the old scene's pictures and queueing
+    // the next scene's waits for its second frame, so that the first does no more than it must.
+    if (engine.scene_name() != shown_ || frame_count_ == 0) {
+        chosen_by_code_[shown_].merge(painter_->take_unannounced());
+        shown_ = engine.scene_name();
+        prepare_due_ = true;
+    } else if (prepare_due_) {
+        prepare_due_ = false;
         prepare_pictures(engine, list);
     }
+    ++frame_count_;
     painter_->draw(list);
     take_due_screenshots(engine.clock().time);
     if (desc_.keep_frame_pixels) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -533,13 +534,34 @@ const PremultipliedImage* Compositor::scaled(const PremultipliedImage& image, co
         Scaled copy;
         const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
         if (scaled_bytes_ + bytes <= kScaledBudgetBytes) {
-            copy.image = resample(image, src, w, h);
-            scaled_bytes_ += bytes;
+            copy.source = &image;
+            copy.part = src;
+            scaled_bytes_ += bytes; // counted when asked for, so a frame cannot overshoot
+            wanted_.push_back(key);
         }
         it = scaled_.emplace(key, std::move(copy)).first;
     }
     it->second.last_used = frame_number_;
     return it->second.image.empty() ? nullptr : &it->second.image;
+}
+
+void Compositor::make_scaled(double budget_seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::size_t done = 0;
+    while (budget_seconds > 0 && done < wanted_.size()) {
+        const ScaledKey& key = wanted_[done++];
+        auto it = scaled_.find(key);
+        if (it == scaled_.end() || !it->second.source) {
+            continue; // dropped meanwhile
+        }
+        it->second.image = resample(*it->second.source, it->second.part, key.w, key.h);
+        it->second.source = nullptr;
+        if (std::chrono::duration<double>(Clock::now() - start).count() >= budget_seconds) {
+            break;
+        }
+    }
+    wanted_.erase(wanted_.begin(), wanted_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 void Compositor::draw(const PremultipliedImage& image, const DrawItem& item) {
@@ -658,7 +680,8 @@ void Compositor::draw_upright(const PremultipliedImage& image, const PixelRect& 
     }
     const bool same_size = src.w == dst.w && src.h == dst.h;
     if (!same_size) {
-        // Nearest texel of each column's centre: only pictures too big for a scaled copy get here.
+        // Nearest texel of each column's centre: pictures too big for a scaled copy, and others
+        // until their copy is made.
         columns_.resize(static_cast<std::size_t>(vis.w));
         for (int x = 0; x < vis.w; ++x) {
             const double at = (vis.x - dst.x + x + 0.5) * src.w / dst.w;
@@ -823,7 +846,10 @@ void Compositor::end_frame() {
     ++frame_number_;
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (frame_number_ - it->second.last_used > kKeepFrames) {
-            scaled_bytes_ -= it->second.image.pixels.size() * 4;
+            if (it->second.source || !it->second.image.empty()) {
+                scaled_bytes_ -= static_cast<std::size_t>(it->first.w) *
+                                 static_cast<std::size_t>(it->first.h) * 4;
+            }
             it = scaled_.erase(it);
         } else {
             ++it;
@@ -833,7 +859,23 @@ void Compositor::end_frame() {
 
 void Compositor::forget_scaled() {
     scaled_.clear();
+    wanted_.clear();
     scaled_bytes_ = 0;
+}
+
+void Compositor::forget(std::uint64_t image_id) {
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (it->first.id == image_id) {
+            if (it->second.source || !it->second.image.empty()) {
+                scaled_bytes_ -= static_cast<std::size_t>(it->first.w) *
+                                 static_cast<std::size_t>(it->first.h) * 4;
+            }
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(wanted_, [image_id](const ScaledKey& k) { return k.id == image_id; });
 }
 
 void Compositor::read_rgba(std::vector<std::uint8_t>& into) const {

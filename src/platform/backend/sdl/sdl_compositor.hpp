@@ -57,8 +57,9 @@ public:
     void fill(const ScreenRect& rect, Color color);
     // Draws `image` over the frame as the item's quad, tinted by its colour, in the order of the
     // calls. Quads not drawn at the picture's own size use a copy scaled to their size, made
-    // once and kept; upright ones then copy texels as they are, turned, mirrored or skewed ones
-    // filter between the four texels around each pixel's centre.
+    // by make_scaled() and kept; upright ones then copy texels as they are, turned, mirrored or
+    // skewed ones filter between the four texels around each pixel's centre. Until its copy is
+    // made, a quad samples the picture itself.
     // Drawing waits until finish() (or the next set_clip or fill), which then works through
     // the frame one tile at a time so that each tile stays in the cache while all its quads are
     // blended into it; `image` must live until then.
@@ -68,8 +69,17 @@ public:
     void finish();
     // Forgets scaled copies that were not used for a while.
     void end_frame();
+    // Makes the scaled copies that drawing asked for, oldest first, until `budget_seconds` have
+    // gone (at least one when the budget is above 0): a scene's first frame does not wait for
+    // all its copies at once.
+    // `image`s drawn since the copies were asked for must still live.
+    void make_scaled(double budget_seconds);
+    // Scaled copies asked for and not made yet.
+    std::size_t scaled_waiting() const { return wanted_.size(); }
     // Forgets every scaled copy at once (a scene change: the pictures they came from go).
     void forget_scaled();
+    // Forgets the scaled copies of one picture (by its id), made or asked for: it goes.
+    void forget(std::uint64_t image_id);
     // Bytes held by scaled copies.
     std::size_t scaled_bytes() const { return scaled_bytes_; }
 
@@ -97,8 +107,10 @@ private:
         std::size_t operator()(const ScaledKey& k) const;
     };
     struct Scaled {
-        PremultipliedImage image; // empty: refused (over the budget)
+        PremultipliedImage image; // empty: refused (over the budget) or not made yet
         std::uint64_t last_used = 0;
+        const PremultipliedImage* source = nullptr; // until made; null once made or refused
+        PixelRect part;                             // of the source
     };
 
     // Draws `q` inside clip_.
@@ -127,6 +139,7 @@ private:
     std::vector<std::uint32_t> row_; // one row of sampled texels, reused
     std::vector<int> columns_;       // texel column of each destination column, reused
     std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled_;
+    std::vector<ScaledKey> wanted_; // copies to make, oldest first
     std::size_t scaled_bytes_ = 0;
     std::uint64_t frame_number_ = 0;
 };

@@ -16,6 +16,10 @@ namespace {
 // and tweens new sizes every frame, and the caches must not keep them all.
 constexpr std::uint64_t kKeepFrames = 120;
 
+// Time each frame may spend making the compositor's scaled copies: a new scene's copies are
+// made over its first few frames instead of stalling the first one.
+constexpr double kScalingSecondsPerFrame = 0.004;
+
 // Fonts are opened at this size and resized for each text.
 constexpr int kFontOpenSize = 32;
 
@@ -169,6 +173,9 @@ void SdlPainter::load_picture(const std::string& name, Texture& t) {
 }
 
 void SdlPainter::release(Texture& t) {
+    if (t.image.id != 0) {
+        compositor_.forget(t.image.id);
+    }
     if (t.texture) {
         SDL_DestroyTexture(t.texture);
         t.texture = nullptr;
@@ -186,6 +193,7 @@ SdlPainter::Texture* SdlPainter::picture(const std::string& name) {
     if (it == pictures_.end()) {
         Texture t;
         load_picture(name, t);
+        loaded_this_frame_ = true;
         if (!announced_.contains(name)) {
             unannounced_.insert(name);
         }
@@ -200,7 +208,7 @@ void SdlPainter::prepare(const Names& now, const Names& next, float pixels_per_u
     }
     announced_ = now;
     announced_.insert(next.begin(), next.end());
-    unannounced_.clear();
+    std::erase_if(unannounced_, [&](const std::string& name) { return announced_.contains(name); });
     for (auto it = pictures_.begin(); it != pictures_.end();) {
         if (announced_.contains(it->first)) {
             ++it;
@@ -449,12 +457,13 @@ void SdlPainter::draw_overlay(const std::vector<std::string>& lines) {
 
 void SdlPainter::end_frame() {
     ++frame_;
+    // A frame that read pictures has had its share of work: copies wait for the next one.
+    compositor_.make_scaled(loaded_this_frame_ ? 0.0 : kScalingSecondsPerFrame);
+    loaded_this_frame_ = false;
     compositor_.end_frame();
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frame_ - it->second.last_used > kKeepFrames) {
-            if (it->second.texture) {
-                SDL_DestroyTexture(it->second.texture);
-            }
+            release(it->second);
             it = texts_.erase(it);
         } else {
             ++it;

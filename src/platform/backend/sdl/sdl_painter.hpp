@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace gloop {
@@ -40,8 +41,9 @@ public:
     // `now` are read first, then those of `next`, on the loader's worker, at the level a screen
     // of `pixels_per_unit` pixels per world unit needs.
     void prepare(const Names& now, const Names& next, float pixels_per_unit);
-    // Pictures drawn since the last prepare() that it was not told of (chosen by code).
-    const Names& unannounced() const { return unannounced_; }
+    // Pictures drawn since the last prepare() that it was not told of (chosen by code, or drawn
+    // by a scene's first frame before it was prepared); the list starts empty again.
+    Names take_unannounced() { return std::exchange(unannounced_, {}); }
     // Pictures held now (textures or pixels), and their bytes.
     std::size_t pictures_held() const { return pictures_.size(); }
     std::size_t picture_bytes() const;
@@ -96,6 +98,7 @@ private:
     Names announced_;          // what the last prepare() kept
     Names unannounced_;
     PictureLoader loader_;
+    bool loaded_this_frame_ = false;                 // a picture was read during this frame
     std::unordered_map<std::string, Texture> texts_; // key: size, weight, alignment and the text
     bool software_ = false; // the renderer is SDL's software one: frames are composed
     Compositor compositor_;

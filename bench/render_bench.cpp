@@ -1,8 +1,8 @@
-// Rendering: building the draw list, a whole frame of 2,000 sprites through the SDL backend's
-// software renderer (the slowest renderer the game may meet) and its accelerated one, and the
-// cold start from nothing to the first frame of the demo scene (software renderer). The SDL cases
-// use the display when there is one and SDL's offscreen driver otherwise; they are skipped when
-// neither opens.
+// Rendering: building the draw list, and a whole frame of 2,000 sprites through the SDL
+// backend's software renderer (the slowest renderer the game may meet) and its accelerated one.
+// The SDL cases use the display when there is one and SDL's offscreen driver otherwise (the
+// label names the video driver and renderer); they are skipped when neither opens. Cold start is
+// measured as a whole process in process_bench.cpp.
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 #include "platform/camera.hpp"
@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -91,7 +90,7 @@ void BM_Frame(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kSprites);
     state.SetLabel(std::string(state.range(0) != 0 ? "2000 turned sprites, " : "2000 sprites, ") +
-                   (state.range(1) != 0 ? "software renderer" : "accelerated renderer"));
+                   describe_display(*backend));
 }
 BENCHMARK(BM_Frame)
     ->ArgNames({"turned", "software"})
@@ -99,37 +98,6 @@ BENCHMARK(BM_Frame)
     ->Args({1, 1})
     ->Args({0, 0})
     ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond);
-
-// From nothing to the demo scene's first frame shown: window, renderer, engine, scene, pictures
-// and font loaded, one frame drawn.
-void BM_ColdStartToFirstFrame(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        auto backend = open_window(state.range(0) != 0);
-        if (!backend) {
-            state.SkipWithError("no display and no offscreen video driver");
-            return;
-        }
-        auto engine = std::make_unique<Engine>(EngineDesc{
-            .backend = backend.get(), .assets = GLOOP_BUILD_ASSETS, .log_to_stderr = false});
-        if (!engine->load_scene_now("demo").empty()) {
-            state.SkipWithError("the demo scene does not load");
-            return;
-        }
-        engine->run_frame();
-        const auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        engine.reset();
-        backend.reset();
-    }
-}
-// Argument: software renderer (1) or the accelerated one if any (0).
-BENCHMARK(BM_ColdStartToFirstFrame)
-    ->Arg(1)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

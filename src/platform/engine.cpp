@@ -427,19 +427,24 @@ void Engine::destroy(GameObject& object) {
     if (object.active_in_hierarchy()) {
         deactivate_tree(object);
     }
-    std::vector<GameObject*> stack{&object};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        o->destroyed_ = true;
-        for (auto& c : o->components_) {
+    const auto mark = [this](GameObject& o) {
+        o.destroyed_ = true;
+        for (auto& c : o.components_) {
             if (!c->destroyed_) {
                 destroy_component_now(*c);
             }
         }
-        stop_routines_of(o->id_, 0);
-        for (GameObject* child : o->children_) {
-            stack.push_back(child);
+        stop_routines_of(o.id_, 0);
+    };
+    mark(object);
+    // Most objects have no children: a scene unload then makes no list per object.
+    if (!object.children_.empty()) {
+        std::vector<GameObject*> stack(object.children_.begin(), object.children_.end());
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            mark(*o);
+            stack.insert(stack.end(), o->children_.begin(), o->children_.end());
         }
     }
     pending_destroy_objects_.push_back(&object);

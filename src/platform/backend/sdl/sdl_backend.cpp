@@ -52,6 +52,7 @@ public:
     void request_orientation(ScreenOrientation orientation) override;
 
     const FramePixels& pixels() const { return pixels_; }
+    const std::string& description() const { return description_; }
     const DrawList& draw_list() const { return *list_; }
     std::size_t voices() const { return mixer_->voices(); }
 
@@ -67,6 +68,7 @@ private:
     void prepare_pictures(Engine& engine, const DrawList& list);
 
     SdlBackendDesc desc_;
+    std::string description_; // video driver, window size, renderer
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool video_ = false;
@@ -203,7 +205,10 @@ bool SdlBackend::open() {
     }
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    std::fprintf(stderr, "gloopworks: window %dx%d, renderer %s, %s\n", out_w, out_h, info.name,
+    const char* driver = SDL_GetCurrentVideoDriver();
+    description_ = std::string("video driver ") + (driver ? driver : "unknown") + ", window " +
+                   std::to_string(out_w) + "x" + std::to_string(out_h) + ", renderer " + info.name;
+    std::fprintf(stderr, "gloopworks: %s, %s\n", description_.c_str(),
                  refresh > 0 ? ("at most " + std::to_string(refresh) + " frames a second").c_str()
                              : "frames unpaced");
     return true;
@@ -550,6 +555,11 @@ const DrawList& last_draw_list(const Backend& backend) {
     static const DrawList none;
     const auto* sdl = dynamic_cast<const SdlBackend*>(&backend);
     return sdl ? sdl->draw_list() : none;
+}
+
+std::string describe_display(const Backend& backend) {
+    const auto* sdl = dynamic_cast<const SdlBackend*>(&backend);
+    return sdl ? sdl->description() : std::string(backend.name());
 }
 
 std::size_t playing_voices(const Backend& backend) {

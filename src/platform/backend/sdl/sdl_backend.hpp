@@ -60,6 +60,10 @@ const FramePixels& frame_pixels(const Backend& backend);
 // `backend` must come from make_sdl_backend; valid until its next present().
 const DrawList& last_draw_list(const Backend& backend);
 
+// What a backend draws with: for an SDL backend its video driver, window size and renderer
+// ("video driver x11, window 1280x800, renderer software"); else the backend's name.
+std::string describe_display(const Backend& backend);
+
 // Voices the SDL backend's mixer is playing now (0 without an audio device). `backend` must come
 // from make_sdl_backend.
 std::size_t playing_voices(const Backend& backend);

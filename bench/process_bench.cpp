@@ -126,6 +126,16 @@ bool check(benchmark::State& state, const Run& run) {
     return true;
 }
 
+// A long case: once with SDL's software renderer, once with its default one.
+void once_per_renderer(benchmark::internal::Benchmark* b) {
+    b->ArgName("software")
+        ->Arg(1)
+        ->Arg(0)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+}
+
 // From start to the exit after its first presented frame (--seconds 0 runs one frame): the
 // whole process, loader, window, renderer, engine, consent screen and its pictures.
 void BM_ColdStartToFirstPresent(benchmark::State& state) {
@@ -168,13 +178,7 @@ void BM_IdleMenu(benchmark::State& state) {
     state.counters["cpu_percent_of_a_core"] = cpu;
     state.SetLabel(label + "; software target <= 62 fps, <= 15 %");
 }
-BENCHMARK(BM_IdleMenu)
-    ->ArgName("software")
-    ->Arg(1)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleMenu)->Apply(once_per_renderer);
 
 // Where a whole autoplay run stops: at the request of the first production scene the build
 // does not have yet, or after ten minutes of game time once all eight are built.
@@ -215,12 +219,6 @@ void BM_WholeGameAutoplay(benchmark::State& state) {
     state.counters["peak_memory_mb"] = peak;
     state.SetLabel(label + "; targets <= 50 ms, <= 128 MB");
 }
-BENCHMARK(BM_WholeGameAutoplay)
-    ->ArgName("software")
-    ->Arg(1)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_WholeGameAutoplay)->Apply(once_per_renderer);
 
 } // namespace

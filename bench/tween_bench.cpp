@@ -154,42 +154,61 @@ void BM_TweenStepTweeny(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenStepTweeny)->Unit(benchmark::kMicrosecond);
 
-// Ours, then tweeny's, each in its own loop over the same 100,000 tweens and the same number of
-// frames, so neither warms the caches for the other: the ratio is the figure to watch (at most
-// 0.5).
-void BM_TweenSideBySide(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    constexpr int kFrames = 60;
+// Times ours, then tweeny's, each as one whole loop, and counts each one's heap allocations.
+struct Apart {
     double gloop_ns = 0, tweeny_ns = 0;
     std::uint64_t gloop_allocations = 0, tweeny_allocations = 0;
-    for (auto _ : state) {
-        GloopScene gloop;
-        TweenyScene tweeny;
+
+    // Returns the seconds both loops took.
+    template <class Ours, class Theirs> double run(Ours&& ours, Theirs&& theirs) {
+        using Clock = std::chrono::steady_clock;
         const std::uint64_t a0 = heap_allocations.load();
         const auto t0 = Clock::now();
-        for (int f = 0; f < kFrames; ++f) {
-            gloop.step();
-        }
+        ours();
         const auto t1 = Clock::now();
         const std::uint64_t a1 = heap_allocations.load();
-        for (int f = 0; f < kFrames; ++f) {
-            tweeny.step();
-            benchmark::ClobberMemory();
-        }
+        theirs();
         const auto t2 = Clock::now();
         gloop_allocations += a1 - a0;
         tweeny_allocations += heap_allocations.load() - a1;
         gloop_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
         tweeny_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        return std::chrono::duration<double>(t2 - t0).count();
+    }
+};
+
+// Ours, then tweeny's, each in its own loop over the same 100,000 tweens and the same number of
+// frames, so neither warms the caches for the other: the ratio is the figure to watch (at most
+// 0.5).
+void BM_TweenSideBySide(benchmark::State& state) {
+    constexpr int kFrames = 60;
+    Apart apart;
+    for (auto _ : state) {
+        GloopScene gloop;
+        TweenyScene tweeny;
+        apart.run(
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    gloop.step();
+                }
+            },
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    tweeny.step();
+                    benchmark::ClobberMemory();
+                }
+            });
         benchmark::DoNotOptimize(gloop.objects.back()->local_position());
         benchmark::DoNotOptimize(tweeny.out.back());
     }
     const double frames = static_cast<double>(state.iterations()) * kFrames;
-    state.counters["gloop_ns_per_tween"] = gloop_ns / (frames * kTweens);
-    state.counters["tweeny_ns_per_tween"] = tweeny_ns / (frames * kTweens);
-    state.counters["ratio"] = gloop_ns / tweeny_ns;
-    state.counters["gloop_allocs_per_frame"] = static_cast<double>(gloop_allocations) / frames;
-    state.counters["tweeny_allocs_per_frame"] = static_cast<double>(tweeny_allocations) / frames;
+    state.counters["gloop_ns_per_tween"] = apart.gloop_ns / (frames * kTweens);
+    state.counters["tweeny_ns_per_tween"] = apart.tweeny_ns / (frames * kTweens);
+    state.counters["ratio"] = apart.gloop_ns / apart.tweeny_ns;
+    state.counters["gloop_allocs_per_frame"] =
+        static_cast<double>(apart.gloop_allocations) / frames;
+    state.counters["tweeny_allocs_per_frame"] =
+        static_cast<double>(apart.tweeny_allocations) / frames;
 }
 BENCHMARK(BM_TweenSideBySide)->Unit(benchmark::kMillisecond);
 
@@ -200,11 +219,9 @@ constexpr int kStartedPerFrame = 1000;
 constexpr float kShort = 0.25f; // seconds
 
 void BM_TweenStartAndFinish(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     constexpr int kFrames = 120;
     constexpr int kLive = 16 * kStartedPerFrame; // slots, more than are ever live
-    double gloop_ns = 0, tweeny_ns = 0;
-    std::uint64_t gloop_allocations = 0, tweeny_allocations = 0;
+    Apart apart;
     for (auto _ : state) {
         HeadlessBackend backend;
         Engine engine({.backend = &backend, .assets = GLOOP_BUILD_ASSETS, .log_to_stderr = false});
@@ -215,56 +232,50 @@ void BM_TweenStartAndFinish(benchmark::State& state) {
         std::vector<tweeny::tween<float, float, float>> tweens(kLive);
         std::vector<TweenyScene::Plain> out(kLive);
         std::vector<bool> live(kLive, false);
-
-        const std::uint64_t a0 = heap_allocations.load();
-        const auto t0 = Clock::now();
-        for (int f = 0; f < kFrames; ++f) {
-            for (int k = 0; k < kStartedPerFrame; ++k) {
-                const int i = (f * kStartedPerFrame + k) % kLive;
-                tween::move(*objects[static_cast<std::size_t>(i)], end_of(i), kShort);
-            }
-            engine.tweens().step(kFrame);
-        }
-        const auto t1 = Clock::now();
-        const std::uint64_t a1 = heap_allocations.load();
-        constexpr auto kFrameMs = TweenyScene::kFrameMs;
-        for (int f = 0; f < kFrames; ++f) {
-            for (int k = 0; k < kStartedPerFrame; ++k) {
-                const auto i = static_cast<std::size_t>((f * kStartedPerFrame + k) % kLive);
-                const Vec3 a = start_of(static_cast<int>(i));
-                const Vec3 b = end_of(static_cast<int>(i));
-                tweens[i] = tweeny::from(a.x, a.y, a.z)
-                                .to(b.x, b.y, b.z)
-                                .during(static_cast<std::uint32_t>(kShort * 1000))
-                                .via(tweeny::easing::quadraticOut);
-                live[i] = true;
-            }
-            for (std::size_t i = 0; i < tweens.size(); ++i) {
-                if (live[i]) {
-                    const auto& v = tweens[i].step(kFrameMs);
-                    out[i] = {v[0], v[1], v[2]};
-                    live[i] = tweens[i].progress() < 1.0f;
+        const double seconds = apart.run(
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    for (int k = 0; k < kStartedPerFrame; ++k) {
+                        const int i = (f * kStartedPerFrame + k) % kLive;
+                        tween::move(*objects[static_cast<std::size_t>(i)], end_of(i), kShort);
+                    }
+                    engine.tweens().step(kFrame);
                 }
-            }
-            benchmark::ClobberMemory();
-        }
-        const auto t2 = Clock::now();
-        gloop_allocations += a1 - a0;
-        tweeny_allocations += heap_allocations.load() - a1;
-        gloop_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        tweeny_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+            },
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    for (int k = 0; k < kStartedPerFrame; ++k) {
+                        const int n = (f * kStartedPerFrame + k) % kLive;
+                        const auto i = static_cast<std::size_t>(n);
+                        const Vec3 a = start_of(n), b = end_of(n);
+                        tweens[i] = tweeny::from(a.x, a.y, a.z)
+                                        .to(b.x, b.y, b.z)
+                                        .during(static_cast<std::uint32_t>(kShort * 1000))
+                                        .via(tweeny::easing::quadraticOut);
+                        live[i] = true;
+                    }
+                    for (std::size_t i = 0; i < tweens.size(); ++i) {
+                        if (live[i]) {
+                            const auto& v = tweens[i].step(TweenyScene::kFrameMs);
+                            out[i] = {v[0], v[1], v[2]};
+                            live[i] = tweens[i].progress() < 1.0f;
+                        }
+                    }
+                    benchmark::ClobberMemory();
+                }
+            });
         benchmark::DoNotOptimize(out.back());
         // Only the two loops count: making the scene and its teardown are not the tweens' cost.
-        state.SetIterationTime((t2 - t0) / std::chrono::duration<double>(1.0));
+        state.SetIterationTime(seconds);
     }
     const double started = static_cast<double>(state.iterations()) * kFrames * kStartedPerFrame;
-    state.counters["gloop_ns_per_started_tween"] = gloop_ns / started;
-    state.counters["tweeny_ns_per_started_tween"] = tweeny_ns / started;
-    state.counters["ratio"] = gloop_ns / tweeny_ns;
+    state.counters["gloop_ns_per_started_tween"] = apart.gloop_ns / started;
+    state.counters["tweeny_ns_per_started_tween"] = apart.tweeny_ns / started;
+    state.counters["ratio"] = apart.gloop_ns / apart.tweeny_ns;
     state.counters["gloop_allocs_per_started_tween"] =
-        static_cast<double>(gloop_allocations) / started;
+        static_cast<double>(apart.gloop_allocations) / started;
     state.counters["tweeny_allocs_per_started_tween"] =
-        static_cast<double>(tweeny_allocations) / started;
+        static_cast<double>(apart.tweeny_allocations) / started;
 }
 BENCHMARK(BM_TweenStartAndFinish)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -272,9 +283,8 @@ BENCHMARK(BM_TweenStartAndFinish)->UseManualTime()->Unit(benchmark::kMillisecond
 // tweens), against tweeny writing local positions and composing each child's world position
 // from its parent's, as a hierarchy must. Separate loops over the same inputs.
 void BM_TweenChildren(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     constexpr int kParents = 1000, kChildren = 10, kFrames = 60;
-    double gloop_ns = 0, tweeny_ns = 0;
+    Apart apart;
     float sink = 0;
     for (auto _ : state) {
         HeadlessBackend backend;
@@ -304,38 +314,38 @@ void BM_TweenChildren(benchmark::State& state) {
         engine.tweens().step(kFrame); // the tweens start
         std::vector<TweenyScene::Plain> world(tweens.size());
 
-        const auto t0 = Clock::now();
-        for (int f = 0; f < kFrames; ++f) {
-            engine.tweens().step(kFrame);
-            for (GameObject* child : children) { // what drawing them reads
-                sink += child->position().x;
-            }
-        }
-        const auto t1 = Clock::now();
-        for (int f = 0; f < kFrames; ++f) {
-            for (std::size_t p = 0; p < kParents; ++p) {
-                const std::size_t at = p * (kChildren + 1);
-                const auto& pv = tweens[at].step(TweenyScene::kFrameMs);
-                world[at] = {pv[0], pv[1], pv[2]};
-                for (std::size_t c = 1; c <= kChildren; ++c) {
-                    const auto& cv = tweens[at + c].step(TweenyScene::kFrameMs);
-                    world[at + c] = {pv[0] + cv[0], pv[1] + cv[1], pv[2] + cv[2]};
-                    sink += world[at + c].x;
+        const double seconds = apart.run(
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    engine.tweens().step(kFrame);
+                    for (GameObject* child : children) { // what drawing them reads
+                        sink += child->position().x;
+                    }
                 }
-            }
-            benchmark::ClobberMemory();
-        }
-        const auto t2 = Clock::now();
-        gloop_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        tweeny_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
-        state.SetIterationTime((t2 - t0) / std::chrono::duration<double>(1.0));
+            },
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    for (std::size_t p = 0; p < kParents; ++p) {
+                        const std::size_t at = p * (kChildren + 1);
+                        const auto& pv = tweens[at].step(TweenyScene::kFrameMs);
+                        world[at] = {pv[0], pv[1], pv[2]};
+                        for (std::size_t c = 1; c <= kChildren; ++c) {
+                            const auto& cv = tweens[at + c].step(TweenyScene::kFrameMs);
+                            world[at + c] = {pv[0] + cv[0], pv[1] + cv[1], pv[2] + cv[2]};
+                            sink += world[at + c].x;
+                        }
+                    }
+                    benchmark::ClobberMemory();
+                }
+            });
+        state.SetIterationTime(seconds);
     }
     benchmark::DoNotOptimize(sink);
     const double per =
         static_cast<double>(state.iterations()) * kFrames * kParents * (kChildren + 1);
-    state.counters["gloop_ns_per_tween"] = gloop_ns / per;
-    state.counters["tweeny_ns_per_tween"] = tweeny_ns / per;
-    state.counters["ratio"] = gloop_ns / tweeny_ns;
+    state.counters["gloop_ns_per_tween"] = apart.gloop_ns / per;
+    state.counters["tweeny_ns_per_tween"] = apart.tweeny_ns / per;
+    state.counters["ratio"] = apart.gloop_ns / apart.tweeny_ns;
 }
 BENCHMARK(BM_TweenChildren)->UseManualTime()->Unit(benchmark::kMillisecond);
 

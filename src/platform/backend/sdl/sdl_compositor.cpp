@@ -842,11 +842,10 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
     }
 }
 
-void Compositor::end_frame() {
-    ++frame_number_;
+template <class Doomed> void Compositor::drop_scaled_if(Doomed doomed) {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
-        if (frame_number_ - it->second.last_used > kKeepFrames) {
-            if (it->second.source || !it->second.image.empty()) {
+        if (doomed(it->first, it->second)) {
+            if (it->second.source || !it->second.image.empty()) { // counted in the budget
                 scaled_bytes_ -= static_cast<std::size_t>(it->first.w) *
                                  static_cast<std::size_t>(it->first.h) * 4;
             }
@@ -855,6 +854,13 @@ void Compositor::end_frame() {
             ++it;
         }
     }
+}
+
+void Compositor::end_frame() {
+    ++frame_number_;
+    drop_scaled_if([this](const ScaledKey&, const Scaled& s) {
+        return frame_number_ - s.last_used > kKeepFrames;
+    });
 }
 
 void Compositor::forget_scaled() {
@@ -864,17 +870,7 @@ void Compositor::forget_scaled() {
 }
 
 void Compositor::forget(std::uint64_t image_id) {
-    for (auto it = scaled_.begin(); it != scaled_.end();) {
-        if (it->first.id == image_id) {
-            if (it->second.source || !it->second.image.empty()) {
-                scaled_bytes_ -= static_cast<std::size_t>(it->first.w) *
-                                 static_cast<std::size_t>(it->first.h) * 4;
-            }
-            it = scaled_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    drop_scaled_if([image_id](const ScaledKey& k, const Scaled&) { return k.id == image_id; });
     std::erase_if(wanted_, [image_id](const ScaledKey& k) { return k.id == image_id; });
 }
 

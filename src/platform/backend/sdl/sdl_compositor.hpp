@@ -113,6 +113,8 @@ private:
         PixelRect part;                             // of the source
     };
 
+    // Drops the scaled copies (made or asked for) that `doomed(key, copy)` picks.
+    template <class Doomed> void drop_scaled_if(Doomed doomed);
     // Draws `q` inside clip_.
     void draw_now(const Queued& q);
     void draw_upright(const PremultipliedImage& image, const PixelRect& src, const PixelRect& dst,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -359,6 +360,10 @@ struct Teardown {
     std::vector<std::string> roots;     // left afterwards, in order
     std::vector<std::string> under_a;   // children of "A" left afterwards, in order
 };
+
+void PrintTo(const Teardown& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TeardownTest : public ::testing::TestWithParam<Teardown> {};
 

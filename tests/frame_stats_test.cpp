@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct Spread {
     std::vector<double> intervals_ms;
     double p50_ms, p95_ms, max_ms;
 };
+
+void PrintTo(const Spread& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FrameStatsPercentiles : public ::testing::TestWithParam<Spread> {};
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,10 @@ struct Broken {
     std::size_t cut; // 0: keep the length
     const char* error;
 };
+
+void PrintTo(const Broken& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BrokenReadyPicture : public ::testing::TestWithParam<Broken> {};
 

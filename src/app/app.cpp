@@ -163,10 +163,11 @@ int run_app(const std::vector<std::string>& args) {
         frame_end = now;
         const double waited = backend->waited_seconds();
         const bool changed = shown != engine.scene_name();
-        // The frame that changes the scene and the first that shows the new one carry the load.
+        // The frame that changes the scene and the first that shows the new one carry the load;
+        // the run's first frame is its cold start instead.
         stats.add_frame(interval, interval - waited,
                         changed ? shown + ", then " + engine.scene_name() : shown,
-                        changed || (pending && pending->applied));
+                        changed || (pending && pending->applied && stats.frames() > 0));
         if (pending) {
             pending->waited += pending->fresh ? 0.0 : waited;
             pending->fresh = false;

@@ -11,6 +11,10 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -65,7 +69,9 @@ private:
     void lose_focus();
     bool read_back(FramePixels& into);
     void take_due_screenshots(double game_time);
-    void prepare_pictures(Engine& engine, const DrawList& list);
+    // What the painter should hold for `scene`: the pictures its file names and those its code
+    // chose on an earlier visit.
+    SdlPainter::Names pictures_of_scene(Engine& engine, const std::string& scene);
 
     SdlBackendDesc desc_;
     std::string description_; // video driver, window size, renderer
@@ -96,7 +102,7 @@ private:
 
     bool overlay_ = false;          // F3: the run's figures over the frame
     std::string shown_;             // the scene of the last frame presented
-    bool prepare_due_ = false;      // tell the painter of its pictures in the next frame
+    bool prefetch_due_ = false;     // queue the next scene's pictures in the next frame
     std::uint64_t frame_count_ = 0; // frames presented
     // Per scene, pictures its code chose at run time: told to the painter on the next visit.
     std::map<std::string, SdlPainter::Names, std::less<>> chosen_by_code_;
@@ -126,6 +132,12 @@ SdlBackend::~SdlBackend() {
 }
 
 bool SdlBackend::open() {
+#if defined(__GLIBC__)
+    // Pictures come and go with scenes, a few megabytes each: kept in mappings of their own,
+    // a released one goes back to the system at once instead of staying in the heap (glibc
+    // would otherwise raise its mapping threshold after the first big free).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     if (!desc_.video_driver.empty()) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, desc_.video_driver.c_str());
     }
@@ -440,42 +452,39 @@ void SdlBackend::take_due_screenshots(double game_time) {
     }
 }
 
-void SdlBackend::prepare_pictures(Engine& engine, const DrawList& list) {
-    const auto pictures = [&](const std::string& scene) {
-        SdlPainter::Names names = chosen_by_code_[scene];
-        // Scenes are read once and kept by the engine; the next one's reading now is not
-        // repeated when it loads.
-        const SceneLoadResult read = engine.read_scene(scene);
-        if (const auto* desc = std::get_if<SceneDesc>(&read)) {
-            names.merge(pictures_of(*desc, engine.catalog()));
-        }
-        return names;
-    };
-    const SdlPainter::Names now = pictures(shown_);
-    // The scene the flow goes on to: the next in the build's list.
-    SdlPainter::Names next;
-    const auto& scenes = engine.manifest().scenes;
-    const int at = engine.manifest().position_of(shown_);
-    if (at >= 0 && static_cast<std::size_t>(at) + 1 < scenes.size()) {
-        next = pictures(scenes[static_cast<std::size_t>(at) + 1]);
+SdlPainter::Names SdlBackend::pictures_of_scene(Engine& engine, const std::string& scene) {
+    SdlPainter::Names names = chosen_by_code_[scene];
+    // Scenes are read once and kept by the engine: reading the next one now is not repeated
+    // when it loads.
+    const SceneLoadResult read = engine.read_scene(scene);
+    if (const auto* desc = std::get_if<SceneDesc>(&read)) {
+        names.merge(pictures_of(*desc, engine.catalog()));
     }
-    painter_->prepare(now, next, list.pixels_per_unit);
+    return names;
 }
 
 void SdlBackend::present(Engine& engine) {
     engine_ = &engine;
     const DrawList& list = builder_->build(engine, screen_size());
     list_ = &list;
-    // A new scene's first frame draws what it needs at once (the pictures the worker read while
-    // the scene before played, or read here). Releasing the old scene's pictures and queueing
-    // the next scene's waits for its second frame, so that the first does no more than it must.
+    // A new scene's first frame lets go of the old scene's pictures and draws what it needs at
+    // once (read by the worker while the scene before played, or read here). Reading the next
+    // scene's file to queue its pictures waits for the second frame, so that the first does no
+    // more than it must.
     if (engine.scene_name() != shown_ || frame_count_ == 0) {
         chosen_by_code_[shown_].merge(painter_->take_unannounced());
         shown_ = engine.scene_name();
-        prepare_due_ = true;
-    } else if (prepare_due_) {
-        prepare_due_ = false;
-        prepare_pictures(engine, list);
+        painter_->keep_only(pictures_of_scene(engine, shown_));
+        prefetch_due_ = true;
+    } else if (prefetch_due_) {
+        prefetch_due_ = false;
+        const auto& scenes = engine.manifest().scenes;
+        const int at = engine.manifest().position_of(shown_);
+        if (at >= 0 && static_cast<std::size_t>(at) + 1 < scenes.size()) {
+            // The scene the flow goes on to: the next in the build's list.
+            painter_->prefetch(pictures_of_scene(engine, scenes[static_cast<std::size_t>(at) + 1]),
+                               false);
+        }
     }
     ++frame_count_;
     painter_->draw(list);

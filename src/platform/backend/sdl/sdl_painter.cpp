@@ -202,29 +202,26 @@ SdlPainter::Texture* SdlPainter::picture(const std::string& name) {
     return it->second.usable() ? &it->second : nullptr;
 }
 
-void SdlPainter::prepare(const Names& now, const Names& next, float pixels_per_unit) {
-    if (pixels_per_unit > 0) {
-        picture_scale_ = picture_scale(pixels_per_unit);
-    }
-    announced_ = now;
-    announced_.insert(next.begin(), next.end());
-    std::erase_if(unannounced_, [&](const std::string& name) { return announced_.contains(name); });
+void SdlPainter::keep_only(const Names& keep) {
+    announced_ = keep;
+    std::erase_if(unannounced_, [&](const std::string& name) { return keep.contains(name); });
     for (auto it = pictures_.begin(); it != pictures_.end();) {
-        if (announced_.contains(it->first)) {
+        if (keep.contains(it->first)) {
             ++it;
         } else {
             release(it->second);
             it = pictures_.erase(it);
         }
     }
-    loader_.keep_only(announced_);
-    compositor_.forget_scaled();
+    loader_.keep_only(keep);
+}
+
+void SdlPainter::prefetch(const Names& names, bool urgent) {
     std::error_code ec;
-    for (const Names* names : {&now, &next}) {
-        for (const std::string& name : *names) {
-            if (!pictures_.contains(name) && std::filesystem::exists(ready_path(name), ec)) {
-                loader_.request(name, picture_scale_, names == &now);
-            }
+    for (const std::string& name : names) {
+        announced_.insert(name);
+        if (!pictures_.contains(name) && std::filesystem::exists(ready_path(name), ec)) {
+            loader_.request(name, picture_scale_, urgent);
         }
     }
 }

@@ -37,12 +37,14 @@ public:
     ~SdlPainter();
 
     using Names = std::set<std::string, std::less<>>;
-    // A scene change: keeps the pictures `now` or `next` name and releases the rest; those of
-    // `now` are read first, then those of `next`, on the loader's worker, at the level a screen
-    // of `pixels_per_unit` pixels per world unit needs.
-    void prepare(const Names& now, const Names& next, float pixels_per_unit);
-    // Pictures drawn since the last prepare() that it was not told of (chosen by code, or drawn
-    // by a scene's first frame before it was prepared); the list starts empty again.
+    // A scene change: keeps the pictures `keep` names and releases the rest, with what the
+    // reader holds of them and their scaled copies.
+    void keep_only(const Names& keep);
+    // Queues the pictures not held yet for the reader's worker, `urgent` ones before the rest,
+    // at the level the last frame's screen needed; they are kept from now on.
+    void prefetch(const Names& names, bool urgent);
+    // Pictures drawn since keep_only() that neither it nor prefetch() was told of (chosen by
+    // code); the list starts empty again.
     Names take_unannounced() { return std::exchange(unannounced_, {}); }
     // Pictures held now (textures or pixels), and their bytes.
     std::size_t pictures_held() const { return pictures_.size(); }
@@ -95,7 +97,7 @@ private:
     std::uint64_t frame_ = 0;
     std::unordered_map<std::string, Texture> pictures_;
     double picture_scale_ = 1; // screen pixels per picture pixel at full size, this frame
-    Names announced_;          // what the last prepare() kept
+    Names announced_;          // what keep_only() and prefetch() were told of
     Names unannounced_;
     PictureLoader loader_;
     bool loaded_this_frame_ = false;                 // a picture was read during this frame

@@ -15,6 +15,21 @@ std::vector<Engine*>& live_engines() {
     return engines;
 }
 Engine* running_engine = nullptr;
+
+// A finger or the mouse can only go down on the screen. Presses that begin outside it (a
+// synthetic pointer, a window edge) are dropped, so an object parked off-screen cannot be hit.
+void drop_presses_off_screen(PointerState& pointer, Vec2 screen) {
+    auto on_screen = [screen](Vec2 p) {
+        return p.x >= 0 && p.y >= 0 && p.x < screen.x && p.y < screen.y;
+    };
+    if (pointer.mouse_went_down && !on_screen(pointer.mouse_position)) {
+        pointer.mouse_went_down = false;
+        pointer.mouse_held = false;
+    }
+    std::erase_if(pointer.touches, [&](const Touch& t) {
+        return t.phase == TouchPhase::Began && !on_screen(t.position);
+    });
+}
 } // namespace
 
 Engine* Engine::current() {
@@ -237,6 +252,7 @@ void Engine::run_frame() {
     if (input_filter_) {
         input_filter_(pointer_);
     }
+    drop_presses_off_screen(pointer_, backend_->screen_size());
     if (events.quit_requested) {
         quit();
     }

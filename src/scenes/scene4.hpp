@@ -2,11 +2,15 @@
 // under six valves; each valve wheel the player taps turns, spins its fan, lights its number and
 // lamp and pours its colour until the compartment is full. With all six full the container rides
 // out and the Next button jumps in; it loads "scene5".
-// The controller sits on the object named "scene4"; its completion actions cheer through that name.
+// The controller sits on the object named "scene4". Each sequence is a routine that reads in
+// order, waiting for its tweens; scene 5 shares the container's ride and the counting of fills
+// (container_scene.hpp).
 #pragma once
 
 #include "platform/component.hpp"
 #include "platform/handle.hpp"
+#include "platform/routine.hpp"
+#include "shell/scene_common.hpp"
 
 #include <vector>
 
@@ -26,6 +30,27 @@ public:
     std::vector<ObjectRef> GolButtons; // entry n-1: the wheel body that turns for valve n
     std::vector<ObjectRef> Wheels;     // the conveyor's wheels, paused and resumed with the belt
     int FillCounter = 0;               // compartments full so far; back to 0 at six
+    NextComeDesc ending;               // the end-of-scene values, from the scene file
+
+    // Objects the script uses, bound by their names.
+    ObjectRef Belt, ButtonSound3, EndP1;
+
+    void start() override;
+    void update() override;
+
+    void ButtonFalse();
+    void ContainerIn();
+    void GolButton(int num);
+    void ContainerOut();
+    void SoundPlay();
+    void ParticlePlay();
+    void NextCome();
+    void NextButton();
+
+private:
+    Routine ride_in();
+    Routine open_valve(int n);
+    Routine ride_out();
 };
 
 } // namespace gloop

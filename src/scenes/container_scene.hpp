@@ -6,6 +6,9 @@
 
 #include "platform/component.hpp"
 #include "platform/handle.hpp"
+#include "platform/routine.hpp"
+#include "platform/tween.hpp"
+#include "scenes/conveyor_belt.hpp"
 #include "shell/scene_common.hpp"
 
 #include <string>
@@ -42,6 +45,52 @@ void tap_used(const Component& controller, int n);
 // One more compartment done; at six the count goes back to 0 and "ContainerOut" is called
 // 1.5 s later.
 void count_fill(Component& controller, int& FillCounter);
+
+// The start of both scenes: the screen set-up, every tap dead, the confetti, no fill yet, and
+// "ContainerIn" 1 s later.
+template <class T> void start_container_scene(T& c) {
+    screen_setup(c);
+    c.ButtonFalse();
+    play_particles(c.get(c.EndP1));
+    c.FillCounter = 0;
+    c.invoke("ContainerIn", kContainerInDelay);
+}
+
+// The ride in: the tread runs (its wheels already spin) and the container slides under the taps
+// in 4 s at constant speed; on arrival the scene's own feedback, then the belt stops and all six
+// taps come live together.
+template <class T, class Arrival> Routine ride_in(T& c, Arrival arrived) {
+    GameObject* container = c.get(c.Container);
+    if (!container) {
+        co_return;
+    }
+    play_belt(c.get(c.Belt));
+    co_await tween::move(*container, kUnderTheTaps, kRideInSeconds).ease(Ease::Linear);
+    arrived();
+    stop_belt(c, c.get(c.Belt), c.Wheels);
+    taps_on(c);
+}
+
+// The ride out, belt running, in 3 s; then the belt stops and the scene cheers (scene 5 cheers
+// first), and "NextCome" follows 1 s later.
+enum class CheerAtExit { AfterTheBeltStops, BeforeTheBeltStops };
+template <class T> Routine ride_out(T& c, CheerAtExit cheer) {
+    GameObject* container = c.get(c.Container);
+    if (!container) {
+        co_return;
+    }
+    run_belt(c, c.get(c.Belt), c.Wheels);
+    co_await tween::move(*container, kAway, kRideOutSeconds).ease(Ease::OutQuad);
+    if (cheer == CheerAtExit::AfterTheBeltStops) {
+        stop_belt(c, c.get(c.Belt), c.Wheels);
+    }
+    c.SoundPlay();
+    c.ParticlePlay();
+    if (cheer == CheerAtExit::BeforeTheBeltStops) {
+        stop_belt(c, c.get(c.Belt), c.Wheels);
+    }
+    c.invoke("NextCome", kNextAfterOut);
+}
 
 // The fields, names and operations both controllers have. T declares `Container`, `NextBtn`,
 // `Numbers`, `BaseLayers`, `Lights`, `Wheels`, `FillCounter`, `Belt`, `ButtonSound3`, `EndP1`

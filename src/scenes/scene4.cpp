@@ -4,7 +4,6 @@
 #include "platform/engine.hpp"
 #include "platform/tween.hpp"
 #include "scenes/container_scene.hpp"
-#include "scenes/conveyor_belt.hpp"
 
 namespace gloop {
 
@@ -28,11 +27,7 @@ void scene4::describe(TypeBuilder<scene4>& t) {
 }
 
 void scene4::start() {
-    screen_setup(*this);
-    ButtonFalse();
-    play_particles(get(EndP1));
-    FillCounter = 0;
-    invoke("ContainerIn", kContainerInDelay);
+    start_container_scene(*this);
 }
 
 void scene4::update() {
@@ -44,20 +39,10 @@ void scene4::ButtonFalse() {
 }
 
 void scene4::ContainerIn() {
-    start_routine(ride_in());
-}
-
-Routine scene4::ride_in() {
-    GameObject* container = get(Container);
-    if (!container) {
-        co_return;
-    }
-    play_belt(get(Belt));
-    co_await tween::move(*container, kUnderTheTaps, kRideInSeconds).ease(Ease::Linear);
-    SoundPlay();
-    ParticlePlay();
-    stop_belt(*this, get(Belt), Wheels);
-    taps_on(*this);
+    start_routine(ride_in(*this, [this] {
+        SoundPlay();
+        ParticlePlay();
+    }));
 }
 
 void scene4::GolButton(int num) {
@@ -97,20 +82,7 @@ Routine scene4::open_valve(int n) {
 }
 
 void scene4::ContainerOut() {
-    start_routine(ride_out());
-}
-
-Routine scene4::ride_out() {
-    GameObject* container = get(Container);
-    if (!container) {
-        co_return;
-    }
-    run_belt(*this, get(Belt), Wheels);
-    co_await tween::move(*container, kAway, kRideOutSeconds).ease(Ease::OutQuad);
-    stop_belt(*this, get(Belt), Wheels);
-    SoundPlay();
-    ParticlePlay();
-    invoke("NextCome", kNextAfterOut);
+    start_routine(ride_out(*this, CheerAtExit::AfterTheBeltStops));
 }
 
 void scene4::SoundPlay() {

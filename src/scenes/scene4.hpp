@@ -48,9 +48,7 @@ public:
     void NextButton();
 
 private:
-    Routine ride_in();
     Routine open_valve(int n);
-    Routine ride_out();
 };
 
 } // namespace gloop

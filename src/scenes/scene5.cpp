@@ -3,7 +3,6 @@
 #include "platform/engine.hpp"
 #include "platform/tween.hpp"
 #include "scenes/container_scene.hpp"
-#include "scenes/conveyor_belt.hpp"
 
 namespace gloop {
 
@@ -24,11 +23,7 @@ void scene5::describe(TypeBuilder<scene5>& t) {
 }
 
 void scene5::start() {
-    screen_setup(*this);
-    ButtonFalse();
-    play_particles(get(EndP1));
-    FillCounter = 0;
-    invoke("ContainerIn", kContainerInDelay);
+    start_container_scene(*this);
 }
 
 void scene5::update() {
@@ -40,20 +35,10 @@ void scene5::ButtonFalse() {
 }
 
 void scene5::ContainerIn() {
-    start_routine(ride_in());
-}
-
-Routine scene5::ride_in() {
-    GameObject* container = get(Container);
-    if (!container) {
-        co_return;
-    }
-    play_belt(get(Belt));
-    co_await tween::move(*container, kUnderTheTaps, kRideInSeconds).ease(Ease::Linear);
-    play_sound(get(ButtonSound4));
-    play_particles(get(ShineP1));
-    stop_belt(*this, get(Belt), Wheels);
-    taps_on(*this);
+    start_routine(ride_in(*this, [this] {
+        play_sound(get(ButtonSound4));
+        play_particles(get(ShineP1));
+    }));
 }
 
 void scene5::GolButton(int num) {
@@ -86,20 +71,7 @@ Routine scene5::add_glitter(int n) {
 }
 
 void scene5::ContainerOut() {
-    start_routine(ride_out());
-}
-
-Routine scene5::ride_out() {
-    GameObject* container = get(Container);
-    if (!container) {
-        co_return;
-    }
-    run_belt(*this, get(Belt), Wheels);
-    co_await tween::move(*container, kAway, kRideOutSeconds).ease(Ease::OutQuad);
-    SoundPlay();
-    ParticlePlay();
-    stop_belt(*this, get(Belt), Wheels);
-    invoke("NextCome", kNextAfterOut);
+    start_routine(ride_out(*this, CheerAtExit::BeforeTheBeltStops));
 }
 
 void scene5::SoundPlay() {

@@ -5,14 +5,11 @@
 // autoplay playing both from the command line.
 #include "app/app.hpp"
 #include "effects/loop_rotate_fast.hpp"
-#include "input/touch_button.hpp"
 #include "platform/animation.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/driver.hpp"
 #include "platform/particle_effect.hpp"
 #include "platform/scene_file.hpp"
-#include "platform/sprite.hpp"
 #include "platform/sprite_animator.hpp"
+#include "scene_fixture.hpp"
 #include "scenes/scene4.hpp"
 #include "scenes/scene5.hpp"
 #include "test_files.hpp"
@@ -76,27 +73,14 @@ float turned(float from, float to) {
     return d;
 }
 
-class ContainerSceneTest : public ::testing::TestWithParam<Variant> {
+class ContainerSceneTest : public SceneTest, public ::testing::WithParamInterface<Variant> {
 protected:
-    void SetUp() override {
-        for (const auto& e : driver.start(GetParam().scene)) {
-            ADD_FAILURE() << e.to_string();
-        }
-        driver.frames(1);
-    }
+    void SetUp() override { load(GetParam().scene); }
 
     const Variant& v() const { return GetParam(); }
     Frame frame() { return static_cast<Frame>(driver.engine().clock().frame); }
-    GameObject& object(const std::string& name) {
-        GameObject* o = driver.find(name);
-        EXPECT_NE(o, nullptr) << name;
-        return *o;
-    }
     GameObject& gol(int n) { return object(numbered("Gol", n)); }
-    bool live(GameObject& o) {
-        return o.get<TouchButton>()->enabled() && o.get<BoxCollider>()->enabled();
-    }
-    float alpha(const std::string& name) { return object(name).get<Sprite>()->color.a; }
+    bool live_tap(int n) { return live(numbered("Gol", n)); }
     int fill_counter() {
         GameObject& c = object(v().scene);
         return v().scene == "scene4" ? c.get<scene4>()->FillCounter : c.get<scene5>()->FillCounter;
@@ -179,8 +163,6 @@ protected:
     }
     float wheel_angle() { return object("Wheel1").local_euler().z; }
     bool tread_running() { return object("Belt").get<SpriteAnimator>()->playing(); }
-
-    Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
 };
 
 TEST_P(ContainerSceneTest, NoTapIsLiveWhileTheContainerRidesIn) {
@@ -195,7 +177,7 @@ TEST_P(ContainerSceneTest, NoTapIsLiveWhileTheContainerRidesIn) {
     while (frame() < in + kRideIn - 1) {
         driver.frames(1);
         for (int n = 1; n <= 6; ++n) {
-            ASSERT_FALSE(live(gol(n))) << "Gol" << n << " at frame " << frame() - in;
+            ASSERT_FALSE(live_tap(n)) << "Gol" << n << " at frame " << frame() - in;
             ASSERT_EQ(alpha(numbered("Arrow", n)), 0.0f);
         }
         if (frame() == in + kRideIn / 2) {
@@ -211,7 +193,7 @@ TEST_P(ContainerSceneTest, NoTapIsLiveWhileTheContainerRidesIn) {
     driver.frames(1);
     EXPECT_EQ(container.position(), (Vec3{0, 0, 0}));
     for (int n = 1; n <= 6; ++n) {
-        EXPECT_TRUE(live(gol(n))) << "Gol" << n;
+        EXPECT_TRUE(live_tap(n)) << "Gol" << n;
         EXPECT_EQ(alpha(numbered("Arrow", n)), 1.0f);
         EXPECT_FALSE(object(numbered("Number", n)).active_self());
         EXPECT_FALSE(object(numbered("Light", n)).active_self());
@@ -228,7 +210,7 @@ TEST_P(ContainerSceneTest, EachFillCompletesItsOwnTimeAfterItsTapInAnyOrder) {
     const std::vector<int> order = {4, 1, 6, 2, 5, 3};
     for (int n : order) {
         tapped[n] = tap(n);
-        EXPECT_FALSE(live(gol(n)));
+        EXPECT_FALSE(live_tap(n));
         EXPECT_EQ(alpha(numbered("Arrow", n)), 0.0f);
         EXPECT_TRUE(object(numbered("Number", n)).active_self());
         EXPECT_TRUE(object(numbered("Light", n)).active_self());
@@ -274,7 +256,26 @@ TEST_P(ContainerSceneTest, ASecondTapOnATapDoesNothing) {
     driver.advance(v().fill / 60.0 + 0.5);
     EXPECT_EQ(taps_of(2).size(), 1u);
     EXPECT_EQ(fill_counter(), 1);
-    EXPECT_FALSE(live(gol(2)));
+    EXPECT_FALSE(live_tap(2));
+}
+
+// No button sends a number outside 1..6; one that arrives all the same is logged and ignored.
+TEST_P(ContainerSceneTest, ANumberWithNoCompartmentIsLoggedAndChangesNothing) {
+    arrive();
+    for (int n : {0, 7, -1}) {
+        driver.engine().send_message(object(v().scene), "GolButton", n);
+    }
+    driver.advance(v().fill / 60.0 + 0.5);
+    int logged = 0;
+    for (const std::string& line : driver.logs()) {
+        logged += line.starts_with("GolButton: no ");
+    }
+    EXPECT_EQ(logged, 3);
+    EXPECT_EQ(fill_counter(), 0);
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_TRUE(live_tap(n)) << n;
+        EXPECT_FALSE(full(n)) << n;
+    }
 }
 
 TEST_P(ContainerSceneTest, TheConveyorWheelsTurnOnlyWhileTheBeltRuns) {
@@ -332,13 +333,13 @@ TEST_P(ContainerSceneTest, NothingOfTheEndingUntilTheNextButtonLands) {
     };
     while (frame() < landing - 1) {
         driver.frames(1);
-        ASSERT_FALSE(live(next)) << frame() - next_come;
+        ASSERT_FALSE(live("Next")) << frame() - next_come;
         ASSERT_FALSE(banner->enabled());
         ASSERT_EQ(ending_after(v().end_sound), 0);
         ASSERT_EQ(ending_after("EndP1"), 0);
     }
     driver.frames(1);
-    EXPECT_TRUE(live(next));
+    EXPECT_TRUE(live("Next"));
     EXPECT_TRUE(banner->enabled());
     EXPECT_EQ(ending_after(v().end_sound), 1);
     EXPECT_EQ(ending_after("EndP1"), 1);

@@ -30,11 +30,15 @@ constexpr Vec3 kBusExit{42.0f, -2.6f, 0.0f};
 // Each end button grows after this wait, one after the other.
 constexpr float kGrowDelay = 0.25f;
 constexpr float kGrowSeconds = 0.5f;
-// The background car: it drives left at this speed from one end of the road to the other.
+// The background car drives left at this speed from one end of the road to the other.
 constexpr Vec3 kCarGone{-15.0f, -2.3f, 0.0f};
 constexpr Vec3 kCarEnters{41.0f, -2.3f, 0.0f};
 constexpr float kCarSpeed = 5.0f;
 constexpr float kCarTyreTurn = 2100.0f; // anticlockwise, rolling left
+
+Axes axes(Vec3 v) {
+    return {.x = v.x, .y = v.y, .z = v.z};
+}
 
 // Buttons here are switched touch button first, then box collider, in both directions.
 void set_button(GameObject* button, bool on) {
@@ -48,15 +52,31 @@ void set_button(GameObject* button, bool on) {
         box->set_enabled(on);
     }
 }
+
+void rotate_for_ever(GameObject* wheel, float z) {
+    if (wheel) {
+        keyed::rotate_to(*wheel, {.z = z},
+                         {.speed = kTyreSpeed, .ease = Ease::Linear, .loop = LoopType::Loop});
+    }
+}
 } // namespace
 
 void scene8::describe(TypeBuilder<scene8>& t) {
-    t.field("Left", &scene8::Left);
-    t.field("Right", &scene8::Right);
-    t.field("Bus", &scene8::Bus);
-    t.field("Home", &scene8::Home);
-    t.field("RateUs", &scene8::RateUs);
-    t.field("Replay", &scene8::Replay);
+    describe_controller(t);
+    t.ref("Left", &scene8::Left);
+    t.ref("Right", &scene8::Right);
+    t.ref("Bus", &scene8::Bus);
+    t.ref("Home", &scene8::Home);
+    t.ref("RateUs", &scene8::RateUs);
+    t.ref("Replay", &scene8::Replay);
+    t.ref("MainCamera", &scene8::MainCamera, "Main Camera");
+    t.ref("BusTyre1", &scene8::BusTyre1);
+    t.ref("BusTyre2", &scene8::BusTyre2);
+    t.ref("Car", &scene8::Car);
+    t.ref("CarTyre1", &scene8::CarTyre1);
+    t.ref("CarTyre2", &scene8::CarTyre2);
+    t.ref("TaskSound14", &scene8::TaskSound14);
+    t.ref("EndP2", &scene8::EndP2);
     t.op<&scene8::ButtonFalse>("ButtonFalse");
     t.op<&scene8::CameraMove>("CameraMove");
     t.op<&scene8::ButtonTrue1>("ButtonTrue1");
@@ -85,60 +105,63 @@ void scene8::update() {
     orientation_lock(*this);
     // Issued every frame: while a pass runs the identical request is dropped, so the car keeps
     // its pace; once a pass has ended (and CarReposition has put it back) the next one starts.
-    if (GameObject* car = find("Car")) {
-        keyed::move_to(*car, {.x = kCarGone.x, .y = kCarGone.y, .z = kCarGone.z},
+    if (GameObject* car = get(Car)) {
+        keyed::move_to(*car, axes(kCarGone),
                        {.speed = kCarSpeed,
                         .ease = Ease::Linear,
                         .loop = LoopType::None,
                         .complete_target = object().ref(),
                         .on_complete = "CarReposition"});
     }
-    for (const char* name : {"CarTyre1", "CarTyre2"}) {
-        if (GameObject* tyre = find(name)) {
-            keyed::rotate_to(*tyre, {.z = kCarTyreTurn},
-                             {.speed = kTyreSpeed, .ease = Ease::Linear, .loop = LoopType::Loop});
-        }
-    }
+    rotate_for_ever(get(CarTyre1), kCarTyreTurn);
+    rotate_for_ever(get(CarTyre2), kCarTyreTurn);
 }
 
 void scene8::ButtonFalse() {
     for (ObjectRef button : {Left, Right, Home, RateUs, Replay}) {
-        set_button(engine().get(button), false);
+        set_button(get(button), false);
     }
 }
 
 void scene8::CameraMove() {
-    GameObject* camera = find("Main Camera");
+    start_routine(pan_to_bus());
+}
+
+Routine scene8::pan_to_bus() {
+    GameObject* camera = get(MainCamera);
     if (!camera) {
-        return;
+        co_return;
     }
-    tween::move_x(*camera, kStartViewX, kPanSeconds).ease(Ease::Linear).on_complete(*this, [this] {
-        GameObject* cam = find("Main Camera");
-        if (GameObject* left = engine().get(Left)) {
-            tween::move_y(*left, kButtonShownY, kButtonSlideSeconds).on_complete(*this, [this] {
-                if (GameObject* right = engine().get(Right)) {
-                    tween::move_y(*right, kButtonShownY, kButtonSlideSeconds);
-                }
-            });
+    co_await tween::move_x(*camera, kStartViewX, kPanSeconds).ease(Ease::Linear);
+    start_routine(slide_in_drive_buttons());
+    // From now on the drive buttons and the bus travel with the view.
+    for (ObjectRef rider : {Left, Right, Bus}) {
+        GameObject* o = get(rider);
+        if (GameObject* view = get(MainCamera); o && view) {
+            o->set_parent(view, true);
         }
-        // From now on the drive buttons and the bus travel with the view.
-        for (ObjectRef rider : {Left, Right, Bus}) {
-            if (GameObject* o = engine().get(rider); o && cam) {
-                o->set_parent(cam, true);
-            }
-        }
-        ButtonTrue1();
-    });
+    }
+    // Live at once, while they are still sliding in.
+    ButtonTrue1();
+}
+
+Routine scene8::slide_in_drive_buttons() {
+    if (GameObject* left = get(Left)) {
+        co_await tween::move_y(*left, kButtonShownY, kButtonSlideSeconds);
+    }
+    if (GameObject* right = get(Right)) {
+        tween::move_y(*right, kButtonShownY, kButtonSlideSeconds);
+    }
 }
 
 void scene8::ButtonTrue1() {
-    set_button(engine().get(Left), true);
-    set_button(engine().get(Right), true);
+    set_button(get(Left), true);
+    set_button(get(Right), true);
 }
 
 void scene8::RightButton() {
     Resume();
-    if (GameObject* camera = find("Main Camera")) {
+    if (GameObject* camera = get(MainCamera)) {
         keyed::move_to(*camera, {.x = kEndViewX, .y = 0, .z = kCameraZ},
                        {.speed = kDriveSpeed,
                         .ease = Ease::Linear,
@@ -151,7 +174,7 @@ void scene8::RightButton() {
 
 void scene8::LeftButton() {
     Resume();
-    if (GameObject* camera = find("Main Camera")) {
+    if (GameObject* camera = get(MainCamera)) {
         keyed::move_to(*camera, {.x = kStartViewX, .y = 0, .z = kCameraZ},
                        {.speed = kDriveSpeed, .ease = Ease::Linear, .loop = LoopType::None});
     }
@@ -167,37 +190,33 @@ void scene8::Resume() {
 }
 
 void scene8::for_each_driven(void (*act)(GameObject&)) {
-    for (const char* name : {"Main Camera", "BusTyre1", "BusTyre2"}) {
-        if (GameObject* o = find(name)) {
+    for (ObjectRef ref : {MainCamera, BusTyre1, BusTyre2}) {
+        if (GameObject* o = get(ref)) {
             act(*o);
         }
     }
 }
 
 void scene8::turn_bus_tyres(float z) {
-    for (const char* name : {"BusTyre1", "BusTyre2"}) {
-        if (GameObject* tyre = find(name)) {
-            keyed::rotate_to(*tyre, {.z = z},
-                             {.speed = kTyreSpeed, .ease = Ease::Linear, .loop = LoopType::Loop});
-        }
-    }
+    rotate_for_ever(get(BusTyre1), z);
+    rotate_for_ever(get(BusTyre2), z);
 }
 
 void scene8::BusOut() {
     for (ObjectRef rider : {Left, Right, Bus}) {
-        if (GameObject* o = engine().get(rider)) {
+        if (GameObject* o = get(rider)) {
             o->set_parent(nullptr, true);
         }
     }
     // They slide away but stay enabled: a press that still catches one drives as before.
     for (ObjectRef button : {Left, Right}) {
-        if (GameObject* o = engine().get(button)) {
+        if (GameObject* o = get(button)) {
             tween::move_y(*o, kButtonGoneY, kButtonLeaveSeconds);
         }
     }
     Resume();
-    if (GameObject* bus = find("Bus")) {
-        keyed::move_to(*bus, {.x = kBusExit.x, .y = kBusExit.y, .z = kBusExit.z},
+    if (GameObject* bus = get(Bus)) {
+        keyed::move_to(*bus, axes(kBusExit),
                        {.speed = kDriveSpeed,
                         .ease = Ease::Linear,
                         .loop = LoopType::None,
@@ -207,32 +226,26 @@ void scene8::BusOut() {
     turn_bus_tyres(kTyreForward);
 }
 
-void scene8::grow(ObjectRef button, std::function<void()> then) {
-    GameObject* o = engine().get(button);
-    if (!o) {
-        return;
-    }
-    tween::scale(*o, {1, 1, 1}, kGrowSeconds)
-        .delay(kGrowDelay)
-        .ease(Ease::InOutExpo)
-        .on_complete(*this, std::move(then));
+void scene8::ButtonsIn() {
+    start_routine(grow_end_buttons());
 }
 
-void scene8::ButtonsIn() {
-    grow(Replay, [this] {
-        grow(RateUs, [this] {
-            grow(Home, [this] {
-                play_sound(*this, "TaskSound14");
-                play_particles(*this, "EndP2");
-                ButtonTrue2();
-            });
-        });
-    });
+Routine scene8::grow_end_buttons() {
+    for (ObjectRef button : {Replay, RateUs, Home}) {
+        GameObject* o = get(button);
+        if (!o) {
+            co_return;
+        }
+        co_await tween::scale(*o, {1, 1, 1}, kGrowSeconds).delay(kGrowDelay).ease(Ease::InOutExpo);
+    }
+    play_sound(get(TaskSound14));
+    play_particles(get(EndP2));
+    ButtonTrue2();
 }
 
 void scene8::ButtonTrue2() {
     for (ObjectRef button : {Home, RateUs, Replay}) {
-        set_button(engine().get(button), true);
+        set_button(get(button), true);
     }
 }
 
@@ -249,7 +262,7 @@ void scene8::RateUsButton() {
 }
 
 void scene8::CarReposition() {
-    if (GameObject* car = find("Car")) {
+    if (GameObject* car = get(Car)) {
         car->set_position(kCarEnters);
     }
 }

@@ -6,14 +6,17 @@
 // Replay loads "loading" (the eight scenes again), Home "mainmenu", Rate Us opens the store page.
 // A car passes in the background the whole time. There is no Next button here.
 // The controller sits on the object named "scene8"; the keyed completions reach it by that name.
+// The camera pan and the end buttons' entrance are routines that wait for their tweens; the drive
+// itself is keyed requests answered by the touch buttons' messages.
 #pragma once
 
 #include "platform/component.hpp"
 #include "platform/handle.hpp"
-
-#include <functional>
+#include "platform/routine.hpp"
 
 namespace gloop {
+
+class GameObject;
 
 class scene8 : public Component {
 public:
@@ -29,6 +32,9 @@ public:
     ObjectRef Home;
     ObjectRef RateUs;
     ObjectRef Replay;
+
+    // Objects the script uses, bound by their names.
+    ObjectRef MainCamera, BusTyre1, BusTyre2, Car, CarTyre1, CarTyre2, TaskSound14, EndP2;
 
     void start() override;
     void update() override;
@@ -51,11 +57,12 @@ public:
     void ParticlePlay();
 
 private:
+    Routine pan_to_bus();
+    Routine slide_in_drive_buttons();
+    Routine grow_end_buttons();
     // The camera and the bus's tyres: what a drive moves and what Up stops.
     void for_each_driven(void (*act)(GameObject&));
     void turn_bus_tyres(float z);
-    // Scales one end button up to full size after a short wait; `then` runs once it has grown.
-    void grow(ObjectRef button, std::function<void()> then);
 };
 
 } // namespace gloop

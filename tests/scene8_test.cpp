@@ -10,6 +10,7 @@
 #include "platform/device.hpp"
 #include "platform/driver.hpp"
 #include "platform/scene_file.hpp"
+#include "scene_fixture.hpp"
 #include "scenes/scene8.hpp"
 #include "shell/game_manager.hpp"
 
@@ -27,7 +28,6 @@
 namespace gloop {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 // A touch button grows 0.05 s before it sends its press message, and shrinks 0.05 s after the
 // release before it sends its release message.
 constexpr int kGrowFrames = 3;
@@ -37,10 +37,6 @@ constexpr float kEndX = 32.0f;
 constexpr float kDrive = 4.0f;
 // Floats along 38 units of road.
 constexpr float kNear = 1e-3f;
-
-Vec2 xy(Vec3 v) {
-    return {v.x, v.y};
-}
 
 // Degrees turned from `from` to `to`, the short way (rotations read back in any range).
 float turned(float from, float to) {
@@ -53,30 +49,18 @@ float turned(float from, float to) {
     return d;
 }
 
-class Scene8Test : public ::testing::Test {
+class Scene8Test : public SceneTest {
 protected:
     void SetUp() override {
-        for (const auto& e : driver.start("scene8")) {
-            ADD_FAILURE() << e.to_string();
-        }
-        driver.frames(1);
+        load("scene8");
         controller = driver.component<scene8>("scene8");
         ASSERT_NE(controller, nullptr);
         first_frame = frame();
     }
 
-    GameObject& object(const std::string& name) {
-        GameObject* o = driver.find(name);
-        EXPECT_NE(o, nullptr) << name;
-        return *o;
-    }
     bool touch_enabled(const std::string& name) {
         return object(name).get<TouchButton>()->enabled();
     }
-    bool live(const std::string& name) {
-        return touch_enabled(name) && object(name).get<BoxCollider>()->enabled();
-    }
-    float camera_x() { return object("Main Camera").position().x; }
     float tyre_angle() { return object("BusTyre1").euler().z; }
     std::int64_t frame() { return static_cast<std::int64_t>(driver.engine().clock().frame); }
 
@@ -115,7 +99,7 @@ protected:
         // A button takes no new press for 0.3 s after a completed tap.
         TouchButton* touch = object(button).get<TouchButton>();
         EXPECT_TRUE(driver.run_until([&] { return !touch->buttonDown; }, 1));
-        driver.press_at(xy(object(button).position()));
+        driver.press_at(at(button));
         return until_message(button == "Right" ? "RightButton" : "LeftButton", 1);
     }
     // Lifts the finger; returns the frame of the Up message.
@@ -134,7 +118,6 @@ protected:
         return out;
     }
 
-    Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
     scene8* controller = nullptr;
     std::int64_t first_frame = 0; // the scene's first frame, in which it started
 };
@@ -238,11 +221,11 @@ TEST_F(Scene8Test, RightAgainGoesOnAtTheSamePaceAndLeftReversesWhereTheCameraIs)
 
     // Two fingers: Left pressed while Right is still held reverses at once, where the camera is;
     // lifting either finger over its button stops the drive.
-    driver.touch_begin(1, xy(object("Right").position()));
+    driver.touch_begin(1, at("Right"));
     until_message("RightButton", 1);
     driver.frames(30);
     const float before = camera_x();
-    driver.touch_begin(2, xy(object("Left").position()));
+    driver.touch_begin(2, at("Left"));
     until_message("LeftButton", 1);
     const float turned_at = camera_x();
     EXPECT_GE(turned_at, before);
@@ -416,7 +399,7 @@ TEST_F(Scene8Test, ADriveButtonCaughtWhileSlidingAwayMovesTheCameraWithoutTheBus
     until_message("BusOut", 12);
     lift();
     // Caught two frames into its 0.5 s slide.
-    driver.press_at(xy(object("Left").position()));
+    driver.press_at(at("Left"));
     until_message("LeftButton", 1);
     const float bus_x = object("Bus").position().x;
     driver.frames(20);

@@ -1,6 +1,6 @@
 // The engine core: lifecycle order, messages, timed calls, routines, scene replace and survive,
 // and the validation of scene files.
-#include "platform/driver.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/engine.hpp"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "input/touch_button.hpp"
 #include "platform/box_collider.hpp"
 #include "platform/device.hpp"
-#include "platform/driver.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/scene_file.hpp"
 #include "scene_fixture.hpp"
 #include "scenes/scene8.hpp"

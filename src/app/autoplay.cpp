@@ -131,6 +131,7 @@ bool Autoplay::try_tap(double now, bool exits) {
     GameObject* best = nullptr;
     Vec2 best_point{};
     float best_score = std::numeric_limits<float>::max();
+    std::vector<FreeChoice> ties; // the controls as near as the best one, best first
     for (Component* c : engine_.components_of(type_of<TouchButton>())) {
         auto* button = static_cast<TouchButton*>(c);
         GameObject& object = button->object();
@@ -158,10 +159,19 @@ bool Autoplay::try_tap(double now, bool exits) {
             best = &object;
             best_point = *point;
             best_score = score;
+            ties.clear();
+        }
+        if (score == best_score) {
+            ties.push_back({button, *point});
         }
     }
     if (!best) {
         return false;
+    }
+    if (arrows.empty()) {
+        const FreeChoice pick = free_choice(ties);
+        best = &pick.button->object();
+        best_point = pick.point;
     }
     action_ = {.phase = Phase::Tapping, .target = best->id(), .duration = kTapHold};
     mouse_ = best_point;
@@ -312,6 +322,21 @@ std::optional<Vec2> Autoplay::reachable_point(const BoxCollider& box) const {
         return std::nullopt;
     }
     return p;
+}
+
+// A choice the scene leaves to the child, such as the slime colour: several live controls, no
+// hint shown, all sending one message with different numbers. The child's pick is drawn from the
+// run's seeded random, so `--seed` decides it; anything else keeps the scene's own order.
+Autoplay::FreeChoice Autoplay::free_choice(const std::vector<FreeChoice>& ties) {
+    const TouchButton& first = *ties.front().button;
+    const bool one_message = std::all_of(ties.begin(), ties.end(), [&](const FreeChoice& c) {
+        return c.button->TouchUp == first.TouchUp && c.button->TouchDown == first.TouchDown &&
+               c.button->ObjectNumber != 0;
+    });
+    if (ties.size() < 2 || !one_message) {
+        return ties.front();
+    }
+    return ties[static_cast<std::size_t>(engine_.random_range(0, static_cast<int>(ties.size())))];
 }
 
 Vec2 Autoplay::to_screen(Vec3 world) const {

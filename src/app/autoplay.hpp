@@ -4,7 +4,9 @@
 //
 // Each frame, when it is not busy with a tap or a drag, it looks at the scene:
 //   1. a live control (an active, visible object whose TouchButton and BoxCollider are enabled and
-//      that nothing covers) is tapped, the one nearest a shown hint arrow ("Arrow…") first;
+//      that nothing covers) is tapped, the one nearest a shown hint arrow ("Arrow…") first; a
+//      free choice (no hint shown, several controls sending one message, like the slime colours)
+//      is drawn from the run's seeded random;
 //   2. else an item with a drag component and an enabled collider is carried along a smooth path
 //      to the centre of an enabled trigger zone; when it is let go still holding its drag
 //      component the zone did not want it, and the next zone (then the next item) is tried;
@@ -21,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace gloop {
 
@@ -28,6 +31,7 @@ class BoxCollider;
 class Engine;
 class GameObject;
 struct PointerState;
+class TouchButton;
 
 class Autoplay {
 public:
@@ -66,6 +70,14 @@ private:
     bool try_drag(double now);
     void step_action(double now, PointerState& out);
     void finish_action(double now, double pause);
+
+    // A control that could be tapped now, and where.
+    struct FreeChoice {
+        TouchButton* button;
+        Vec2 point;
+    };
+    // Which of several equally near controls to tap: see autoplay.cpp.
+    FreeChoice free_choice(const std::vector<FreeChoice>& ties);
 
     // The screen point of a collider's centre, if it is inside the camera's picture and a press
     // there would land on it (nothing in front of it).

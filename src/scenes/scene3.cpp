@@ -5,10 +5,10 @@
 #include "platform/animation.hpp"
 #include "platform/box_collider.hpp"
 #include "platform/engine.hpp"
+#include "platform/scene_file.hpp"
 #include "platform/sprite.hpp"
 #include "platform/tween.hpp"
 #include "shell/game_manager.hpp"
-#include "shell/scene_common.hpp"
 
 #include <string>
 
@@ -17,6 +17,7 @@ namespace gloop {
 namespace {
 constexpr int kColours = 6;
 constexpr int kValves = 3;
+constexpr int kMachines = 2;
 constexpr float kPopUpSeconds = 1.0f;
 constexpr float kPopUpDelay = 0.5f;
 // The valve wheels spin several turns while the valve opens.
@@ -35,11 +36,13 @@ constexpr float kBottleAwayX = 10;
 constexpr float kBottleAwaySeconds = 1.0f;
 // A machine's slime grows in its window as it runs, and both shrink away at the end.
 constexpr float kSlimeSeconds = 1.0f;
-// Slime pictures are loaded by this path followed by the colour number.
+// The slime pictures are loaded by this path followed by the colour number.
 constexpr std::string_view kSlimePictures = "SlimeColor/SlimeColor";
 
 constexpr Color kShown{1, 1, 1, 1};
 constexpr Color kHidden{1, 1, 1, 0};
+constexpr Vec3 kFull{1, 1, 1};
+constexpr Vec3 kNone{0, 0, 0};
 
 std::string numbered(std::string_view base, int n) {
     return std::string(base) + std::to_string(n);
@@ -79,10 +82,31 @@ void set_active(GameObject* o, bool active) {
 } // namespace
 
 void scene3::describe(TypeBuilder<scene3>& t) {
-    t.field("PopUp", &scene3::PopUp);
-    t.field("NextBtn", &scene3::NextBtn);
-    t.field("MachineCollider1", &scene3::MachineCollider1);
-    t.field("MachineCollider2", &scene3::MachineCollider2);
+    describe_controller(t);
+    t.ref("PopUp", &scene3::PopUp);
+    t.ref("MachineCollider1", &scene3::MachineCollider1);
+    t.ref("MachineCollider2", &scene3::MachineCollider2);
+    t.ref("EndP1", &scene3::EndP1);
+    t.ref("TaskSound5", &scene3::TaskSound5);
+    t.ref("ShineP1", &scene3::ShineP1);
+    t.ref("TaskSound7", &scene3::TaskSound7);
+    t.ref("Star2", &scene3::Star2);
+    t.ref("WaterSound1", &scene3::WaterSound1);
+    t.ref("MachineSound", &scene3::MachineSound);
+    t.ref("Arrow1", &scene3::Arrow1);
+    t.ref("Arrow2", &scene3::Arrow2);
+    t.ref("Arrow5", &scene3::Arrow5);
+    t.ref("Arrow6", &scene3::Arrow6);
+    t.ref("Arrow7", &scene3::Arrow7);
+    t.ref("Arrow8", &scene3::Arrow8);
+    for (const char* base : {"color", "Bottle", "ColorP", "TaskSound"}) {
+        t.numbered(base, 1, kColours);
+    }
+    t.numbered("Gol", 1, kValves);
+    for (const char* base :
+         {"Slime", "LiverUp", "LiverDown", "RedBar", "GreenBar", "fan", "Round", "light"}) {
+        t.numbered(base, 1, kMachines);
+    }
     t.op<&scene3::ButtonFalse>("ButtonFalse");
     t.op<&scene3::ColorSelectButton>("ColorSelectButton");
     t.op<&scene3::GolBtnTrue1>("GolBtnTrue1");
@@ -100,17 +124,26 @@ void scene3::describe(TypeBuilder<scene3>& t) {
 void scene3::start() {
     screen_setup(*this);
     ButtonFalse();
-    play_particles(*this, "EndP1");
+    play_particles(get(EndP1));
     GameManager::Instance().BottleDrag = 0;
-    GameObject* popup = engine().get(PopUp);
-    if (!popup) {
-        return;
-    }
-    tween::scale(*popup, {1, 1, 1}, kPopUpSeconds).delay(kPopUpDelay).on_complete(*this, [this] {
-        for (int i = 1; i <= kColours; ++i) {
-            enable_control(find(numbered("color", i)));
+    // The slime pictures are named only at run time, so the build's catalog is asked now: a
+    // missing one would leave a machine's window empty.
+    for (int n = 1; n <= kColours; ++n) {
+        const std::string picture = numbered(kSlimePictures, n);
+        if (!engine().catalog().pictures.contains(picture)) {
+            log("scene3: the build has no picture \"" + picture + "\"");
         }
-    });
+    }
+    start_routine(open_popup());
+}
+
+Routine scene3::open_popup() {
+    if (GameObject* popup = get(PopUp)) {
+        co_await tween::scale(*popup, kFull, kPopUpSeconds).delay(kPopUpDelay);
+        for (int i = 1; i <= kColours; ++i) {
+            enable_control(find("color", i));
+        }
+    }
 }
 
 void scene3::update() {
@@ -118,184 +151,179 @@ void scene3::update() {
 }
 
 void scene3::ButtonFalse() {
-    disable_control(engine().get(NextBtn));
+    disable_control(get(NextBtn));
     for (int i = 1; i <= kColours; ++i) {
-        disable_control(find(numbered("color", i)));
+        disable_control(find("color", i));
     }
     for (int i = 1; i <= kValves; ++i) {
-        disable_control(find(numbered("Gol", i)));
+        disable_control(find("Gol", i));
     }
-    disable_control(find("LiverUp1"));
-    disable_control(find("LiverUp2"));
+    for (int m = 1; m <= kMachines; ++m) {
+        disable_control(find("LiverUp", m));
+    }
 }
 
 void scene3::ColorSelectButton(int num) {
     GameManager::Instance().ColorSelect = num;
     log(" Color Selected for Slime is = " + std::to_string(num));
     for (int i = 1; i <= kColours; ++i) {
-        disable_control(find(numbered("color", i)));
+        disable_control(find("color", i));
     }
     const std::string picture = numbered(kSlimePictures, num);
-    set_picture(find("Slime1"), picture);
-    set_picture(find("Slime2"), picture);
-    GameObject* popup = engine().get(PopUp);
-    if (!popup) {
-        return;
+    for (int m = 1; m <= kMachines; ++m) {
+        set_picture(find("Slime", m), picture);
     }
-    tween::scale(*popup, {0, 0, 0}, kPopUpSeconds).delay(kPopUpDelay).on_complete(*this, [this] {
-        set_active(engine().get(PopUp), false);
-        play_sound(*this, "TaskSound5");
-        play_particles(*this, "ShineP1");
+    start_routine(close_popup());
+}
+
+Routine scene3::close_popup() {
+    if (GameObject* popup = get(PopUp)) {
+        co_await tween::scale(*popup, kNone, kPopUpSeconds).delay(kPopUpDelay);
+        popup->set_active(false);
+        play_sound(get(TaskSound5));
+        play_particles(get(ShineP1));
         GolBtnTrue1();
-    });
+    }
 }
 
 void scene3::GolBtnTrue1() {
-    set_color(find("Arrow1"), kShown);
-    enable_control(find("Gol1"));
+    set_color(get(Arrow1), kShown);
+    enable_control(find("Gol", 1));
 }
 
 void scene3::GolButton(int num) {
-    GameObject* wheel = find(numbered("Gol", num));
+    GameObject* wheel = find("Gol", num);
     disable_control(wheel);
+    if (!wheel || num < 1 || num > kValves) {
+        return;
+    }
+    turn_valve(*wheel);
     switch (num) {
     case 1:
-        if (wheel) {
-            turn_valve(*wheel);
-        }
-        set_color(find("Arrow1"), kHidden);
+        set_color(get(Arrow1), kHidden);
         BottleIn();
         return;
     case 2:
-        if (wheel) {
-            turn_valve(*wheel);
-        }
-        set_color(find("Arrow5"), kHidden);
+        set_color(get(Arrow5), kHidden);
         LiverButton1();
         return;
-    case 3: {
-        if (wheel) {
-            turn_valve(*wheel);
-        }
-        set_color(find("Arrow8"), kHidden);
-        GameObject* slime = find("Slime1");
-        if (!slime) {
-            return;
-        }
-        tween::scale(*slime, {0, 0, 0}, kSlimeSeconds).on_complete(*this, [this] {
-            GameObject* other = find("Slime2");
-            if (!other) {
-                return;
-            }
-            tween::scale(*other, {0, 0, 0}, kSlimeSeconds).on_complete(*this, [this] {
-                NextCome();
-            });
-        });
-        return;
-    }
     default:
+        set_color(get(Arrow8), kHidden);
+        start_routine(drain_slimes());
         return;
     }
+}
+
+Routine scene3::drain_slimes() {
+    GameObject* first = find("Slime", 1);
+    GameObject* second = find("Slime", 2);
+    if (!first || !second) {
+        co_return;
+    }
+    co_await tween::scale(*first, kNone, kSlimeSeconds);
+    co_await tween::scale(*second, kNone, kSlimeSeconds);
+    NextCome();
 }
 
 void scene3::BottleIn() {
+    start_routine(bring_bottle());
+}
+
+Routine scene3::bring_bottle() {
     GameObject* b = bottle();
     if (!b) {
-        return;
+        co_return;
     }
-    tween::move(*b, kBottleWait, kBottleInSeconds).delay(kBottleInDelay).on_complete(*this, [this] {
-        play_sound(*this, "TaskSound7");
-        play_particles(*this, "Star2");
-        GameManager& game = GameManager::Instance();
-        game.BottleDrag += 1;
-        if (GameObject* arrived = bottle()) {
-            arrived->add<DragScene3>();
-            if (auto* box = arrived->get<BoxCollider>()) {
-                box->set_enabled(true);
-            }
-        }
-        set_color(find("Arrow2"), kShown);
-        // Only the zone of the machine whose turn it is can take the bottle.
-        if (game.BottleDrag == 1) {
-            log("Bottle Drag " + std::to_string(1));
-            set_active(engine().get(MachineCollider1), true);
-            set_active(engine().get(MachineCollider2), false);
-        } else if (game.BottleDrag == 2) {
-            log("Bottle Drag " + std::to_string(2));
-            set_active(engine().get(MachineCollider1), false);
-            set_active(engine().get(MachineCollider2), true);
-        }
-    });
+    co_await tween::move(*b, kBottleWait, kBottleInSeconds).delay(kBottleInDelay);
+    play_sound(get(TaskSound7));
+    play_particles(get(Star2));
+    GameManager& game = GameManager::Instance();
+    game.BottleDrag += 1;
+    b->add<DragScene3>();
+    if (auto* box = b->get<BoxCollider>()) {
+        box->set_enabled(true);
+    }
+    set_color(get(Arrow2), kShown);
+    // Only the zone of the machine whose turn it is can take the bottle.
+    if (game.BottleDrag == 1) {
+        log("Bottle Drag " + std::to_string(1));
+        set_active(get(MachineCollider1), true);
+        set_active(get(MachineCollider2), false);
+    } else if (game.BottleDrag == 2) {
+        log("Bottle Drag " + std::to_string(2));
+        set_active(get(MachineCollider1), false);
+        set_active(get(MachineCollider2), true);
+    }
 }
 
 void scene3::ColorAddition1() {
-    const int c = GameManager::Instance().ColorSelect;
-    play_sound(*this, "WaterSound1");
-    play_particles(*this, numbered("ColorP", c));
+    play_sound(get(WaterSound1));
+    play_particles(find("ColorP", GameManager::Instance().ColorSelect));
+    start_routine(after_pour());
+}
+
+Routine scene3::after_pour() {
     GameObject* b = bottle();
     if (!b) {
-        return;
+        co_return;
     }
-    tween::rotate(*b, {0, 0, 0}, kStraightenSeconds)
-        .delay(kStraightenDelay)
-        .on_complete(*this, [this, c] {
-            if (GameManager::Instance().BottleDrag != 2) {
-                BottleIn();
-                return;
-            }
-            play_sound(*this, numbered("TaskSound", c));
-            play_particles(*this, "EndP1");
-            GameObject* poured = bottle();
-            if (!poured) {
-                return;
-            }
-            tween::move_x(*poured, kBottleAwayX, kBottleAwaySeconds).on_complete(*this, [this] {
-                cheer();
-                set_color(find("Arrow5"), kShown);
-                enable_control(find("Gol2"));
-            });
-        });
+    co_await tween::rotate(*b, {0, 0, 0}, kStraightenSeconds).delay(kStraightenDelay);
+    if (GameManager::Instance().BottleDrag != 2) {
+        // Machine 1 has been served: the bottle goes back to wait for machine 2.
+        BottleIn();
+        co_return;
+    }
+    const int c = GameManager::Instance().ColorSelect;
+    play_sound(find("TaskSound", c));
+    play_particles(get(EndP1));
+    co_await tween::move_x(*b, kBottleAwayX, kBottleAwaySeconds);
+    cheer();
+    set_color(get(Arrow5), kShown);
+    enable_control(find("Gol", 2));
 }
 
 void scene3::LiverButton1() {
-    set_color(find("Arrow6"), kShown);
-    enable_control(find("LiverUp1"));
+    set_color(get(Arrow6), kShown);
+    enable_control(find("LiverUp", 1));
 }
 
 void scene3::LiverUpButton(int num) {
-    if (num != 1 && num != 2) {
+    if (num < 1 || num > kMachines) {
         return;
     }
-    const int m = num;
-    set_color(find(m == 1 ? "Arrow6" : "Arrow7"), kHidden);
-    GameObject* lever = find(numbered("LiverUp", m));
+    set_color(get(num == 1 ? Arrow6 : Arrow7), kHidden);
+    GameObject* lever = find("LiverUp", num);
     disable_control(lever);
     set_color(lever, kHidden);
-    set_color(find(numbered("LiverDown", m)), kShown);
-    enable_animation(find(numbered("RedBar", m)));
-    enable_animation(find(numbered("GreenBar", m)));
+    set_color(find("LiverDown", num), kShown);
+    enable_animation(find("RedBar", num));
+    enable_animation(find("GreenBar", num));
     for (const char* part : {"fan", "Round"}) {
-        if (GameObject* o = find(numbered(part, m))) {
+        if (GameObject* o = find(part, num)) {
             o->add<LoopRotateFast>();
         }
     }
-    set_color(find(numbered("light", m)), kShown);
-    GameObject* slime = find(numbered("Slime", m));
+    set_color(find("light", num), kShown);
+    start_routine(run_machine(num));
+}
+
+Routine scene3::run_machine(int m) {
+    GameObject* slime = find("Slime", m);
     if (!slime) {
-        return;
+        co_return;
     }
-    tween::scale(*slime, {1, 1, 1}, kSlimeSeconds).on_complete(*this, [this, m] {
-        if (m == 1) {
-            set_color(find("Arrow7"), kShown);
-            enable_control(find("LiverUp2"));
-            cheer();
-            play_sound(*this, "MachineSound");
-        } else {
-            set_color(find("Arrow8"), kShown);
-            enable_control(find("Gol3"));
-            cheer();
-        }
-    });
+    co_await tween::scale(*slime, kFull, kSlimeSeconds);
+    if (m == 1) {
+        set_color(get(Arrow7), kShown);
+        enable_control(find("LiverUp", 2));
+        cheer();
+        // The machine sound starts once, here; machine 2 adds none of its own.
+        play_sound(get(MachineSound));
+    } else {
+        set_color(get(Arrow8), kShown);
+        enable_control(find("Gol", 3));
+        cheer();
+    }
 }
 
 void scene3::SoundPlay() {
@@ -307,9 +335,9 @@ void scene3::ParticlePlay() {
 }
 
 // Form A: the end sound, the stars and "GreatText" at once; the Next button jumps to (5.25, -3)
-// after 1 s and is enabled on landing.
+// after 1 s and is enabled on landing (the values are the scene file's).
 void scene3::NextCome() {
-    next_come(*this, NextBtn, next_come_desc(3));
+    next_come(*this, NextBtn, ending);
 }
 
 void scene3::NextButton() {
@@ -317,7 +345,7 @@ void scene3::NextButton() {
 }
 
 GameObject* scene3::bottle() const {
-    return find(numbered("Bottle", GameManager::Instance().ColorSelect));
+    return find("Bottle", GameManager::Instance().ColorSelect);
 }
 
 void scene3::cheer() {

@@ -10,6 +10,8 @@
 
 #include "platform/component.hpp"
 #include "platform/handle.hpp"
+#include "platform/routine.hpp"
+#include "shell/scene_common.hpp"
 
 namespace gloop {
 
@@ -24,6 +26,11 @@ public:
     ObjectRef NextBtn;          // the Next control; its touch button sends NextButton
     ObjectRef MachineCollider1; // machine 1's zone object, active only for the first drag
     ObjectRef MachineCollider2; // machine 2's zone object, active only for the second drag
+    NextComeDesc ending;        // the end-of-scene values, from the scene file
+
+    // Objects the script uses, bound by their names.
+    ObjectRef EndP1, TaskSound5, ShineP1, TaskSound7, Star2, WaterSound1, MachineSound, Arrow1,
+        Arrow2, Arrow5, Arrow6, Arrow7, Arrow8;
 
     void start() override;
     void update() override;
@@ -42,6 +49,13 @@ public:
     void NextButton();
 
 private:
+    Routine open_popup();
+    Routine close_popup();
+    Routine drain_slimes();
+    Routine bring_bottle();
+    Routine after_pour();
+    Routine run_machine(int m);
+
     // The chosen colour's bottle ("Bottle" + ColorSelect), or null.
     GameObject* bottle() const;
     // SoundPlay and ParticlePlay through the object named "scene3".

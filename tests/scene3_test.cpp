@@ -6,17 +6,17 @@
 #include "app/app.hpp"
 #include "effects/loop_rotate_fast.hpp"
 #include "input/drag_scene3.hpp"
-#include "input/touch_button.hpp"
 #include "platform/animation.hpp"
 #include "platform/box_collider.hpp"
-#include "platform/driver.hpp"
 #include "platform/sprite.hpp"
+#include "scene_fixture.hpp"
 #include "scenes/scene3.hpp"
 #include "shell/game_manager.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,7 +28,8 @@
 namespace gloop {
 namespace {
 
-constexpr int kHz = 60;
+// Timings hold to the frame: within this of the exact time.
+constexpr double kExact = 1e-6;
 // Where a child drops the bottle: on each machine's funnel (world units).
 constexpr Vec2 kMachine1{-0.8f, 1.8f};
 constexpr Vec2 kMachine2{4.3f, 1.8f};
@@ -47,86 +48,39 @@ Vec2 xy(Vec3 v) {
     return {v.x, v.y};
 }
 
-class Scene3Test : public ::testing::Test {
+class Scene3Test : public SceneTest {
 protected:
     void SetUp() override {
         // The session state outlives scenes: a stale count from an earlier play must not matter.
         GameManager::Instance().BottleDrag = 7;
-        for (const auto& e : driver.start("scene3")) {
-            ADD_FAILURE() << e.to_string();
-        }
-        driver.frames(1);
-        start_frame = frame();
+        load("scene3");
         ASSERT_NE(driver.component<scene3>("scene3"), nullptr);
     }
 
-    std::uint64_t frame() { return driver.engine().clock().frame; }
-    GameObject& object(const std::string& name) {
-        GameObject* o = driver.find(name);
-        EXPECT_NE(o, nullptr) << name;
-        return *o;
-    }
-    bool live(const std::string& name) {
-        GameObject& o = object(name);
-        return o.get<TouchButton>()->enabled() && o.get<BoxCollider>()->enabled();
-    }
-    float alpha(const std::string& name) { return object(name).get<Sprite>()->color.a; }
     GameObject& bottle(int c) { return object(numbered("Bottle", c)); }
-
-    // Trace events of a kind whose `key` is `value`, in order.
-    std::vector<nlohmann::json> matching(const std::string& ev, const std::string& key,
-                                         const std::string& value) const {
-        std::vector<nlohmann::json> out;
-        for (const auto& e : driver.events(ev)) {
-            if (e.value(key, std::string()) == value) {
-                out.push_back(e);
-            }
-        }
-        return out;
-    }
-    int count(const std::string& ev, const std::string& key, const std::string& value) const {
-        return static_cast<int>(matching(ev, key, value).size());
-    }
-    // Frame of the last such event; 0 when there is none.
-    std::uint64_t last_frame(const std::string& ev, const std::string& key,
-                             const std::string& value) const {
-        const auto all = matching(ev, key, value);
-        return all.empty() ? 0 : all.back()["frame"].get<std::uint64_t>();
-    }
-    std::uint64_t message_frame(const std::string& name) const {
-        return last_frame("message", "name", name);
-    }
-    // Runs until `done`; returns the frame in which it first held.
-    std::uint64_t when(const std::function<bool()>& done, double max_seconds) {
-        EXPECT_TRUE(driver.run_until(done, max_seconds)) << "never happened";
-        return frame();
-    }
-    // Taps a live control and returns the frame its message went out.
-    std::uint64_t tap(const std::string& control, const std::string& message) {
-        EXPECT_TRUE(live(control)) << control;
-        const int before = count("message", "name", message);
-        driver.tap(control);
-        driver.run_until([&] { return count("message", "name", message) > before; }, 1);
-        EXPECT_GT(count("message", "name", message), before) << control << " sent no " << message;
-        return message_frame(message);
-    }
+    // Game time of the last message of that name sent without an argument; -1 when none.
+    using SceneTest::message_time;
+    double message_time(const std::string& name) const { return message_time(name, -1); }
+    int messages(const std::string& name) const { return count("message", "name", name); }
+    // Runs until the game time `t` (a frame boundary at 60 Hz) has been reached.
+    void run_to(double t) { driver.advance(t - driver.time()); }
 
     // Steps of the scene, each from where the one before left it.
-    void choose(int c) {
+    double choose(int c) {
         when([&] { return live(numbered("color", c)); }, 3);
-        tap(numbered("color", c), "ColorSelectButton");
+        return tap(numbered("color", c), "ColorSelectButton", c);
     }
     // Opens the first valve; returns once the bottle waits, draggable, for machine 1.
-    std::uint64_t open_first_valve() {
+    double open_first_valve() {
         when([&] { return live("Gol1"); }, 3);
-        const std::uint64_t at = tap("Gol1", "GolButton");
+        const double at = tap("Gol1", "GolButton", 1);
         when([&] { return GameManager::Instance().BottleDrag == 1; }, 5);
         driver.frames(1); // the drag takes its resting place as it starts
         return at;
     }
-    // Moves the held pointer along straight legs through `points`; returns the frame a zone took
-    // the chosen bottle on the way, or 0 if none did.
-    std::uint64_t move_along(Vec2 from, const std::vector<Vec2>& points) {
+    // Moves the held pointer along straight legs through `points`; returns the game time a zone
+    // took the chosen bottle on the way, or -1 if none did.
+    double move_along(Vec2 from, const std::vector<Vec2>& points) {
         GameObject& b = bottle(GameManager::Instance().ColorSelect);
         constexpr int kSteps = 20;
         for (const Vec2 to : points) {
@@ -134,46 +88,47 @@ protected:
                 const float f = static_cast<float>(step) / kSteps;
                 driver.move_to({from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
                 if (!b.get<DragScene3>()) {
-                    return frame();
+                    return driver.time();
                 }
             }
             from = to;
         }
-        return 0;
+        return -1;
     }
     // Carries the chosen bottle from where it stands through `points` and lets go; returns the
-    // frame a zone took it, or 0 if none did (then it is let go over the last point).
-    std::uint64_t carry(const std::vector<Vec2>& points) {
+    // game time a zone took it, or -1 if none did (then it is let go over the last point).
+    double carry(const std::vector<Vec2>& points) {
         const Vec2 from = xy(bottle(GameManager::Instance().ColorSelect).position());
         driver.press_at(from);
-        const std::uint64_t taken = move_along(from, points);
+        const double taken = move_along(from, points);
         driver.release();
         return taken;
     }
-    // Pours into the machine whose turn it is; returns the frame it was taken.
-    std::uint64_t pour(Vec2 machine) {
-        const std::uint64_t taken = carry({machine});
-        EXPECT_NE(taken, 0u) << "the machine did not take the bottle";
+    // Pours into the machine whose turn it is; returns the game time it was taken.
+    double pour(Vec2 machine) {
+        const double taken = carry({machine});
+        EXPECT_GT(taken, 0) << "the machine did not take the bottle";
         return taken;
     }
-    // Pours into both machines; returns once "Gol2" is live.
-    void pour_both() {
+    // Pours into machine 1 and waits until the bottle is back for machine 2.
+    void pour_first() {
         pour(kMachine1);
         when([&] { return GameManager::Instance().BottleDrag == 2; }, 12);
         driver.frames(1);
+    }
+    // Pours into both machines; returns once "Gol2" is live.
+    void pour_both() {
+        pour_first();
         pour(kMachine2);
         when([&] { return live("Gol2"); }, 12);
     }
-
-    Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
-    std::uint64_t start_frame = 0;
 };
 
 TEST_F(Scene3Test, StartsWithThePopUpGrowingAndNothingLive) {
     EXPECT_EQ(GameManager::Instance().BottleDrag, 0);
     EXPECT_FALSE(driver.backend().fullscreen());
     EXPECT_EQ(driver.backend().orientation(), ScreenOrientation::LandscapeLeft);
-    EXPECT_EQ(count("particles", "object", "EndP1"), 1);
+    EXPECT_NEAR(last_time("particles", "object", "EndP1"), started, kExact);
     for (const char* c :
          {"color1", "color6", "Gol1", "Gol2", "Gol3", "LiverUp1", "LiverUp2", "Next"}) {
         EXPECT_FALSE(live(c)) << c;
@@ -185,8 +140,8 @@ TEST_F(Scene3Test, StartsWithThePopUpGrowingAndNothingLive) {
         EXPECT_FALSE(object(z).active_self()) << z;
     }
     // 0.5 s still, then 1 s of growth; the colour buttons go live as it ends.
-    const std::uint64_t open = when([&] { return live("color1"); }, 3);
-    EXPECT_EQ(open - start_frame, 90u);
+    const double open = when([&] { return live("color1"); }, 3);
+    EXPECT_NEAR(open - started, 1.5, kExact);
     EXPECT_EQ(object("PopUp").local_scale(), (Vec3{1, 1, 1}));
     for (int c = 1; c <= 6; ++c) {
         EXPECT_TRUE(live(numbered("color", c))) << c;
@@ -194,23 +149,22 @@ TEST_F(Scene3Test, StartsWithThePopUpGrowingAndNothingLive) {
 }
 
 TEST_F(Scene3Test, OnlyTheFirstColourTapCounts) {
-    when([&] { return live("color2"); }, 3);
-    const std::uint64_t chosen = tap("color2", "ColorSelectButton");
+    const double chosen = choose(2);
     for (int c = 1; c <= 6; ++c) {
         EXPECT_FALSE(live(numbered("color", c))) << c;
     }
     driver.tap("color5");
     driver.advance(0.3);
-    EXPECT_EQ(count("message", "name", "ColorSelectButton"), 1);
+    EXPECT_EQ(messages("ColorSelectButton"), 1);
     EXPECT_EQ(GameManager::Instance().ColorSelect, 2);
     EXPECT_TRUE(driver.logged(" Color Selected for Slime is = 2"));
 
     // The pop-up shrinks 1 s after 0.5 s and goes; then the sparkle and the first valve.
-    const std::uint64_t valve = when([&] { return live("Gol1"); }, 3);
-    EXPECT_EQ(valve - chosen, 90u);
+    const double valve = when([&] { return live("Gol1"); }, 3);
+    EXPECT_NEAR(valve - chosen, 1.5, kExact);
     EXPECT_FALSE(object("PopUp").active_self());
-    EXPECT_EQ(last_frame("sound", "object", "TaskSound5"), valve);
-    EXPECT_EQ(last_frame("particles", "object", "ShineP1"), valve);
+    EXPECT_NEAR(last_time("sound", "object", "TaskSound5"), valve, kExact);
+    EXPECT_NEAR(last_time("particles", "object", "ShineP1"), valve, kExact);
     EXPECT_FLOAT_EQ(alpha("Arrow1"), 1.0f);
 }
 
@@ -244,13 +198,14 @@ TEST_P(Scene3Colours, TheChosenColourRunsThroughBothMachines) {
         EXPECT_FALSE(bottle(k).get<BoxCollider>()->enabled()) << k;
         EXPECT_EQ(bottle(k).get<DragScene3>(), nullptr) << k;
     }
+    EXPECT_EQ(count("log", "text", " Collide with Machine Bottle is =" + numbered("Bottle", c)), 2);
     // The colour's own sound plays with the confetti once the second pour has straightened.
     ASSERT_EQ(count("particles", "object", "EndP1"), 2); // at the start, and now
-    const std::uint64_t confetti = last_frame("particles", "object", "EndP1");
-    EXPECT_EQ(count("log", "text", " Collide with Machine Bottle is =" + numbered("Bottle", c)), 2);
+    const double confetti = last_time("particles", "object", "EndP1");
     bool colour_sound = false;
-    for (const auto& e : matching("sound", "object", numbered("TaskSound", c))) {
-        colour_sound |= e["frame"].get<std::uint64_t>() == confetti;
+    for (const auto& e : driver.events("sound")) {
+        colour_sound |= e.value("object", std::string()) == numbered("TaskSound", c) &&
+                        std::abs(e["t"].get<double>() - confetti) < kExact;
     }
     EXPECT_TRUE(colour_sound) << "TaskSound" << c << " did not play with the confetti";
 }
@@ -263,24 +218,24 @@ INSTANTIATE_TEST_SUITE_P(EachColour, Scene3Colours, ::testing::Range(1, 7),
 TEST_F(Scene3Test, TheFirstValveBringsTheBottleAfterThreeSeconds) {
     choose(4);
     when([&] { return live("Gol1"); }, 3);
-    const std::uint64_t opened = tap("Gol1", "GolButton");
+    const double opened = tap("Gol1", "GolButton", 1);
     EXPECT_FALSE(live("Gol1"));
     EXPECT_FLOAT_EQ(alpha("Arrow1"), 0.0f);
     driver.tap("Gol1"); // the wheel took its one tap
-    EXPECT_EQ(count("message", "name", "GolButton"), 1);
+    EXPECT_EQ(messages("GolButton"), 1);
 
     const Vec3 shelf = bottle(4).position();
-    driver.frames(static_cast<int>(opened + 3 * kHz - 1 - frame()));
+    run_to(opened + 3 - kFrame);
     EXPECT_EQ(bottle(4).position(), shelf) << "the bottle waits 3 s";
-    const std::uint64_t arrived = when([&] { return GameManager::Instance().BottleDrag == 1; }, 2);
-    EXPECT_EQ(arrived - opened, 4u * kHz);
-    EXPECT_EQ(last_frame("log", "text", "Bottle Drag 1"), arrived);
+    const double arrived = when([&] { return GameManager::Instance().BottleDrag == 1; }, 2);
+    EXPECT_NEAR(arrived - opened, 4.0, kExact);
+    EXPECT_NEAR(last_time("log", "text", "Bottle Drag 1"), arrived, kExact);
     EXPECT_EQ(bottle(4).position(), kBottleWait);
     EXPECT_NE(bottle(4).get<DragScene3>(), nullptr);
     EXPECT_TRUE(bottle(4).get<BoxCollider>()->enabled());
     EXPECT_FLOAT_EQ(alpha("Arrow2"), 1.0f);
-    EXPECT_EQ(last_frame("sound", "object", "TaskSound7"), arrived);
-    EXPECT_EQ(last_frame("particles", "object", "Star2"), arrived);
+    EXPECT_NEAR(last_time("sound", "object", "TaskSound7"), arrived, kExact);
+    EXPECT_NEAR(last_time("particles", "object", "Star2"), arrived, kExact);
     EXPECT_TRUE(object("MachineCollider1").active_self());
     EXPECT_FALSE(object("MachineCollider2").active_self());
 }
@@ -306,9 +261,7 @@ TEST_P(Scene3FailedDrops, TheBottleGoesBackAndTheHintsSwapBack) {
     choose(3);
     open_first_valve();
     if (d.pass == 2) {
-        pour(kMachine1);
-        when([&] { return GameManager::Instance().BottleDrag == 2; }, 12);
-        driver.frames(1);
+        pour_first();
         EXPECT_FALSE(object("MachineCollider1").active_self());
         EXPECT_TRUE(object("MachineCollider2").active_self());
     }
@@ -322,7 +275,7 @@ TEST_P(Scene3FailedDrops, TheBottleGoesBackAndTheHintsSwapBack) {
     EXPECT_FLOAT_EQ(alpha(d.untouched), 0.0f);
     EXPECT_EQ(b.get<Sprite>()->order, 100);
     EXPECT_EQ(count("sound", "object", "ClickSound"), clicks + 1);
-    EXPECT_EQ(move_along(kLifted, d.path), 0u);
+    EXPECT_LT(move_along(kLifted, d.path), 0);
     driver.release();
     EXPECT_EQ(b.position(), kBottleWait);
     EXPECT_EQ(b.get<Sprite>()->order, d.rest_order);
@@ -332,7 +285,7 @@ TEST_P(Scene3FailedDrops, TheBottleGoesBackAndTheHintsSwapBack) {
     EXPECT_NE(b.get<DragScene3>(), nullptr);
     EXPECT_TRUE(b.get<BoxCollider>()->enabled());
     driver.advance(3);
-    EXPECT_EQ(count("message", "name", "ColorAddition1"), d.pass - 1);
+    EXPECT_EQ(messages("ColorAddition1"), d.pass - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -348,41 +301,43 @@ TEST_F(Scene3Test, TheMachineTipsTheBottleAndThePourStraightensItAfterwards) {
     choose(5);
     open_first_valve();
     GameObject& b = bottle(5);
-    const std::uint64_t taken = pour({-1.6f, 0.4f}); // over the window, away from the funnel
-    EXPECT_EQ(last_frame("log", "text", " Collide with Machine Bottle is =Bottle5"), taken);
+    const double taken = pour({-1.6f, 0.4f}); // over the window, away from the funnel
+    EXPECT_NEAR(last_time("log", "text", " Collide with Machine Bottle is =Bottle5"), taken,
+                kExact);
+    EXPECT_EQ(b.tag(), "Bottle");
     EXPECT_FALSE(b.get<BoxCollider>()->enabled());
     EXPECT_EQ(b.get<DragScene3>(), nullptr);
     EXPECT_FLOAT_EQ(alpha("Arrow2"), 0.0f);
     EXPECT_FLOAT_EQ(alpha("Arrow3"), 0.0f);
     EXPECT_EQ(b.get<Sprite>()->order, 100);
-    EXPECT_EQ(count("message", "name", "SoundPlay"), 1);
-    EXPECT_EQ(count("message", "name", "ParticlePlay"), 1);
+    EXPECT_EQ(messages("SoundPlay"), 1);
+    EXPECT_EQ(messages("ParticlePlay"), 1);
 
     // 0.2 s, a 1 s move 1.25 to the right, a 1 s tip to 90 degrees, then the pour.
-    const std::uint64_t poured = when([&] { return message_frame("ColorAddition1") != 0; }, 3);
-    EXPECT_EQ(poured - taken, 132u);
+    const double poured = when([&] { return messages("ColorAddition1") == 1; }, 3);
+    EXPECT_NEAR(poured - taken, 2.2, kExact);
     EXPECT_NEAR(b.position().x, kZone1.x + 1.25f, 1e-4f);
     EXPECT_NEAR(b.position().y, kZone1.y, 1e-4f);
     EXPECT_NEAR(b.euler().z, 90.0f, 1e-2f);
-    EXPECT_EQ(last_frame("sound", "object", "WaterSound1"), poured);
-    EXPECT_EQ(last_frame("particles", "object", "ColorP5"), poured);
+    EXPECT_NEAR(last_time("sound", "object", "WaterSound1"), poured, kExact);
+    EXPECT_NEAR(last_time("particles", "object", "ColorP5"), poured, kExact);
 
     // Straightening waits 1.5 s for the stream, then takes 1 s.
-    driver.frames(static_cast<int>(poured + 90 - frame()));
+    run_to(poured + 1.5);
     EXPECT_NEAR(b.euler().z, 90.0f, 1e-2f);
     driver.frames(1);
     EXPECT_LT(b.euler().z, 90.0f - 1e-2f);
-    driver.frames(static_cast<int>(poured + 150 - frame()));
+    run_to(poured + 2.5);
     EXPECT_NEAR(b.euler().z, 0.0f, 1e-2f);
-    const Vec3 tipped_at = b.position();
+    const Vec3 straightened = b.position();
 
     // Back to the waiting place after 3 s more, for machine 2 this time.
-    driver.frames(3 * kHz - 1);
-    EXPECT_EQ(b.position(), tipped_at) << "the bottle waits 3 s before it comes back";
-    const std::uint64_t back = when([&] { return GameManager::Instance().BottleDrag == 2; }, 2);
-    EXPECT_EQ(back - poured, 150u + 4u * kHz);
+    run_to(poured + 2.5 + 3);
+    EXPECT_EQ(b.position(), straightened) << "the bottle waits 3 s before it comes back";
+    const double back = when([&] { return GameManager::Instance().BottleDrag == 2; }, 2);
+    EXPECT_NEAR(back - poured, 2.5 + 4, kExact);
     EXPECT_EQ(b.position(), kBottleWait);
-    EXPECT_EQ(last_frame("log", "text", "Bottle Drag 2"), back);
+    EXPECT_NEAR(last_time("log", "text", "Bottle Drag 2"), back, kExact);
     EXPECT_FALSE(object("MachineCollider1").active_self());
     EXPECT_TRUE(object("MachineCollider2").active_self());
     EXPECT_NE(b.get<DragScene3>(), nullptr);
@@ -393,29 +348,25 @@ TEST_F(Scene3Test, TheMachineTipsTheBottleAndThePourStraightensItAfterwards) {
 TEST_F(Scene3Test, TheSecondPourSendsTheBottleAwayAndOpensTheSecondValve) {
     choose(1);
     open_first_valve();
-    pour(kMachine1);
-    when([&] { return GameManager::Instance().BottleDrag == 2; }, 12);
-    driver.frames(1);
+    pour_first();
     GameObject& b = bottle(1);
-    const std::uint64_t taken = pour(kMachine2);
+    const double taken = pour(kMachine2);
     EXPECT_FLOAT_EQ(alpha("Arrow4"), 0.0f);
-    const std::uint64_t poured =
-        when([&] { return count("message", "name", "ColorAddition1") == 2; }, 3);
-    EXPECT_EQ(poured - taken, 132u);
+    const double poured = when([&] { return messages("ColorAddition1") == 2; }, 3);
+    EXPECT_NEAR(poured - taken, 2.2, kExact);
     EXPECT_NEAR(b.position().x, kZone2.x + 1.25f, 1e-4f);
     EXPECT_NEAR(b.euler().z, 90.0f, 1e-2f);
 
     // Straightened 2.5 s after the pour: the colour's sound and the confetti; then 1 s to x 10.
-    const std::uint64_t straight =
-        when([&] { return count("particles", "object", "EndP1") == 2; }, 3);
-    EXPECT_EQ(straight - poured, 150u);
-    EXPECT_EQ(last_frame("sound", "object", "TaskSound1"), straight);
-    const std::uint64_t valve = when([&] { return live("Gol2"); }, 2);
-    EXPECT_EQ(valve - straight, 60u);
+    const double straight = when([&] { return count("particles", "object", "EndP1") == 2; }, 3);
+    EXPECT_NEAR(straight - poured, 2.5, kExact);
+    EXPECT_NEAR(last_time("sound", "object", "TaskSound1"), straight, kExact);
+    const double valve = when([&] { return live("Gol2"); }, 2);
+    EXPECT_NEAR(valve - straight, 1.0, kExact);
     EXPECT_FLOAT_EQ(b.position().x, 10.0f);
     EXPECT_FLOAT_EQ(alpha("Arrow5"), 1.0f);
-    EXPECT_EQ(message_frame("SoundPlay"), valve);
-    EXPECT_EQ(message_frame("ParticlePlay"), valve);
+    EXPECT_NEAR(message_time("SoundPlay"), valve, kExact);
+    EXPECT_NEAR(message_time("ParticlePlay"), valve, kExact);
     EXPECT_EQ(GameManager::Instance().BottleDrag, 2);
     EXPECT_FALSE(live("LiverUp1"));
 }
@@ -444,7 +395,7 @@ TEST_F(Scene3Test, AZoneOnAnObjectOfAnotherNameIsInert) {
     choose(1);
     open_first_valve();
     object("MachineCollider1").set_name("SomeOtherZone");
-    EXPECT_EQ(carry({kMachine1}), 0u);
+    EXPECT_LT(carry({kMachine1}), 0);
     EXPECT_EQ(count("log", "text", " Collide with Machine Bottle is =Bottle1"), 0);
     EXPECT_EQ(bottle(1).position(), kBottleWait);
 }
@@ -462,11 +413,11 @@ TEST_F(Scene3Test, TheLeversRunTheMachinesInTurn) {
     choose(2);
     open_first_valve();
     pour_both();
-    const std::uint64_t valve = tap("Gol2", "GolButton");
+    tap("Gol2", "GolButton", 2);
     EXPECT_FALSE(live("Gol2"));
     EXPECT_FLOAT_EQ(alpha("Arrow5"), 0.0f);
-    EXPECT_TRUE(live("LiverUp1"));
-    EXPECT_EQ(last_frame("control", "object", "LiverUp1"), valve);
+    EXPECT_TRUE(live("LiverUp1")) << "lever 1 is live as soon as the valve is opened";
+    EXPECT_NEAR(last_time("control", "object", "LiverUp1"), message_time("GolButton", 2), kExact);
     EXPECT_FLOAT_EQ(alpha("Arrow6"), 1.0f);
 
     for (const Lever& l :
@@ -474,7 +425,7 @@ TEST_F(Scene3Test, TheLeversRunTheMachinesInTurn) {
         SCOPED_TRACE(l.machine);
         const int m = l.machine;
         const int other = 3 - m;
-        const std::uint64_t pulled = tap(numbered("LiverUp", m), "LiverUpButton");
+        const double pulled = tap(numbered("LiverUp", m), "LiverUpButton", m);
         EXPECT_FALSE(live(numbered("LiverUp", m)));
         EXPECT_FLOAT_EQ(alpha(l.hint), 0.0f);
         EXPECT_FLOAT_EQ(alpha(numbered("LiverUp", m)), 0.0f);
@@ -492,12 +443,12 @@ TEST_F(Scene3Test, TheLeversRunTheMachinesInTurn) {
             EXPECT_FLOAT_EQ(alpha(numbered("light", other)), 0.0f);
         }
         driver.tap(numbered("LiverUp", m)); // the lever took its one pull
-        const std::uint64_t next = when([&] { return live(l.next_control); }, 2);
-        EXPECT_EQ(next - pulled, 60u);
+        const double next = when([&] { return live(l.next_control); }, 2);
+        EXPECT_NEAR(next - pulled, 1.0, kExact);
         EXPECT_EQ(object(numbered("Slime", m)).local_scale(), (Vec3{1, 1, 1}));
         EXPECT_FLOAT_EQ(alpha(l.next_hint), 1.0f);
-        EXPECT_EQ(message_frame("SoundPlay"), next);
-        EXPECT_EQ(count("message", "name", "LiverUpButton"), m);
+        EXPECT_NEAR(message_time("SoundPlay"), next, kExact);
+        EXPECT_EQ(messages("LiverUpButton"), m);
         EXPECT_EQ(count("sound", "object", "MachineSound"), 1);
     }
 }
@@ -506,31 +457,31 @@ TEST_F(Scene3Test, TheThirdValveDrainsTheSlimesAndTheNextButtonLoadsScene4) {
     choose(3);
     open_first_valve();
     pour_both();
-    tap("Gol2", "GolButton");
-    tap("LiverUp1", "LiverUpButton");
+    tap("Gol2", "GolButton", 2);
+    tap("LiverUp1", "LiverUpButton", 1);
     when([&] { return live("LiverUp2"); }, 2);
-    tap("LiverUp2", "LiverUpButton");
+    tap("LiverUp2", "LiverUpButton", 2);
     when([&] { return live("Gol3"); }, 2);
 
-    const std::uint64_t opened = tap("Gol3", "GolButton");
+    const double opened = tap("Gol3", "GolButton", 3);
     EXPECT_FLOAT_EQ(alpha("Arrow8"), 0.0f);
-    driver.frames(static_cast<int>(opened + kHz - frame()));
+    run_to(opened + 1);
     EXPECT_EQ(object("Slime1").local_scale(), (Vec3{0, 0, 0}));
     EXPECT_GT(object("Slime2").local_scale().x, 0.99f);
-    driver.frames(kHz);
+    run_to(opened + 2);
     EXPECT_EQ(object("Slime2").local_scale(), (Vec3{0, 0, 0}));
 
     // Form A: sound, stars and banner at once; the button lands at (5.25, -3) 3 s later.
-    const std::uint64_t ending = opened + 2 * kHz;
-    EXPECT_EQ(last_frame("sound", "object", "TaskSound9"), ending);
-    EXPECT_EQ(last_frame("particles", "object", "StarPP1"), ending);
+    const double ending = opened + 2;
+    EXPECT_NEAR(last_time("sound", "object", "TaskSound9"), ending, kExact);
+    EXPECT_NEAR(last_time("particles", "object", "StarPP1"), ending, kExact);
     EXPECT_TRUE(object("GreatText").get<Animation>()->enabled());
     EXPECT_FALSE(live("Next"));
-    const std::uint64_t landed = when([&] { return live("Next"); }, 4);
-    EXPECT_EQ(landed - ending, 3u * kHz);
+    const double landed = when([&] { return live("Next"); }, 4);
+    EXPECT_NEAR(landed - ending, 3.0, kExact);
     EXPECT_NEAR(object("Next").position().x, 5.25f, 1e-4f);
     EXPECT_NEAR(object("Next").position().y, -3.0f, 1e-4f);
-    tap("Next", "NextButton");
+    tap("Next", "NextButton", -1);
     driver.frames(1);
     // (Requested by name; until scene 4 is built the request is reported as an error.)
     const auto requests = driver.events("load");

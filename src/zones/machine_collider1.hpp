@@ -9,7 +9,7 @@ namespace gloop {
 class MachineCollider1 : public MachineZone {
 public:
     static constexpr std::string_view kTypeName = "MachineCollider1";
-    static void describe(TypeBuilder<MachineCollider1>&) {}
+    static void describe(TypeBuilder<MachineCollider1>& t) { describe_machine(t); }
 
     MachineCollider1() : MachineZone(kTypeName, "Arrow3") {}
 };

@@ -9,7 +9,7 @@ namespace gloop {
 class MachineCollider2 : public MachineZone {
 public:
     static constexpr std::string_view kTypeName = "MachineCollider2";
-    static void describe(TypeBuilder<MachineCollider2>&) {}
+    static void describe(TypeBuilder<MachineCollider2>& t) { describe_machine(t); }
 
     MachineCollider2() : MachineZone(kTypeName, "Arrow4") {}
 };

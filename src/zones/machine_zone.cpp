@@ -1,9 +1,8 @@
 #include "zones/machine_zone.hpp"
 
-#include "input/drag_scene3.hpp"
+#include "input/drag.hpp"
 #include "platform/box_collider.hpp"
 #include "platform/engine.hpp"
-#include "platform/sprite.hpp"
 #include "platform/tween.hpp"
 #include "shell/game_manager.hpp"
 
@@ -19,21 +18,6 @@ constexpr float kMoveSeconds = 1.0f;
 constexpr float kMoveDelay = 0.2f;
 constexpr Vec3 kTipped{0, 0, 90}; // Euler degrees: the neck to the left
 constexpr float kTipSeconds = 1.0f;
-constexpr std::string_view kController = "scene3";
-
-void hide(const Component& from, std::string_view name) {
-    if (GameObject* arrow = from.find(name)) {
-        if (auto* sprite = arrow->get<Sprite>()) {
-            sprite->color = {1, 1, 1, 0};
-        }
-    }
-}
-
-void tell_controller(const Component& from, std::string_view op) {
-    if (GameObject* o = from.find(kController)) {
-        from.engine().send_message(*o, op);
-    }
-}
 } // namespace
 
 void MachineZone::on_trigger_enter(BoxCollider& other) {
@@ -45,30 +29,25 @@ void MachineZone::on_trigger_enter(BoxCollider& other) {
         return;
     }
     log(" Collide with Machine Bottle is =" + bottle.name());
-    tell_controller(*this, "SoundPlay");
-    tell_controller(*this, "ParticlePlay");
+    tell_controller("SoundPlay");
+    tell_controller("ParticlePlay");
     // Without its collider and drag the bottle can neither be grabbed nor enter a zone again.
     other.set_enabled(false);
-    bottle.remove<DragScene3>();
-    hide(*this, "Arrow2");
-    hide(*this, machine_arrow_);
+    remove_drag(bottle);
+    set_arrow_alpha(*this, "Arrow2", 0);
+    set_arrow_alpha(*this, machine_arrow_, 0);
     // The zone's local position doubles as the bottle's snap point and as the world base of the
     // pour position; the scene keeps the zones at the root, where the two agree.
     const Vec3 point = object().local_position();
     bottle.set_local_position(point);
-    Component* self = this;
-    const ObjectRef bottle_ref = bottle.ref();
-    tween::move(bottle, {point.x + kPourOffsetX, point.y, point.z}, kMoveSeconds)
-        .delay(kMoveDelay)
-        .on_complete(*this, [self, bottle_ref] {
-            GameObject* b = self->engine().get(bottle_ref);
-            if (!b) {
-                return;
-            }
-            tween::rotate(*b, kTipped, kTipSeconds).on_complete(*self, [self] {
-                tell_controller(*self, "ColorAddition1");
-            });
-        });
+    start_routine(tip(bottle, point));
+}
+
+Routine MachineZone::tip(GameObject& bottle, Vec3 point) {
+    co_await tween::move(bottle, {point.x + kPourOffsetX, point.y, point.z}, kMoveSeconds)
+        .delay(kMoveDelay);
+    co_await tween::rotate(bottle, kTipped, kTipSeconds);
+    tell_controller("ColorAddition1");
 }
 
 } // namespace gloop

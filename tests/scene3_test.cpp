@@ -391,6 +391,30 @@ TEST_F(Scene3Test, TheActiveMachineTakesOnlyTheChosenBottle) {
     EXPECT_EQ(chosen.get<DragScene3>(), nullptr);
 }
 
+// The drag's rules follow the bottle's name, asked at every press: on another bottle it is the
+// plain frame (no hints, no click, no return).
+TEST_F(Scene3Test, TheDragOnAnotherBottleIsThePlainFrame) {
+    choose(1);
+    open_first_valve();
+    GameObject& other = bottle(5);
+    other.add<DragScene3>();
+    other.get<BoxCollider>()->set_enabled(true);
+    driver.frames(1);
+    const int clicks = count("sound", "object", "ClickSound");
+    constexpr Vec2 kLetGo{-4.5f, -0.5f};
+    driver.press_at(xy(other.position()));
+    driver.move_to({-4.4f, 1.0f});
+    EXPECT_FLOAT_EQ(alpha("Arrow2"), 1.0f);
+    EXPECT_FLOAT_EQ(alpha("Arrow3"), 0.0f);
+    EXPECT_EQ(other.get<Sprite>()->order, 30);
+    driver.move_to(kLetGo);
+    driver.release();
+    EXPECT_NEAR(other.position().x, kLetGo.x, 1e-3f);
+    EXPECT_NEAR(other.position().y, kLetGo.y, 1e-3f);
+    EXPECT_EQ(count("sound", "object", "ClickSound"), clicks);
+    EXPECT_FLOAT_EQ(alpha("Arrow2"), 1.0f);
+}
+
 TEST_F(Scene3Test, AZoneOnAnObjectOfAnotherNameIsInert) {
     choose(1);
     open_first_valve();

@@ -14,8 +14,8 @@
 #include "platform/particle_effect.hpp"
 #include "platform/sprite.hpp"
 #include "platform/sprite_animator.hpp"
-#include "scenes/scene2.hpp"
 #include "scene_fixture.hpp"
+#include "scenes/scene2.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

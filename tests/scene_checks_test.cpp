@@ -39,8 +39,8 @@ TEST_P(NamedObjectsTest, NamesTheControllerFieldOrTheButtonThatMisses) {
     // The real file is valid: whatever fails now is the one change.
     const auto good = load_scene_file(assets, c.scene, catalog);
     ASSERT_TRUE(std::holds_alternative<SceneDesc>(good));
-    const auto result = parse_scene(text, std::string("scenes/") + c.scene + ".json", c.scene,
-                                    assets, catalog);
+    const auto result =
+        parse_scene(text, std::string("scenes/") + c.scene + ".json", c.scene, assets, catalog);
     ASSERT_TRUE(std::holds_alternative<std::vector<AssetError>>(result)) << "loaded anyway";
     bool found = false;
     for (const AssetError& e : std::get<std::vector<AssetError>>(result)) {
@@ -61,26 +61,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A renamed object that a controller binds to by name.
         NamedObjectCase{"RenamedWaterLayer", "scene2", R"("name": "WaterLayer")",
-                    R"("name": "WaterLayr")", "scene2", "field 'WaterLayer'",
-                    "no object named 'WaterLayer'"},
-        NamedObjectCase{"RenamedCamera", "scene2", R"("name": "Main Camera")", R"("name": "Camera")",
-                    "scene2", "field 'MainCamera'", "no object named 'Main Camera'"},
+                        R"("name": "WaterLayr")", "scene2", "field 'WaterLayer'",
+                        "no object named 'WaterLayer'"},
+        NamedObjectCase{"RenamedCamera", "scene2", R"("name": "Main Camera")",
+                        R"("name": "Camera")", "scene2", "field 'MainCamera'",
+                        "no object named 'Main Camera'"},
         // A numbered object the script computes from its range.
-        NamedObjectCase{"RenamedThirdBottle", "scene2", R"("name": "Bottle3")", R"("name": "Bottle03")",
-                    "scene2", "component 'scene2'", "'Bottle3'"},
+        NamedObjectCase{"RenamedThirdBottle", "scene2", R"("name": "Bottle3")",
+                        R"("name": "Bottle03")", "scene2", "component 'scene2'", "'Bottle3'"},
         // The cheers every controller draws from.
         NamedObjectCase{"MissingCheerPrefab", "scene1", R"({"prefab": "cheers"},)", "", "scene1",
-                    "component 'scene1'", "'TaskSound1'"},
+                        "component 'scene1'", "'TaskSound1'"},
         // The zone's controller, reached by the scene's name.
         NamedObjectCase{"RenamedController", "scene1", R"("name": "scene1")", R"("name": "Scene1")",
-                    "BeltCollider", "field 'Controller'", "no object named 'scene1'"},
+                        "BeltCollider", "field 'Controller'", "no object named 'scene1'"},
         // A button message the receiver cannot answer.
         NamedObjectCase{"MisspelledValveMessage", "scene2", R"("TouchUp": "GolButton")",
-                    R"("TouchUp": "GoldButton")", "Gol1", "field 'TouchUp'",
-                    "no component on 'scene2' has an operation 'GoldButton'"},
+                        R"("TouchUp": "GoldButton")", "Gol1", "field 'TouchUp'",
+                        "no component on 'scene2' has an operation 'GoldButton'"},
         // The end of the scene needs its values.
         NamedObjectCase{"NoEndSound", "scene2", R"("EndSound": "TaskSound3",)", "", "scene2",
-                    "field 'EndSound'", "must be set"}),
+                        "field 'EndSound'", "must be set"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

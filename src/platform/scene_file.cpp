@@ -74,8 +74,7 @@ AssetCatalog AssetCatalog::scan(const fs::path& assets_root) {
 }
 
 bool Manifest::listed(std::string_view name) const {
-    return position_of(name) >= 0 ||
-           std::find(extras.begin(), extras.end(), name) != extras.end();
+    return position_of(name) >= 0 || std::find(extras.begin(), extras.end(), name) != extras.end();
 }
 
 int Manifest::position_of(std::string_view name) const {
@@ -871,8 +870,8 @@ ManifestResult load_manifest(const fs::path& assets_root) {
                 if (!s.is_string() || s.str().empty()) {
                     errors.push_back({file, "", where, "expected a scene name"});
                 } else if (m.listed(s.str())) {
-                    errors.push_back(
-                        {file, "", where, "scene \"" + std::string(s.str()) + "\" is listed twice"});
+                    errors.push_back({file, "", where,
+                                      "scene \"" + std::string(s.str()) + "\" is listed twice"});
                 } else {
                     m.extras.emplace_back(s.str());
                 }

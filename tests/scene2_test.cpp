@@ -9,8 +9,8 @@
 #include "input/touch_button.hpp"
 #include "platform/animation.hpp"
 #include "platform/audio_source.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/box_collider.hpp"
-#include "platform/driver.hpp"
 #include "platform/particle_effect.hpp"
 #include "platform/sprite.hpp"
 #include "platform/sprite_animator.hpp"
@@ -329,6 +329,38 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     driver.tap("Next");
     driver.advance(0.1);
     EXPECT_EQ(count("load", "scene", "scene3"), 1);
+}
+
+TEST_F(Scene2Test, TheBowlCheersAsItTakesABottleWhichSpringsUprightAfterPouring) {
+    open_water();
+    take_lid(1, "Lid1");
+    const double taken = pour(1);
+    auto at_taken = [&](const std::string& prefix, const std::string& ev) {
+        return driver
+            .first(ev,
+                   [&](const nlohmann::json& j) {
+                       return j.value("object", std::string()).rfind(prefix, 0) == 0 &&
+                              std::abs(j["t"].get<double>() - taken) < 1e-4;
+                   })
+            .has_value();
+    };
+    EXPECT_TRUE(at_taken("TaskSound", "sound")) << "a cheer as the bowl takes the bottle";
+    EXPECT_TRUE(at_taken("Hit", "particles"));
+
+    // Tipped to -80 degrees, it pours for 3.5 s, then swings back to upright with an out-elastic
+    // spring: past upright and back, before it settles at 0.
+    GameObject& bottle = object("Bottle1");
+    when([&] { return object("Layer1").local_scale().x == 1.0f; }, 6);
+    float past_upright = 0;
+    for (int f = 0; f < 70; ++f) {
+        driver.frames(1);
+        const float z = std::fmod(bottle.euler().z + 360.0f, 360.0f);
+        if (z > 0 && z < 90) {
+            past_upright = std::max(past_upright, z);
+        }
+    }
+    EXPECT_GT(past_upright, 1.0f) << "the spring overshoots upright";
+    EXPECT_NEAR(std::fmod(bottle.euler().z + 360.0f, 360.0f), 0.0f, 1e-2f);
 }
 
 TEST_F(Scene2Test, OnlyBottlesOnTheNamedBowlAreTaken) {

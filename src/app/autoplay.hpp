@@ -4,9 +4,7 @@
 //
 // Each frame, when it is not busy with a tap or a drag, it looks at the scene:
 //   1. a live control (an active, visible object whose TouchButton and BoxCollider are enabled and
-//      that nothing covers) is tapped, the one nearest a shown hint arrow ("Arrow…") first; a
-//      free choice (no hint shown, several controls sending one message, like the slime colours)
-//      is drawn from the run's seeded random;
+//      that nothing covers) is tapped, the one nearest a shown hint arrow ("Arrow…") first;
 //   2. else an item with a drag component and an enabled collider is carried along a smooth path
 //      to the centre of an enabled trigger zone; when it is let go still holding its drag
 //      component the zone did not want it, and the next zone (then the next item) is tried;
@@ -31,7 +29,6 @@ class BoxCollider;
 class Engine;
 class GameObject;
 struct PointerState;
-class TouchButton;
 
 class Autoplay {
 public:
@@ -45,12 +42,13 @@ private:
     // What the virtual pointer is busy with; each frame of it emits one pointer state.
     struct Action {
         Phase phase = Phase::Idle;
-        ObjectId target;      // the control tapped or the item carried
-        ObjectId zone;        // the trigger zone the item is carried to
-        Vec3 from{}, to{};    // world points of the drag path
-        double started = 0;   // game seconds
-        double duration = 0;  // game seconds the tap is held or the path takes
-        bool pressed = false; // the press frame has been emitted
+        ObjectId target;        // the control tapped or the item carried
+        ObjectId zone;          // the trigger zone the item is carried to
+        Vec3 from{}, to{};      // world points of the drag path
+        double started = 0;     // game seconds
+        double duration = 0;    // game seconds the tap is held or the path takes
+        bool pressed = false;   // the press frame has been emitted
+        double pause_after = 0; // game seconds before the next move once a tap is done
     };
 
     // Where a control or item was last seen, to tell when it has stopped moving.
@@ -67,17 +65,17 @@ private:
     void notice_scene(double now);
     void decide(double now);
     bool try_tap(double now, bool exits);
+    // A live control that could be tapped now, and how far it is from the nearest shown arrow.
+    struct TapChoice {
+        GameObject* object;
+        Vec2 point; // screen pixels
+        float score;
+    };
+    // Which of the live controls to tap, and the pause after the tap.
+    std::pair<TapChoice, double> choose_tap(const std::vector<TapChoice>& choices);
     bool try_drag(double now);
     void step_action(double now, PointerState& out);
     void finish_action(double now, double pause);
-
-    // A control that could be tapped now, and where.
-    struct FreeChoice {
-        TouchButton* button;
-        Vec2 point;
-    };
-    // Which of several equally near controls to tap: see autoplay.cpp.
-    FreeChoice free_choice(const std::vector<FreeChoice>& ties);
 
     // The screen point of a collider's centre, if it is inside the camera's picture and a press
     // there would land on it (nothing in front of it).

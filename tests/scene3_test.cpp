@@ -507,10 +507,7 @@ TEST_F(Scene3Test, TheThirdValveDrainsTheSlimesAndTheNextButtonLoadsScene4) {
     EXPECT_NEAR(object("Next").position().y, -3.0f, 1e-4f);
     tap("Next", "NextButton", -1);
     driver.frames(1);
-    // (Requested by name; until scene 4 is built the request is reported as an error.)
-    const auto requests = driver.events("load");
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().value("scene", std::string()), "scene4");
+    EXPECT_EQ(driver.loads(), (std::vector<std::string>{"scene4"}));
     EXPECT_EQ(GameManager::Instance().ColorSelect, 3) << "the colour outlives the scene";
 }
 

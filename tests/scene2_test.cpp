@@ -477,7 +477,7 @@ TEST(Scene2Autoplay, CommandLinePlaysScenes1And2ThroughToScene3) {
             ++filled;
         }
     }
-    EXPECT_EQ(scenes, (std::vector<std::string>{"scene1", "scene2"}));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"scene1", "scene2", "scene3"}));
     EXPECT_EQ(loads, (std::vector<std::string>{"scene2", "scene3"}));
     EXPECT_EQ(poured, 4);
     EXPECT_GE(filled, 4); // scene 1's pop-up plays it once too

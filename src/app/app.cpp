@@ -46,7 +46,9 @@ int check_assets(const fs::path& assets) {
         return 1;
     }
     std::size_t problems = 0;
-    for (const auto& name : engine.manifest().scenes) {
+    std::vector<std::string> scenes = engine.manifest().scenes;
+    scenes.insert(scenes.end(), engine.manifest().extras.begin(), engine.manifest().extras.end());
+    for (const auto& name : scenes) {
         auto result = engine.read_scene(name);
         if (auto* errors = std::get_if<std::vector<AssetError>>(&result)) {
             print_errors(*errors);
@@ -58,7 +60,7 @@ int check_assets(const fs::path& assets) {
                      assets.string().c_str());
         return 1;
     }
-    std::printf("all %zu scenes of the build are valid\n", engine.manifest().scenes.size());
+    std::printf("all %zu scenes of the build are valid\n", scenes.size());
     return 0;
 }
 
@@ -145,7 +147,7 @@ int run_app(const std::vector<std::string>& args) {
     });
     std::unique_ptr<Autoplay> autoplay;
     if (opt.autoplay) {
-        autoplay = std::make_unique<Autoplay>(engine);
+        autoplay = std::make_unique<Autoplay>(engine, opt.autoplay_end);
         engine.set_input_filter([&](PointerState& pointer) { autoplay->drive(pointer); });
     }
     const std::string first = opt.scene.empty() ? engine.manifest().scenes.front() : opt.scene;
@@ -191,6 +193,10 @@ int run_app(const std::vector<std::string>& args) {
             return 1;
         }
         if (opt.seconds && engine.clock().time >= *opt.seconds) {
+            break;
+        }
+        // Played to its end: a headless run has nothing more to show.
+        if (opt.headless && autoplay && autoplay->finished()) {
             break;
         }
     }

@@ -2,6 +2,7 @@
 // naming the flag, and main prints it with the usage and exits with status 2.
 #pragma once
 
+#include "app/autoplay.hpp"
 #include "platform/math.hpp"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct Options {
     bool headless = false;
     bool check_assets = false;
     bool autoplay = false;
+    AutoplayEnd autoplay_end = AutoplayEnd::Stay; // what autoplay does at the end of the game
     bool stats = false;            // print frame times, load times and peak memory at the end
     std::string scene;             // "" = the build's first scene
     std::optional<double> seconds; // stop after this much game time

@@ -84,6 +84,15 @@ struct SceneDesc {
 
 using SceneLoadResult = std::variant<SceneDesc, std::vector<AssetError>>;
 
+// The checks that need the whole scene: binds the reference fields the file left unset to the
+// objects of their names, and checks every component's declared names and scene checks. Adds
+// what it finds to `errors`.
+void bind_and_check_scene(SceneDesc& scene, std::vector<AssetError>& errors);
+// The value a component's description sets for a field, or null.
+const FieldValue* field_value(const ComponentDesc& component, std::string_view field);
+// The component's description of that type on the object, or null.
+const ComponentDesc* component_of(const ObjectDesc& object, std::string_view type);
+
 // Reads and validates one scene. `assets_root` holds scenes/ and prefabs/.
 SceneLoadResult load_scene_file(const std::filesystem::path& assets_root, const std::string& name,
                                 const AssetCatalog& catalog);
@@ -92,10 +101,13 @@ SceneLoadResult parse_scene(const std::string& text, const std::string& file,
                             const std::string& name, const std::filesystem::path& assets_root,
                             const AssetCatalog& catalog);
 
-// The build's scene list, in order.
+// The build's scene list, in order, and the extra scenes outside the game's flow (the engine's
+// demo), loadable by name only.
 struct Manifest {
     std::vector<std::string> scenes;
-    int position_of(std::string_view name) const; // -1 when not listed
+    std::vector<std::string> extras;
+    int position_of(std::string_view name) const; // -1 when not in `scenes`
+    bool listed(std::string_view name) const;     // in `scenes` or in `extras`
 };
 using ManifestResult = std::variant<Manifest, std::vector<AssetError>>;
 ManifestResult load_manifest(const std::filesystem::path& assets_root);

@@ -80,8 +80,6 @@ public:
     void forget_scaled();
     // Forgets the scaled copies of one picture (by its id), made or asked for: it goes.
     void forget(std::uint64_t image_id);
-    // Bytes held by scaled copies.
-    std::size_t scaled_bytes() const { return scaled_bytes_; }
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -226,14 +226,6 @@ void SdlPainter::prefetch(const Names& names, bool urgent) {
     }
 }
 
-std::size_t SdlPainter::picture_bytes() const {
-    std::size_t bytes = 0;
-    for (const auto& [name, t] : pictures_) {
-        bytes += static_cast<std::size_t>(t.width) * static_cast<std::size_t>(t.height) * 4;
-    }
-    return bytes;
-}
-
 TTF_Font* SdlPainter::font(bool bold) {
     const int i = bold ? 1 : 0;
     if (!fonts_[i] && !font_failed_[i]) {

@@ -46,9 +46,6 @@ public:
     // Pictures drawn since keep_only() that neither it nor prefetch() was told of (chosen by
     // code); the list starts empty again.
     Names take_unannounced() { return std::exchange(unannounced_, {}); }
-    // Pictures held now (textures or pixels), and their bytes.
-    std::size_t pictures_held() const { return pictures_.size(); }
-    std::size_t picture_bytes() const;
 
     // The pixel size a text item comes out at; (0, 0) when its font cannot be read.
     Vec2 measure_text(const DrawItem& text);

@@ -198,6 +198,50 @@ TEST(CompositorTest, NothingLandsOutsideTheClipAndBarsCoverIt) {
     }
 }
 
+// One frame of a sequence: a red and a green picture at places, a tint, a background and a clip.
+struct Scene {
+    float red_x, green_x;
+    Color tint;
+    Color background;
+    float clip_w;
+};
+
+// A frame kept from the last one where nothing changed, and drawn again wherever something did,
+// is exactly the frame a compositor that never drew before makes of the same scene.
+TEST(CompositorTest, AFrameReusingUnchangedTilesEqualsOneDrawnAfresh) {
+    PremultipliedImage red = image(3, 3, std::vector<std::uint32_t>(9, kRed));
+    PremultipliedImage green = image(2, 2, std::vector<std::uint32_t>(4, 0x8000ff00u));
+    red.id = 1;
+    green.id = 2;
+    const Color half{1, 1, 1, 0.5f};
+    const Scene scenes[] = {
+        {10, 300, {1, 1, 1, 1}, kBackground, 600},
+        {10, 300, {1, 1, 1, 1}, kBackground, 600}, // the same again
+        {12, 300, {1, 1, 1, 1}, kBackground, 600}, // red moved within its tile
+        {12, 300, half, kBackground, 600},         // red tinted
+        {12, 300, half, kBackground, 600},
+        {12, 520, half, kBackground, 600},  // green moved to another tile
+        {12, 520, half, {1, 0, 0, 1}, 600}, // another background
+        {12, 520, half, {1, 0, 0, 1}, 400}, // a narrower clip
+        {12, 520, half, {1, 0, 0, 1}, 400},
+    };
+    const auto draw = [&](Compositor& comp, const Scene& sc) {
+        comp.begin(600, 200, sc.background);
+        comp.set_clip({0, 0, sc.clip_w, 200});
+        comp.draw(red, quad(sc.red_x, 20, 3, 3, sc.tint));
+        comp.draw(green, quad(sc.green_x, 150, 2, 2));
+        comp.fill({sc.clip_w, 0, 600 - sc.clip_w, 200}, {0, 1, 0, 1});
+        comp.finish();
+        return std::vector<std::uint32_t>(comp.pixels(), comp.pixels() + 600 * 200);
+    };
+    Compositor reused;
+    for (std::size_t i = 0; i < std::size(scenes); ++i) {
+        Compositor fresh;
+        EXPECT_EQ(draw(reused, scenes[i]), draw(fresh, scenes[i])) << "frame " << i;
+        reused.end_frame();
+    }
+}
+
 TEST(CompositorTest, AScaledCopyIsMadeWhenAskedForAndDrawnFromThen) {
     // Opaque red left half, transparent right half, drawn at a quarter of its width.
     std::vector<std::uint32_t> texels(16 * 2, 0);

@@ -429,12 +429,15 @@ std::size_t Compositor::ScaledHash::operator()(const ScaledKey& k) const {
 }
 
 void Compositor::begin(int width, int height, Color background) {
+    if (std::max(0, width) != width_ || std::max(0, height) != height_) {
+        std::fill(tile_known_.begin(), tile_known_.end(), false);
+    }
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     frame_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-    const std::uint32_t bg = 0xff000000u | channel(background.r) << 16 |
-                             channel(background.g) << 8 | channel(background.b);
-    std::fill(frame_.begin(), frame_.end(), bg);
+    background_ = 0xff000000u | channel(background.r) << 16 | channel(background.g) << 8 |
+                  channel(background.b);
+    fresh_ = true;
     clip_ = frame_clip_ = {0, 0, width_, height_};
     queue_.clear();
     tiles_across_ = (width_ + kTileWidth - 1) / kTileWidth;
@@ -442,6 +445,8 @@ void Compositor::begin(int width, int height, Color background) {
                               static_cast<std::size_t>((height_ + kTileHeight - 1) / kTileHeight);
     if (tiles_.size() != tiles) {
         tiles_.resize(tiles);
+        tile_signatures_.assign(tiles, 0);
+        tile_known_.assign(tiles, false);
     }
     for (auto& bin : tiles_) {
         bin.clear();
@@ -449,8 +454,33 @@ void Compositor::begin(int width, int height, Color background) {
 }
 
 void Compositor::set_clip(const ScreenRect& clip) {
-    finish();
+    if (!queue_.empty()) {
+        finish();
+    }
     clip_ = frame_clip_ = intersect(to_pixels(clip, height_), {0, 0, width_, height_});
+}
+
+std::uint64_t Compositor::tile_signature(const std::vector<std::uint32_t>& bin, bool& known) const {
+    // FNV-1a over what decides the tile's pixels: background, clip and every quad drawn into it.
+    std::uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            h = (h ^ p[i]) * 1099511628211ull;
+        }
+    };
+    mix(&background_, sizeof background_);
+    mix(&frame_clip_, sizeof frame_clip_);
+    known = true;
+    for (const std::uint32_t i : bin) {
+        const Queued& q = queue_[i];
+        known = known && q.image->id != 0; // an image without an id may change under its pointer
+        mix(&q.image->id, sizeof q.image->id);
+        mix(q.corners.data(), sizeof q.corners);
+        mix(q.uv.data(), sizeof q.uv);
+        mix(q.tint, sizeof q.tint);
+    }
+    return h;
 }
 
 void Compositor::fill(const ScreenRect& rect, Color color) {
@@ -557,6 +587,8 @@ void Compositor::make_scaled(double budget_seconds) {
         }
         it->second.image = resample(*it->second.source, it->second.part, key.w, key.h);
         it->second.source = nullptr;
+        // Quads that sampled the picture itself are drawn from the copy from now on.
+        std::fill(tile_known_.begin(), tile_known_.end(), false);
         if (std::chrono::duration<double>(Clock::now() - start).count() >= budget_seconds) {
             break;
         }
@@ -605,18 +637,42 @@ void Compositor::draw(const PremultipliedImage& image, const DrawItem& item) {
 }
 
 void Compositor::finish() {
-    if (queue_.empty()) {
+    if (!fresh_ && queue_.empty()) {
         return;
     }
+    // The frame's first pass covers every tile: one whose background, clip and quads are those
+    // of the last frame keeps its pixels, the others are cleared and drawn. Later passes (after
+    // a fill or a new clip) draw over the tiles they touch.
+    const bool whole = fresh_;
+    fresh_ = false;
     const int tiles_down = (height_ + kTileHeight - 1) / kTileHeight;
     for (int ty = 0; ty < tiles_down; ++ty) {
         for (int tx = 0; tx < tiles_across_; ++tx) {
-            auto& bin = tiles_[static_cast<std::size_t>(ty * tiles_across_ + tx)];
-            if (bin.empty()) {
+            const auto t = static_cast<std::size_t>(ty * tiles_across_ + tx);
+            auto& bin = tiles_[t];
+            const PixelRect area =
+                intersect({tx * kTileWidth, ty * kTileHeight, kTileWidth, kTileHeight},
+                          {0, 0, width_, height_});
+            if (whole) {
+                bool known = false;
+                const std::uint64_t signature = tile_signature(bin, known);
+                if (known && tile_known_[t] && tile_signatures_[t] == signature) {
+                    bin.clear();
+                    continue;
+                }
+                tile_signatures_[t] = signature;
+                tile_known_[t] = known;
+                for (int y = area.y; y < area.y + area.h; ++y) {
+                    std::uint32_t* row =
+                        frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + area.x;
+                    std::fill(row, row + area.w, background_);
+                }
+            } else if (bin.empty()) {
                 continue;
+            } else {
+                tile_known_[t] = false;
             }
-            clip_ = intersect({tx * kTileWidth, ty * kTileHeight, kTileWidth, kTileHeight},
-                              frame_clip_);
+            clip_ = intersect(area, frame_clip_);
             for (const std::uint32_t i : bin) {
                 draw_now(queue_[i]);
             }

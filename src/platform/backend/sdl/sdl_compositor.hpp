@@ -65,7 +65,8 @@ public:
     // blended into it; `image` must live until then.
     void draw(const PremultipliedImage& image, const DrawItem& item);
     // Draws everything still waiting. pixels() and read_rgba() show the frame as of the last
-    // finish().
+    // finish(). A tile whose background, clip and quads are the same as in the last frame keeps
+    // its pixels instead of being drawn again: an idle screen costs almost nothing.
     void finish();
     // Forgets scaled copies that were not used for a while.
     void end_frame();
@@ -113,6 +114,9 @@ private:
 
     // Drops the scaled copies (made or asked for) that `doomed(key, copy)` picks.
     template <class Doomed> void drop_scaled_if(Doomed doomed);
+    // What decides a tile's pixels in the frame's first pass; `known` is false when an image
+    // without an id is drawn into it (it may change unseen).
+    std::uint64_t tile_signature(const std::vector<std::uint32_t>& bin, bool& known) const;
     // Draws `q` inside clip_.
     void draw_now(const Queued& q);
     void draw_upright(const PremultipliedImage& image, const PixelRect& src, const PixelRect& dst,
@@ -135,6 +139,10 @@ private:
     PixelRect frame_clip_;      // as set_clip left it
     std::vector<Queued> queue_; // drawn at finish(), reused
     std::vector<std::vector<std::uint32_t>> tiles_; // per tile, the queue entries touching it
+    std::vector<std::uint64_t> tile_signatures_;    // per tile, as its pixels were last drawn
+    std::vector<bool> tile_known_;                  // per tile, whether its signature holds
+    std::uint32_t background_ = 0xff000000u;        // this frame's clear colour
+    bool fresh_ = false;                            // begun, and its first pass not run yet
     int tiles_across_ = 0;
     std::vector<std::uint32_t> row_; // one row of sampled texels, reused
     std::vector<int> columns_;       // texel column of each destination column, reused

@@ -139,6 +139,9 @@ void once_per_renderer(benchmark::internal::Benchmark* b) {
 // From start to the exit after its first presented frame (--seconds 0 runs one frame): the
 // whole process, loader, window, renderer, engine, consent screen and its pictures.
 void BM_ColdStartToFirstPresent(benchmark::State& state) {
+    // A display's first client pays for its keymap and the first run for the page cache: one
+    // run first, not timed, so that the figure is the game's own start.
+    run_game({"--seconds", "0"}, state.range(0) != 0);
     std::string label;
     for (auto _ : state) {
         const Run run = run_game({"--seconds", "0"}, state.range(0) != 0);

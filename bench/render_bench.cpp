@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gloop {
 namespace {
@@ -84,13 +85,34 @@ void BM_Frame(benchmark::State& state) {
     }
     auto engine = make_engine(*backend);
     fill(*engine, state.range(0) != 0);
+    // Every sprite steps a pixel sideways each frame, as in a busy scene: no part of the frame
+    // stays as it was, so the compositor cannot keep any of it.
+    std::vector<GameObject*> sprites;
+    engine->for_each_object([&](GameObject& o) {
+        if (o.get<Sprite>()) {
+            sprites.push_back(&o);
+        }
+    });
+    const auto step = [&](float dx) {
+        for (GameObject* o : sprites) {
+            Vec3 p = o->local_position();
+            p.x += dx;
+            o->set_local_position(p);
+        }
+    };
     engine->run_frame(); // pictures load on first use
+    for (int i = 0; i < 300; ++i) {
+        engine->run_frame(); // and their scaled copies are made over the first frames
+    }
+    float dx = 1.0f / 80; // a pixel of a 1280 x 800 window
     for (auto _ : state) {
+        step(dx);
+        dx = -dx;
         engine->run_frame();
     }
     state.SetItemsProcessed(state.iterations() * kSprites);
     state.SetLabel(std::string(state.range(0) != 0 ? "2000 turned sprites, " : "2000 sprites, ") +
-                   describe_display(*backend));
+                   "all moving, " + describe_display(*backend));
 }
 BENCHMARK(BM_Frame)
     ->ArgNames({"turned", "software"})

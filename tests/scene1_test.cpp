@@ -217,12 +217,24 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     EXPECT_TRUE(scene2_requested());
 }
 
-TEST_F(Scene1Test, NextTappedWhereTheSceneShowsItLoadsScene2AtOnce) {
+TEST_F(Scene1Test, TheLiveNextButtonWaitsOffScreenSoTheSceneCannotBeSkipped) {
     driver.advance(0.3);
+    GameObject* next = driver.find("Next");
+    ASSERT_TRUE(next->get<TouchButton>()->enabled());
+    ASSERT_TRUE(next->get<BoxCollider>()->enabled());
+    const Vec2 at = driver.world_to_screen(next->position());
+    EXPECT_GE(at.x, driver.backend().screen_size().x) << "parked right of the picture";
+    // Aimed at the button, by mouse and by finger, and along the screen's right edge.
     driver.tap("Next");
-    driver.advance(0.1);
-    EXPECT_TRUE(scene2_requested());
-    EXPECT_EQ(count("call", "operation", "NextCome"), 0);
+    driver.touch_begin(0, {next->position().x, next->position().y});
+    driver.touch_end(0);
+    for (float y = 0; y < driver.backend().screen_size().y; y += 40) {
+        driver.press_screen({driver.backend().screen_size().x - 1, y});
+        driver.release();
+    }
+    driver.advance(0.5);
+    EXPECT_FALSE(scene2_requested());
+    EXPECT_EQ(count("press", "object", "Next"), 0);
 }
 
 TEST_F(Scene1Test, HoldingInPlaceFlattensTheItemAndReleaseRestoresItsRest) {

@@ -31,7 +31,7 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 // A completion lands in the frame its tween ends or the next one.
-constexpr double kSlack = 2 * kFrame + 1e-6;
+constexpr double kSlack = 1e-6;
 // Where a child lets a bottle go: the middle of the bowl (world units).
 constexpr Vec2 kBowl{-6.4f, -1.5f};
 // The bowl zone's point, and the poured bottle's place 2.25 to the left and 1 above it.
@@ -54,6 +54,7 @@ protected:
         }
         driver.frames(1);
         controller = driver.component<scene2>("scene2");
+        started = driver.time();
         ASSERT_NE(controller, nullptr);
     }
 
@@ -147,6 +148,7 @@ protected:
 
     Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
     scene2* controller = nullptr;
+    double started = 0; // game time of the frame the scene started in
 };
 
 TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
@@ -162,13 +164,14 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     // Intro: 1 s still, a 3 s pan to the bowl, 1 s more, then the first valve.
     driver.advance(0.95 - driver.time());
     EXPECT_FLOAT_EQ(camera_x(), 0.0f);
+    // The scene's start runs in its first frame: every time below counts from there.
     const double panned = when([&] { return camera_x() == -6.4f; }, 4);
-    EXPECT_NEAR(panned, 4.0, kSlack);
+    EXPECT_NEAR(panned - started, 4.0, kSlack);
     driver.advance(4.9 - driver.time());
     EXPECT_FALSE(live("Gol1"));
     EXPECT_FLOAT_EQ(alpha("Arrow1"), 0.0f);
     const double water_live = when([&] { return live("Gol1"); }, 1);
-    EXPECT_NEAR(water_live, 5.0, kSlack);
+    EXPECT_NEAR(water_live - started, 5.0, kSlack);
     EXPECT_FLOAT_EQ(alpha("Arrow1"), 1.0f);
 
     // Water: 3 s of pouring, then the first bottle rides in with the belt under it.
@@ -183,8 +186,9 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_LT(half, 1.0f);
     driver.tap("Gol1"); // the wheel took its one tap
     GameObject& bottle1 = object("Bottle1");
+    // A move that starts in frame N is first seen moved in frame N + 1.
     const double rolling = when([&] { return bottle1.position().x > -15.2f + 1e-3f; }, 3);
-    EXPECT_NEAR(rolling - water_at, 3.0, kSlack);
+    EXPECT_NEAR(rolling - water_at, 3.0 + kFrame, kSlack);
     EXPECT_EQ(count("message", "name", "GolButton"), 1);
     EXPECT_FLOAT_EQ(object("WaterLayer").local_scale().y, 1.0f);
     EXPECT_FALSE(object("WaterSound1").get<AudioSource>()->playing());
@@ -192,7 +196,7 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_EQ(controller->counter, 1);
     EXPECT_EQ(object("belt").parent(), &bottle1);
     const double arrived = when([&] { return live("Lid1"); }, 2);
-    EXPECT_NEAR(arrived - rolling, 1.25, kSlack);
+    EXPECT_NEAR(arrived - water_at, 3.0 + 1.25, kSlack);
     EXPECT_FLOAT_EQ(bottle1.position().x, -11.0f);
     EXPECT_EQ(object("belt").parent(), nullptr);
     GameObject* lid_hint = bottle1.child(1);

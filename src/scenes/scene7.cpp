@@ -127,8 +127,8 @@ void scene7::describe(TypeBuilder<scene7>& t) {
 void scene7::start() {
     screen_setup(*this);
     // A controller left from an earlier visit has gone with its scene: this one takes its place.
-    if (!dynamic_cast<PackingTarget*>(engine().get(InstanceScene7))) {
-        InstanceScene7 = id();
+    if (!live(engine())) {
+        InstanceScene7(engine()) = id();
     }
     play_particles(get(EndP2));
     counter = 0;
@@ -139,12 +139,6 @@ void scene7::start() {
 
 void scene7::update() {
     orientation_lock(*this);
-}
-
-void scene7::on_destroy() {
-    if (InstanceScene7 == id()) {
-        InstanceScene7 = {};
-    }
 }
 
 GameObject* scene7::entry(const std::vector<ObjectRef>& list, int k) const {

@@ -41,7 +41,6 @@ public:
 
     void start() override;
     void update() override;
-    void on_destroy() override;
 
     void ConveyerPlay();
     void ConveyerStop();

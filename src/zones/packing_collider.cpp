@@ -20,12 +20,24 @@ constexpr float kSeatSeconds = 1.0f;
 constexpr float kSeatDelay = 0.2f;
 constexpr Vec3 kPackedScale{0.3f, 0.3f, 0.3f};
 
+struct Published {
+    ComponentId controller;
+};
+
 void set_order(GameObject& o, int order) {
     if (auto* sprite = o.get<Sprite>()) {
         sprite->order = order;
     }
 }
 } // namespace
+
+ComponentId& PackingTarget::InstanceScene7(Engine& engine) {
+    return engine.session<Published>().controller;
+}
+
+PackingTarget* PackingTarget::live(Engine& engine) {
+    return dynamic_cast<PackingTarget*>(engine.get(InstanceScene7(engine)));
+}
 
 void PackingCollider::describe(TypeBuilder<PackingCollider>& t) {
     describe_zone(t, "scene7");
@@ -45,7 +57,7 @@ void PackingCollider::on_trigger_enter(BoxCollider& other) {
     }
     log(" Collide with Packing Box the  Bottle is =" + bottle.name());
     // The slot is looked up before anything changes: without one the bottle stays the player's.
-    auto* target = dynamic_cast<PackingTarget*>(engine().get(PackingTarget::InstanceScene7));
+    PackingTarget* target = PackingTarget::live(engine());
     GameObject* slot = target ? target->bottle_slot(k) : nullptr;
     if (!slot) {
         log("no slot inside the box for " + bottle.name());

@@ -13,12 +13,17 @@
 
 namespace gloop {
 
+class Engine;
+
 // What the packing zone reads from the scene-7 controller. The controller publishes itself here
 // when its scene starts, so a zone reaches it without knowing the scenes.
 class PackingTarget {
 public:
-    // The live scene-7 controller (a component implementing this), set at its scene's start.
-    static inline ComponentId InstanceScene7;
+    // The published scene-7 controller (a component implementing this), a handle kept in the
+    // engine's session state: it looks up as null once that controller's scene has gone.
+    static ComponentId& InstanceScene7(Engine& engine);
+    // The published controller if it is still alive, else null.
+    static PackingTarget* live(Engine& engine);
     // Bottle k's slot inside the open box (entry k - 1 of BottlesInside); null when there is none.
     virtual GameObject* bottle_slot(int k) const = 0;
 

@@ -175,7 +175,7 @@ TEST_F(EngineTest, UnansweredMessageLogsOneLineAndDoesNothingElse) {
     EXPECT_FALSE(engine.send_message(*root, "Count"));
     EXPECT_TRUE(journal().empty());
     EXPECT_EQ(driver.logs().size(), 2u);
-    EXPECT_TRUE(driver.logged("SendMessage Nobody has no receiver on \"Root\"!"));
+    EXPECT_TRUE(driver.logged("send_message: \"Nobody\" has no receiver on \"Root\""));
     const auto msgs = driver.events("message");
     ASSERT_EQ(msgs.size(), 2u);
     EXPECT_EQ(msgs[0]["answered"], false);

@@ -14,6 +14,7 @@
 #include "platform/particle_effect.hpp"
 #include "platform/sprite.hpp"
 #include "platform/sprite_animator.hpp"
+#include "scene_fixture.hpp"
 #include "scenes/scene2.hpp"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,6 @@
 namespace gloop {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 // A completion lands in the frame its tween ends or the next one.
 constexpr double kSlack = 1e-6;
 // Where a child lets a bottle go: the middle of the bowl (world units).
@@ -46,74 +46,12 @@ std::string numbered(const std::string& base, int n) {
     return base + std::to_string(n);
 }
 
-class Scene2Test : public ::testing::Test {
+class Scene2Test : public SceneTest {
 protected:
     void SetUp() override {
-        for (const auto& e : driver.start("scene2")) {
-            ADD_FAILURE() << e.to_string();
-        }
-        driver.frames(1);
+        load("scene2");
         controller = driver.component<scene2>("scene2");
-        started = driver.time();
         ASSERT_NE(controller, nullptr);
-    }
-
-    GameObject& object(const std::string& name) {
-        GameObject* o = driver.find(name);
-        EXPECT_NE(o, nullptr) << name;
-        return *o;
-    }
-    bool live(const std::string& name) {
-        GameObject& o = object(name);
-        return o.get<TouchButton>()->enabled() && o.get<BoxCollider>()->enabled();
-    }
-    Color color(const std::string& name) { return object(name).get<Sprite>()->color; }
-    float alpha(const std::string& name) { return color(name).a; }
-    float alpha(GameObject* o) { return o->get<Sprite>()->color.a; }
-    float camera_x() { return object("Main Camera").position().x; }
-
-    int count(const std::string& ev, const std::string& key, const std::string& value) const {
-        int n = 0;
-        for (const auto& e : driver.events(ev)) {
-            n += e.value(key, std::string()) == value;
-        }
-        return n;
-    }
-    // Game time of the last event of a kind whose `key` is `value`; -1 when there is none.
-    double last_time(const std::string& ev, const std::string& key,
-                     const std::string& value) const {
-        double t = -1;
-        for (const auto& e : driver.events(ev)) {
-            if (e.value(key, std::string()) == value) {
-                t = e["t"].get<double>();
-            }
-        }
-        return t;
-    }
-    // Game time of the last message `name` sent with the argument `arg`.
-    double message_time(const std::string& name, int arg) const {
-        double t = -1;
-        for (const auto& e : driver.events("message")) {
-            if (e.value("name", std::string()) == name && e.value("arg", -1) == arg) {
-                t = e["t"].get<double>();
-            }
-        }
-        return t;
-    }
-    // Runs until `done`; the game time at which it first held.
-    double when(const std::function<bool()>& done, double max_seconds) {
-        EXPECT_TRUE(driver.run_until(done, max_seconds)) << "never happened";
-        return driver.time();
-    }
-    // Taps a control and returns when its message went out.
-    double tap(const std::string& control, const std::string& message, int arg) {
-        EXPECT_TRUE(live(control)) << control;
-        driver.tap(control);
-        // The touch button sends its message once it has shrunk back (0.05 s) after the release.
-        driver.advance(0.1);
-        const double t = message_time(message, arg);
-        EXPECT_GT(t, 0) << control << " sent no " << message;
-        return t;
     }
 
     // Waits for the first valve and opens it; returns when the first bottle has arrived.
@@ -146,9 +84,7 @@ protected:
         return taken;
     }
 
-    Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
     scene2* controller = nullptr;
-    double started = 0; // game time of the frame the scene started in
 };
 
 TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {

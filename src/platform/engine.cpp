@@ -80,7 +80,7 @@ Engine::~Engine() {
 
 void Engine::load_scene(std::string_view name) {
     const std::string scene(name);
-    if (manifest_.position_of(scene) < 0) {
+    if (!manifest_.listed(scene)) {
         load_errors_ = {
             {"scenes/manifest.json", "", "",
              "cannot load scene \"" + scene + "\": it is not in the build's scene list"}};
@@ -143,7 +143,7 @@ SceneLoadResult Engine::read_scene(const std::string& name) {
 }
 
 std::vector<AssetError> Engine::load_scene_now(const std::string& name) {
-    if (manifest_.position_of(name) < 0 && !manifest_.scenes.empty()) {
+    if (!manifest_.listed(name) && !manifest_.scenes.empty()) {
         load_errors_ = {
             {"scenes/manifest.json", "", "",
              "cannot load scene \"" + name + "\": it is not in the build's scene list"}};
@@ -708,7 +708,8 @@ bool Engine::send_message(GameObject& target, std::string_view name, std::option
         trace_event("message", std::move(f));
     }
     if (!answered) {
-        log("SendMessage " + std::string(name) + " has no receiver on \"" + target.name() + "\"!");
+        log("send_message: \"" + std::string(name) + "\" has no receiver on \"" + target.name() +
+            "\"");
     }
     return answered;
 }

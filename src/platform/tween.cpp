@@ -712,7 +712,7 @@ bool Tween::alive() const {
     return store_ && store_->find(index_, generation_);
 }
 
-void Tween::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+void Tween::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
     RoutineRecord& record = *h.promise().record;
     record.engine->register_external_wait(record, h);
     store_->await_by(index_, record.serial);
@@ -722,7 +722,7 @@ bool KeyedTween::alive() const {
     return store_ && store_->find(index_, generation_);
 }
 
-void KeyedTween::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+void KeyedTween::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
     RoutineRecord& record = *h.promise().record;
     record.engine->register_external_wait(record, h);
     store_->await_by(index_, record.serial);

@@ -9,8 +9,10 @@
 #include "platform/box_collider.hpp"
 #include "platform/driver.hpp"
 #include "platform/particle_effect.hpp"
+#include "platform/scene_file.hpp"
 #include "platform/sprite.hpp"
 #include "platform/sprite_animator.hpp"
+#include "scene_fixture.hpp"
 #include "scenes/scene7.hpp"
 #include "shell/game_manager.hpp"
 #include "zones/packing_collider.hpp"
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,25 +54,15 @@ int frames_of(double seconds) {
     return static_cast<int>(std::lround(seconds * kHz));
 }
 
-class Scene7Test : public ::testing::Test {
-public:
+class Scene7Test : public SceneTest {
+protected:
     void SetUp() override {
-        for (const auto& e : driver.start("scene7")) {
-            ADD_FAILURE() << e.to_string();
-        }
-        driver.frames(1);
+        load("scene7");
         controller = driver.component<scene7>("scene7");
         ASSERT_NE(controller, nullptr);
     }
 
-    GameObject& object(const std::string& name) {
-        GameObject* o = driver.find(name);
-        EXPECT_NE(o, nullptr) << name;
-        return *o;
-    }
     GameObject& bottle(int k) { return object(numbered("Bottle", k)); }
-    Color color(const std::string& name) { return object(name).get<Sprite>()->color; }
-    float alpha(const std::string& name) { return color(name).a; }
     int order(GameObject& o) { return o.get<Sprite>()->order; }
     int cap_order(GameObject& bottle) { return order(*bottle.child(0)); }
     GameManager& session() { return GameManager::Instance(); }
@@ -87,18 +80,11 @@ public:
         }
         return frame;
     }
-    int count(const std::string& ev, const std::string& key, const std::string& value) const {
-        int n = 0;
-        for (const auto& e : driver.events(ev)) {
-            n += e.value(key, std::string()) == value;
-        }
-        return n;
-    }
     int message_frame(const std::string& name) const { return frame_of("message", "name", name); }
     int now() { return static_cast<int>(driver.engine().clock().frame); }
     // Runs until `done`, failing if it never holds.
     void wait_for(const std::function<bool()>& done, double max_seconds) {
-        EXPECT_TRUE(driver.run_until(done, max_seconds)) << "never happened";
+        when(done, max_seconds);
     }
 
     // Waits until bottle k can be dragged and its drag has taken its resting place.
@@ -138,7 +124,6 @@ public:
         driver.frames(1);
     }
 
-    Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
     scene7* controller = nullptr;
 };
 
@@ -379,9 +364,10 @@ TEST_F(Scene7Test, TheNextButtonLandsThenCheersAndLoadsScene8) {
 
 // The packing zone acts only on its own object and the bottle in play, and a bottle it cannot
 // seat stays the player's.
+enum class Spoil { OtherNumber, RenamedZone, NoSlot };
 struct GateCase {
     const char* name;
-    std::function<void(Scene7Test&)> spoil;
+    Spoil spoil;
     bool logs_take; // the take is logged before the slot is looked up
 };
 
@@ -396,7 +382,17 @@ TEST_P(PackingGate, LeavesTheBottleDraggable) {
     wait_for_bottle(1);
     GameObject& b = bottle(1);
     const int rest = order(b);
-    c.spoil(*this);
+    switch (c.spoil) {
+    case Spoil::OtherNumber:
+        session().Counter = 2;
+        break;
+    case Spoil::RenamedZone:
+        object("PackingCollider").set_name("OldBox");
+        break;
+    case Spoil::NoSlot:
+        controller->BottlesInside.clear();
+        break;
+    }
     EXPECT_EQ(carry(b, kBox), -1);
     EXPECT_NE(b.get<DragScene7>(), nullptr);
     EXPECT_TRUE(b.get<BoxCollider>()->enabled());
@@ -408,10 +404,9 @@ TEST_P(PackingGate, LeavesTheBottleDraggable) {
 }
 
 const GateCase kGates[] = {
-    {"AnotherBottlesNumber", [](Scene7Test& t) { t.session().Counter = 2; }, false},
-    {"ZoneObjectOfAnotherName",
-     [](Scene7Test& t) { t.object("PackingCollider").set_name("OldBox"); }, false},
-    {"NoSlotForTheBottle", [](Scene7Test& t) { t.controller->BottlesInside.clear(); }, true},
+    {"AnotherBottlesNumber", Spoil::OtherNumber, false},
+    {"ZoneObjectOfAnotherName", Spoil::RenamedZone, false},
+    {"NoSlotForTheBottle", Spoil::NoSlot, true},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PackingGate, ::testing::ValuesIn(kGates),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -464,6 +459,55 @@ TEST_F(Scene7Test, ALaterVisitPublishesTheNewController) {
     wait_for([&] { return controller->counter == 2; }, 3);
     EXPECT_EQ(bottle(1).position(), (Vec3{-2, 1.2f, 0}));
 }
+
+// What the scene's code relies on, the loader checks: the real file with one thing broken each
+// fails with the object and the field that are wrong.
+struct BrokenCase {
+    const char* name;
+    const char* replace; // text of the real file ...
+    const char* with;    // ... replaced by this once
+    const char* object;  // the object the error names
+    const char* field;   // the field it names
+    const char* message; // part of its message
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BrokenScene7 : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenScene7, FailsToLoadNamingWhatIsWrong) {
+    const BrokenCase& c = GetParam();
+    const std::filesystem::path assets = GLOOP_BUILD_ASSETS;
+    const AssetCatalog catalog = AssetCatalog::scan(assets);
+    std::ifstream in(assets / "scenes" / "scene7.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find(c.replace);
+    ASSERT_NE(at, std::string::npos) << "the real file no longer holds " << c.replace;
+    text.replace(at, std::string(c.replace).size(), c.with);
+
+    const auto result = parse_scene(text, "scenes/scene7.json", "scene7", assets, catalog);
+    ASSERT_TRUE(std::holds_alternative<std::vector<AssetError>>(result)) << "loaded anyway";
+    std::string all;
+    bool found = false;
+    for (const AssetError& e : std::get<std::vector<AssetError>>(result)) {
+        found = found || (e.object == c.object && e.field.find(c.field) != std::string::npos &&
+                          e.message.find(c.message) != std::string::npos);
+        all += e.to_string() + "\n";
+    }
+    EXPECT_TRUE(found) << all;
+}
+
+const BrokenCase kBroken[] = {
+    {"BottlesOutOfOrder", R"(["Bottle1", "Bottle2",)", R"(["Bottle2", "Bottle1",)", "scene7",
+     "field 'Bottles'", "entry 0 must be \"Bottle1\""},
+    {"FiveSlots", R"("BottleInside5",)", "", "scene7", "field 'BottlesInside'", "six slots"},
+    {"NoDoorwayChild", R"({"name": "Doorway", "position": [0.315, -2.45]},)", "", "Bus/BusCollider",
+     "component 'BusCollider'", "must mark the doorway"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, BrokenScene7, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The command line: autoplay packs the six bottles and loads the box, and the Next tap asks for
 // "scene8".

@@ -18,17 +18,19 @@ constexpr std::size_t kDoorwayChild = 4;
 constexpr float kDoorwayShift = 2.0f;
 constexpr float kShrinkSeconds = 1.5f;
 
-// The bus (the zone's parent) must have the doorway child.
+// The bus (the zone's parent) must have a doorway child, another object than the zone itself.
 std::vector<SceneProblem> check_doorway(const SceneDesc& scene, int object, const ComponentDesc&) {
     const int parent = scene.objects[static_cast<std::size_t>(object)].parent;
-    std::size_t children = 0;
-    for (const ObjectDesc& o : scene.objects) {
-        children += parent >= 0 && o.parent == parent;
+    int doorway = -1;
+    std::size_t seen = 0;
+    for (std::size_t i = 0; parent >= 0 && i < scene.objects.size() && doorway < 0; ++i) {
+        if (scene.objects[i].parent == parent && seen++ == kDoorwayChild) {
+            doorway = static_cast<int>(i);
+        }
     }
-    if (parent < 0 || children <= kDoorwayChild) {
-        return {{"", "its parent needs at least " + std::to_string(kDoorwayChild + 1) +
-                         " children: child " + std::to_string(kDoorwayChild) +
-                         " marks the doorway"}};
+    if (doorway < 0 || doorway == object) {
+        return {{"", "its parent's child " + std::to_string(kDoorwayChild) +
+                         " must mark the doorway, and be another object than the zone"}};
     }
     return {};
 }

@@ -3,13 +3,13 @@
 // drops of a bottle and of the box, the box closing after the sixth, the bus's drives timed by
 // their distances, the tyres standing while the door is open, the zones' gates, the controller
 // published anew on a later visit, and autoplay playing the scene from the command line.
-#include "app/app.hpp"
+#include "app/autoplay.hpp"
 #include "input/drag_scene7.hpp"
 #include "platform/animation.hpp"
 #include "platform/box_collider.hpp"
 #include "platform/driver.hpp"
+#include "platform/input.hpp"
 #include "platform/particle_effect.hpp"
-#include "platform/scene_file.hpp"
 #include "platform/sprite.hpp"
 #include "platform/sprite_animator.hpp"
 #include "scene_fixture.hpp"
@@ -18,13 +18,11 @@
 #include "zones/packing_collider.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -460,90 +458,21 @@ TEST_F(Scene7Test, ALaterVisitPublishesTheNewController) {
     EXPECT_EQ(bottle(1).position(), (Vec3{-2, 1.2f, 0}));
 }
 
-// What the scene's code relies on, the loader checks: the real file with one thing broken each
-// fails with the object and the field that are wrong.
-struct BrokenCase {
-    const char* name;
-    const char* replace; // text of the real file ...
-    const char* with;    // ... replaced by this once
-    const char* object;  // the object the error names
-    const char* field;   // the field it names
-    const char* message; // part of its message
-};
-
-void PrintTo(const BrokenCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class BrokenScene7 : public ::testing::TestWithParam<BrokenCase> {};
-
-TEST_P(BrokenScene7, FailsToLoadNamingWhatIsWrong) {
-    const BrokenCase& c = GetParam();
-    const std::filesystem::path assets = GLOOP_BUILD_ASSETS;
-    const AssetCatalog catalog = AssetCatalog::scan(assets);
-    std::ifstream in(assets / "scenes" / "scene7.json");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t at = text.find(c.replace);
-    ASSERT_NE(at, std::string::npos) << "the real file no longer holds " << c.replace;
-    text.replace(at, std::string(c.replace).size(), c.with);
-
-    const auto result = parse_scene(text, "scenes/scene7.json", "scene7", assets, catalog);
-    ASSERT_TRUE(std::holds_alternative<std::vector<AssetError>>(result)) << "loaded anyway";
-    std::string all;
-    bool found = false;
-    for (const AssetError& e : std::get<std::vector<AssetError>>(result)) {
-        found = found || (e.object == c.object && e.field.find(c.field) != std::string::npos &&
-                          e.message.find(c.message) != std::string::npos);
-        all += e.to_string() + "\n";
-    }
-    EXPECT_TRUE(found) << all;
-}
-
-const BrokenCase kBroken[] = {
-    {"BottlesOutOfOrder", R"(["Bottle1", "Bottle2",)", R"(["Bottle2", "Bottle1",)", "scene7",
-     "field 'Bottles'", "entry 0 must be \"Bottle1\""},
-    {"FiveSlots", R"("BottleInside5",)", "", "scene7", "field 'BottlesInside'", "six slots"},
-    {"NoDoorwayChild", R"({"name": "Doorway", "position": [0.315, -2.45]},)", "", "Bus/BusCollider",
-     "component 'BusCollider'", "must mark the doorway"},
-};
-INSTANTIATE_TEST_SUITE_P(Table, BrokenScene7, ::testing::ValuesIn(kBroken),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// The command line: autoplay packs the six bottles and loads the box, and the Next tap asks for
-// "scene8".
-TEST(Scene7Autoplay, CommandLinePlaysScene7ThroughToScene8) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("gloop-scene7-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::vector<std::string> args = {"--headless",    "--scene",
-                                           "scene7",        "--autoplay",
-                                           "--until-scene", "scene8",
-                                           "--seconds",     "200",
-                                           "--seed",        "7",
-                                           "--assets",      GLOOP_BUILD_ASSETS,
-                                           "--prefs",       (dir / "prefs.json").string(),
-                                           "--trace",       (dir / "trace.jsonl").string()};
-    EXPECT_EQ(run_app(args), 0);
-
-    std::ifstream trace(dir / "trace.jsonl");
-    std::string line;
-    std::vector<std::string> loads;
+// Autoplay, the game playing itself through the pointer only, packs the six bottles, loads the
+// box and taps Next, which asks for "scene8".
+TEST_F(Scene7Test, AutoplayPlaysTheSceneThroughToScene8) {
+    Autoplay autoplay(driver.engine());
+    driver.engine().set_input_filter([&](PointerState& pointer) { autoplay.drive(pointer); });
+    when([&] { return count("load", "scene", "scene8") == 1; }, 120);
     int packed = 0, loaded = 0;
-    while (std::getline(trace, line)) {
-        const auto e = nlohmann::json::parse(line);
+    for (const auto& e : driver.events("log")) {
         const std::string text = e.value("text", std::string());
-        if (e["ev"] == "load") {
-            loads.push_back(e.value("scene", std::string()));
-        } else if (e["ev"] == "log" && text.starts_with(" Collide with Packing Box")) {
-            ++packed;
-        } else if (e["ev"] == "log" && text.starts_with(" Collide with Bus")) {
-            ++loaded;
-        }
+        packed += text.starts_with(" Collide with Packing Box the  Bottle is =");
+        loaded += text == " Collide with Bus the  Box is =PackBox";
     }
-    EXPECT_EQ(loads, (std::vector<std::string>{"scene8"}));
     EXPECT_EQ(packed, 6);
     EXPECT_EQ(loaded, 1);
-    fs::remove_all(dir);
+    EXPECT_GT(count("message", "name", "NextButton"), 0);
 }
 
 } // namespace

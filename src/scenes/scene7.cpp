@@ -9,12 +9,14 @@
 #include "platform/tween.hpp"
 #include "shell/game_manager.hpp"
 
+#include <functional>
 #include <string>
 
 namespace gloop {
 
 namespace {
 constexpr int kBottles = 6;
+constexpr int kTyres = 2;
 // Seconds of game time from the start to the first bottle.
 constexpr double kIntroPause = 1.0;
 // Each bottle slides along the belt to its waiting place by the box (world x).
@@ -66,17 +68,6 @@ std::vector<SceneProblem> check_lists(const SceneDesc& scene, int, const Compone
     return problems;
 }
 
-SpriteAnimator* animator_of(GameObject* o) {
-    if (!o) {
-        return nullptr;
-    }
-    auto* animator = o->get<SpriteAnimator>();
-    if (!animator) {
-        o->engine().log("scene object \"" + o->name() + "\" has no SpriteAnimator");
-    }
-    return animator;
-}
-
 void set_collider(GameObject* o, bool enabled) {
     if (!o) {
         return;
@@ -110,7 +101,7 @@ void scene7::describe(TypeBuilder<scene7>& t) {
     t.ref("PackingCollider", &scene7::PackingZone);
     t.ref("Bus", &scene7::Bus);
     t.ref("EndP2", &scene7::EndP2);
-    t.numbered("tyre", 1, 2);
+    t.numbered("tyre", 1, kTyres);
     t.scene_check(check_lists);
     t.op<&scene7::ConveyerPlay>("ConveyerPlay");
     t.op<&scene7::ConveyerStop>("ConveyerStop");
@@ -153,23 +144,25 @@ GameObject* scene7::bottle_slot(int k) const {
 }
 
 void scene7::ConveyerPlay() {
-    if (SpriteAnimator* a = animator_of(get(Belt))) {
-        a->play();
-    }
-    for (ObjectRef wheel : Wheels) {
-        if (GameObject* w = get(wheel)) {
-            keyed::resume(*w);
-        }
-    }
+    run_belt(true);
 }
 
 void scene7::ConveyerStop() {
-    if (SpriteAnimator* a = animator_of(get(Belt))) {
-        a->stop();
+    run_belt(false);
+}
+
+void scene7::run_belt(bool run) {
+    if (GameObject* belt = get(Belt)) {
+        if (auto* animator = belt->get<SpriteAnimator>()) {
+            run ? animator->play() : animator->stop();
+        } else {
+            log("scene object \"" + belt->name() + "\" has no SpriteAnimator");
+        }
     }
+    // The wheels spin by their own looping tweens; the belt only holds and releases them.
     for (ObjectRef wheel : Wheels) {
         if (GameObject* w = get(wheel)) {
-            keyed::pause(*w);
+            run ? keyed::resume(*w) : keyed::pause(*w);
         }
     }
 }
@@ -228,28 +221,30 @@ void scene7::drive_bus(float x, const char* arrived) {
     }
 }
 
-void scene7::BusIn() {
-    drive_bus(kBusStopX, "AddDragBox");
-    for (int i = 1; i <= 2; ++i) {
+void scene7::for_each_tyre(const std::function<void(GameObject&)>& act) {
+    for (int i = 1; i <= kTyres; ++i) {
         if (GameObject* tyre = find("tyre", i)) {
-            keyed::rotate_to(*tyre, {.z = kTyreAngle},
-                             {.speed = kTyreSpeed,
-                              .delay = kTyreDelay,
-                              .ease = Ease::Linear,
-                              .loop = LoopType::Loop});
+            act(*tyre);
         }
     }
+}
+
+void scene7::BusIn() {
+    drive_bus(kBusStopX, "AddDragBox");
+    for_each_tyre([](GameObject& tyre) {
+        keyed::rotate_to(tyre, {.z = kTyreAngle},
+                         {.speed = kTyreSpeed,
+                          .delay = kTyreDelay,
+                          .ease = Ease::Linear,
+                          .loop = LoopType::Loop});
+    });
 }
 
 void scene7::AddDragBox() {
     SoundPlay();
     ParticlePlay();
     // The bus stands while its door is open.
-    for (int i = 1; i <= 2; ++i) {
-        if (GameObject* tyre = find("tyre", i)) {
-            keyed::pause(*tyre);
-        }
-    }
+    for_each_tyre([](GameObject& tyre) { keyed::pause(tyre); });
     start_routine(open_door());
 }
 
@@ -279,11 +274,7 @@ Routine scene7::close_door() {
     SoundPlay();
     ParticlePlay();
     drive_bus(kBusGoneX, "NextCome");
-    for (int i = 1; i <= 2; ++i) {
-        if (GameObject* tyre = find("tyre", i)) {
-            keyed::resume(*tyre);
-        }
-    }
+    for_each_tyre([](GameObject& tyre) { keyed::resume(tyre); });
 }
 
 void scene7::SoundPlay() {

@@ -14,6 +14,7 @@
 #include "shell/scene_common.hpp"
 #include "zones/packing_collider.hpp"
 
+#include <functional>
 #include <vector>
 
 namespace gloop {
@@ -58,6 +59,8 @@ public:
 private:
     // Entry k-1 of a list of six, or null.
     GameObject* entry(const std::vector<ObjectRef>& list, int k) const;
+    void run_belt(bool run);
+    void for_each_tyre(const std::function<void(GameObject&)>& act);
     // The bus drives to (x, 0.33, 0) at a steady speed; `arrived` is called by name at the end.
     void drive_bus(float x, const char* arrived);
     Routine bring_bottle(int k);

@@ -8,7 +8,7 @@
 #include "effects/right_arrow_effect.hpp"
 #include "effects/up_arrow_effect.hpp"
 #include "fixtures/game/game_assets.hpp"
-#include "platform/driver.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/particle_effect.hpp"
 #include "platform/sprite.hpp"
 #include "platform/tween.hpp"

@@ -8,8 +8,8 @@
 #include "input/drag_scene1.hpp"
 #include "input/touch_button.hpp"
 #include "platform/animation.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/box_collider.hpp"
-#include "platform/driver.hpp"
 #include "platform/sprite.hpp"
 #include "shell/game_manager.hpp"
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "input/touch_button.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/box_collider.hpp"
-#include "platform/driver.hpp"
 #include "platform/sprite.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // One rule for when a duration ends, whatever starts it and from which phase of the frame, and
 // scripts that wait for tweens: a step that follows an awaited tween starts in the very frame a
 // completion would have started it, and a routine whose tween dies ends quietly.
-#include "platform/driver.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/tween.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "platform/engine.hpp"
+#include "platform/timing.hpp"
 
 #include "platform/animation_system.hpp"
 
@@ -267,7 +268,8 @@ void Engine::run_routines() {
     const std::size_t n = routines_.size();
     for (std::size_t i = 0; i < n; ++i) {
         RoutineRecord& r = *routines_[i];
-        if (r.finished || r.stopped || r.running || !r.resume_point) {
+        if (r.finished || r.stopped || r.running || !r.resume_point ||
+            r.wait == WaitKind::External) {
             continue;
         }
         if (clock_.frame <= r.wait_frame) {
@@ -275,9 +277,9 @@ void Engine::run_routines() {
         }
         bool due = true;
         if (r.wait == WaitKind::RealTime) {
-            due = clock_.real_time >= r.due;
+            due = time_reached(clock_.real_time, r.due);
         } else if (r.wait == WaitKind::GameTime) {
-            due = clock_.time >= r.due;
+            due = time_reached(clock_.time, r.due);
         }
         if (!due) {
             continue;
@@ -293,7 +295,7 @@ void Engine::run_routines() {
 void Engine::run_timed_calls() {
     std::vector<TimedCall> due;
     for (auto it = timed_calls_.begin(); it != timed_calls_.end();) {
-        if (it->due <= clock_.time + 1e-9) {
+        if (time_reached(clock_.time, it->due)) {
             due.push_back(*it);
             it = timed_calls_.erase(it);
         } else {
@@ -738,6 +740,30 @@ void Engine::register_wait(RoutineRecord& record, std::coroutine_handle<> h, Wai
     record.wait = kind;
     record.wait_frame = clock_.frame;
     record.due = (kind == WaitKind::RealTime ? clock_.real_time : clock_.time) + seconds;
+}
+
+void Engine::register_external_wait(RoutineRecord& record, std::coroutine_handle<> h) {
+    record.resume_point = h;
+    record.wait = WaitKind::External;
+    record.wait_frame = clock_.frame;
+}
+
+void Engine::resume_awaiting(std::uint64_t serial) {
+    for (std::size_t i = 0; i < routines_.size(); ++i) {
+        RoutineRecord& r = *routines_[i];
+        if (r.serial != serial) {
+            continue;
+        }
+        if (r.finished || r.stopped || r.running || !r.resume_point ||
+            r.wait != WaitKind::External) {
+            return;
+        }
+        std::coroutine_handle<> h = std::exchange(r.resume_point, {});
+        r.running = true;
+        h.resume();
+        routines_[i]->running = false;
+        return;
+    }
 }
 
 void Engine::on_routine_finished(RoutineRecord& record) {

@@ -172,6 +172,10 @@ public:
     void register_wait(RoutineRecord& record, std::coroutine_handle<> h, WaitKind kind,
                        double seconds);
     void on_routine_finished(RoutineRecord& record);
+    // A routine suspended until something outside the frame's routine phase resumes it.
+    void register_external_wait(RoutineRecord& record, std::coroutine_handle<> h);
+    // Resumes the routine of that serial if it still waits externally (stopped ones stay put).
+    void resume_awaiting(std::uint64_t serial);
 
 private:
     friend class GameObject; // keeps the root list when re-parenting

@@ -3,17 +3,23 @@
 // on the cup and carries it up onto the raised belt at the middle machine; taps the machine's
 // switch, which lights it green, spins its fan, blinks its lamp and shakes it for two seconds;
 // and taps the lid press, which stamps the cup's lid on before the belt carries the cup out of
-// view. After the sixth cup the Next button jumps in, and it loads "scene7". At most one control
-// is live at a time.
-// The controller sits on the object named "scene6".
+// view. After the sixth cup the Next button jumps in, and it loads "scene7". Every step ends by
+// enabling the control of the next one, so at most one control is live at a time.
+//
+// The controller sits on the object named "scene6". Each sequence is a routine that reads in
+// order and waits for its tweens; the objects it uses are reference fields, checked at load.
 #pragma once
 
 #include "platform/component.hpp"
 #include "platform/handle.hpp"
+#include "platform/routine.hpp"
+#include "shell/scene_common.hpp"
 
 #include <vector>
 
 namespace gloop {
+
+class GameObject;
 
 class scene6 : public Component {
 public:
@@ -41,6 +47,39 @@ public:
     ObjectRef Red;         //
     // The conveyor's wheels; each carries a looping keyed spin that the belt pauses and resumes.
     std::vector<ObjectRef> Wheels;
+    NextComeDesc ending; // the end-of-scene values, from the scene file
+
+    // Objects the script uses, bound by their names.
+    ObjectRef Belt, Arrow1, Arrow2, Arrow3, Fan, Blink1, MiddleMachine, ButtonSound1, EndP2;
+
+    void start() override;
+    void update() override;
+
+    void ButtonFalse();
+    void ConveyerPlay();
+    void ConveyerStop();
+    void CupsIn();
+    void MachineButton1();
+    void OnButton();
+    void ChangeToGreen();
+    void ChangeToRed();
+    void LidPlace();
+    void MachineButton2();
+    void LidShow();
+    void SoundPlay();
+    void ParticlePlay();
+    void NextCome();
+    void NextButton();
+
+private:
+    // Entry k-1 of `Cups` or `Bottles`, or null (logged) when k is out of their range.
+    GameObject* cup(int k) const;
+    GameObject* bottle(int k) const;
+
+    Routine bring_cup(int k);
+    Routine crane_carry(int k);
+    Routine to_press(int k);
+    Routine press_lid(int k);
 };
 
 } // namespace gloop

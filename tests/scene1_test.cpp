@@ -8,8 +8,8 @@
 #include "input/drag_scene1.hpp"
 #include "input/touch_button.hpp"
 #include "platform/animation.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/box_collider.hpp"
-#include "platform/driver.hpp"
 #include "platform/sprite.hpp"
 #include "shell/game_manager.hpp"
 
@@ -217,12 +217,24 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     EXPECT_TRUE(scene2_requested());
 }
 
-TEST_F(Scene1Test, NextTappedWhereTheSceneShowsItLoadsScene2AtOnce) {
+TEST_F(Scene1Test, TheLiveNextButtonWaitsOffScreenSoTheSceneCannotBeSkipped) {
     driver.advance(0.3);
+    GameObject* next = driver.find("Next");
+    ASSERT_TRUE(next->get<TouchButton>()->enabled());
+    ASSERT_TRUE(next->get<BoxCollider>()->enabled());
+    const Vec2 at = driver.world_to_screen(next->position());
+    EXPECT_GE(at.x, driver.backend().screen_size().x) << "parked right of the picture";
+    // Aimed at the button, by mouse and by finger, and along the screen's right edge.
     driver.tap("Next");
-    driver.advance(0.1);
-    EXPECT_TRUE(scene2_requested());
-    EXPECT_EQ(count("call", "operation", "NextCome"), 0);
+    driver.touch_begin(0, {next->position().x, next->position().y});
+    driver.touch_end(0);
+    for (float y = 0; y < driver.backend().screen_size().y; y += 40) {
+        driver.press_screen({driver.backend().screen_size().x - 1, y});
+        driver.release();
+    }
+    driver.advance(0.5);
+    EXPECT_FALSE(scene2_requested());
+    EXPECT_EQ(count("press", "object", "Next"), 0);
 }
 
 TEST_F(Scene1Test, HoldingInPlaceFlattensTheItemAndReleaseRestoresItsRest) {
@@ -252,6 +264,28 @@ TEST_F(Scene1Test, HoldingInPlaceFlattensTheItemAndReleaseRestoresItsRest) {
     EXPECT_EQ(order_of("Glue"), 10);
     driver.advance(0.3);
     EXPECT_NE(glue.euler(), held) << "the idle wobble resumes after a failed drop";
+}
+
+TEST_F(Scene1Test, EachItemTheBeltTakesBurstsOnTheBeltWithACheer) {
+    greet();
+    for (const char* item : {"Glue", "Strawberry"}) {
+        SCOPED_TRACE(item);
+        const auto bursts = count("particles", "object", "TaskP1");
+        const auto cheers = driver.events("sound").size();
+        drop_on_belt(item);
+        EXPECT_EQ(count("particles", "object", "TaskP1"), bursts + 1);
+        const auto taken = time_of("log", "text", std::string(" Collide Item is =") + item);
+        ASSERT_GT(taken, 0);
+        EXPECT_TRUE(driver.first("particles", [&](const nlohmann::json& j) {
+            return j.value("object", std::string()) == "TaskP1" && j["t"].get<double>() == taken;
+        })) << "the burst comes in the frame the belt takes the item";
+        // A random cheer sound and a random hit burst go with it.
+        EXPECT_GT(driver.events("sound").size(), cheers);
+        EXPECT_TRUE(driver.first("particles", [&](const nlohmann::json& j) {
+            return j.value("object", std::string()).rfind("Hit", 0) == 0 &&
+                   j["t"].get<double>() == taken;
+        }));
+    }
 }
 
 TEST_F(Scene1Test, OnlyPickItemsOnTheNamedBeltAreTaken) {

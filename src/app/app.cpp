@@ -44,7 +44,9 @@ int check_assets(const fs::path& assets) {
         return 1;
     }
     std::size_t problems = 0;
-    for (const auto& name : engine.manifest().scenes) {
+    std::vector<std::string> scenes = engine.manifest().scenes;
+    scenes.insert(scenes.end(), engine.manifest().extras.begin(), engine.manifest().extras.end());
+    for (const auto& name : scenes) {
         auto result = engine.read_scene(name);
         if (auto* errors = std::get_if<std::vector<AssetError>>(&result)) {
             print_errors(*errors);
@@ -56,7 +58,7 @@ int check_assets(const fs::path& assets) {
                      assets.string().c_str());
         return 1;
     }
-    std::printf("all %zu scenes of the build are valid\n", engine.manifest().scenes.size());
+    std::printf("all %zu scenes of the build are valid\n", scenes.size());
     return 0;
 }
 

@@ -21,6 +21,7 @@ namespace {
 constexpr double kSettle = 1.2;        // a new scene is watched this long before the first move
 constexpr double kTapHold = 0.15;      // longer than a touch button's grow, so the tap completes
 constexpr double kAfterTap = 0.6;      // lets the handler's answer start before the next move
+constexpr double kQuickTap = 0.05;     // the next of a row of equal controls, straight after
 constexpr double kRetap = 1.5;         // a control just tapped is left alone this long
 constexpr double kAfterTaken = 0.45;   // a zone took the item
 constexpr double kAfterRefused = 0.35; // the item went back
@@ -34,6 +35,8 @@ constexpr double kDragPerUnit = 0.07;
 constexpr double kDragMin = 0.5;
 constexpr double kDragMax = 1.0;
 constexpr float kArc = 0.35f; // world units the path bows upwards at its middle
+// Controls whose distances to the arrows differ by less than this are equally good choices.
+constexpr float kTie = 0.05f; // world units
 // Objects whose sprites are hint arrows, and controls that leave the scene.
 constexpr std::string_view kArrowPrefix = "Arrow";
 constexpr std::string_view kExitPrefix = "Next";
@@ -128,9 +131,7 @@ void Autoplay::decide(double now) {
 
 bool Autoplay::try_tap(double now, bool exits) {
     const std::vector<Vec3> arrows = shown_arrows(engine_);
-    GameObject* best = nullptr;
-    Vec2 best_point{};
-    float best_score = std::numeric_limits<float>::max();
+    std::vector<TapChoice> choices;
     for (Component* c : engine_.components_of(type_of<TouchButton>())) {
         auto* button = static_cast<TouchButton*>(c);
         GameObject& object = button->object();
@@ -153,19 +154,18 @@ bool Autoplay::try_tap(double now, bool exits) {
         if (!point || (exits && !still_for(object, now, kStill))) {
             continue;
         }
-        const float score = arrow_distance(arrows, collider_centre(*box));
-        if (score < best_score) {
-            best = &object;
-            best_point = *point;
-            best_score = score;
-        }
+        choices.push_back({&object, *point, arrow_distance(arrows, collider_centre(*box))});
     }
-    if (!best) {
+    if (choices.empty()) {
         return false;
     }
-    action_ = {.phase = Phase::Tapping, .target = best->id(), .duration = kTapHold};
-    mouse_ = best_point;
-    tapped_at_[key(best->id())] = now;
+    const auto [chosen, after] = choose_tap(choices);
+    action_ = {.phase = Phase::Tapping,
+               .target = chosen.object->id(),
+               .duration = kTapHold,
+               .pause_after = after};
+    mouse_ = chosen.point;
+    tapped_at_[key(chosen.object->id())] = now;
     // A tap changes what the zones want.
     refused_.clear();
     return true;
@@ -241,6 +241,28 @@ bool Autoplay::try_drag(double now) {
     return false;
 }
 
+// A row of controls live together, each under its own arrow (the six valve wheels of the
+// container scenes): a child taps them in any order, now and then one right after another.
+// The order and the pace are drawn from the engine's seeded random numbers.
+std::pair<Autoplay::TapChoice, double> Autoplay::choose_tap(const std::vector<TapChoice>& choices) {
+    float best = std::numeric_limits<float>::max();
+    for (const TapChoice& c : choices) {
+        best = std::min(best, c.score);
+    }
+    std::vector<const TapChoice*> equal;
+    for (const TapChoice& c : choices) {
+        if (c.score - best < kTie) {
+            equal.push_back(&c);
+        }
+    }
+    if (equal.size() == 1) {
+        return {*equal.front(), kAfterTap};
+    }
+    const TapChoice& pick =
+        *equal[static_cast<std::size_t>(engine_.random_range(0, static_cast<int>(equal.size())))];
+    return {pick, engine_.random_range(0, 2) == 0 ? kQuickTap : kAfterTap};
+}
+
 void Autoplay::step_action(double now, PointerState& out) {
     if (!action_.pressed) {
         action_.pressed = true;
@@ -257,7 +279,7 @@ void Autoplay::step_action(double now, PointerState& out) {
             return;
         }
         out.mouse_went_up = true;
-        finish_action(now, kAfterTap);
+        finish_action(now, action_.pause_after);
         return;
     case Phase::Dragging: {
         const GameObject* item = engine_.get(action_.target);

@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace gloop {
 
@@ -41,12 +42,13 @@ private:
     // What the virtual pointer is busy with; each frame of it emits one pointer state.
     struct Action {
         Phase phase = Phase::Idle;
-        ObjectId target;      // the control tapped or the item carried
-        ObjectId zone;        // the trigger zone the item is carried to
-        Vec3 from{}, to{};    // world points of the drag path
-        double started = 0;   // game seconds
-        double duration = 0;  // game seconds the tap is held or the path takes
-        bool pressed = false; // the press frame has been emitted
+        ObjectId target;        // the control tapped or the item carried
+        ObjectId zone;          // the trigger zone the item is carried to
+        Vec3 from{}, to{};      // world points of the drag path
+        double started = 0;     // game seconds
+        double duration = 0;    // game seconds the tap is held or the path takes
+        bool pressed = false;   // the press frame has been emitted
+        double pause_after = 0; // game seconds before the next move once a tap is done
     };
 
     // Where a control or item was last seen, to tell when it has stopped moving.
@@ -63,6 +65,14 @@ private:
     void notice_scene(double now);
     void decide(double now);
     bool try_tap(double now, bool exits);
+    // A live control that could be tapped now, and how far it is from the nearest shown arrow.
+    struct TapChoice {
+        GameObject* object;
+        Vec2 point; // screen pixels
+        float score;
+    };
+    // Which of the live controls to tap, and the pause after the tap.
+    std::pair<TapChoice, double> choose_tap(const std::vector<TapChoice>& choices);
     bool try_drag(double now);
     void step_action(double now, PointerState& out);
     void finish_action(double now, double pause);

@@ -8,10 +8,42 @@
 
 namespace gloop {
 
+namespace {
+// Engines alive, oldest first, and the one running a frame; see Engine::current().
+std::vector<Engine*>& live_engines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
+Engine* running_engine = nullptr;
+
+// A finger or the mouse can only go down on the screen. Presses that begin outside it (a
+// synthetic pointer, a window edge) are dropped, so an object parked off-screen cannot be hit.
+void drop_presses_off_screen(PointerState& pointer, Vec2 screen) {
+    auto on_screen = [screen](Vec2 p) {
+        return p.x >= 0 && p.y >= 0 && p.x < screen.x && p.y < screen.y;
+    };
+    if (pointer.mouse_went_down && !on_screen(pointer.mouse_position)) {
+        pointer.mouse_went_down = false;
+        pointer.mouse_held = false;
+    }
+    std::erase_if(pointer.touches, [&](const Touch& t) {
+        return t.phase == TouchPhase::Began && !on_screen(t.position);
+    });
+}
+} // namespace
+
+Engine* Engine::current() {
+    if (running_engine) {
+        return running_engine;
+    }
+    return live_engines().empty() ? nullptr : live_engines().back();
+}
+
 Engine::Engine(const EngineDesc& desc)
     : backend_(desc.backend), assets_(desc.assets), log_to_stderr_(desc.log_to_stderr),
       rng_(desc.seed), physics_(std::make_unique<Physics>(*this)),
       tweens_(std::make_unique<Tweens>(*this)) {
+    live_engines().push_back(this);
     trace_.keep_in_memory(desc.trace_in_memory);
     prefs_ = std::make_unique<Prefs>(desc.prefs_file, [this](std::string_view text) { log(text); });
     if (!desc.trace_file.empty() && !trace_.open_file(desc.trace_file)) {
@@ -27,6 +59,10 @@ Engine::Engine(const EngineDesc& desc)
 }
 
 Engine::~Engine() {
+    std::erase(live_engines(), this);
+    if (running_engine == this) {
+        running_engine = nullptr;
+    }
     // Tear down in an order in which nothing refers to freed memory: routine frames first (they
     // hold pointers to their components), then the objects.
     for (auto& r : routines_) {
@@ -44,7 +80,7 @@ Engine::~Engine() {
 
 void Engine::load_scene(std::string_view name) {
     const std::string scene(name);
-    if (manifest_.position_of(scene) < 0) {
+    if (!manifest_.listed(scene)) {
         load_errors_ = {
             {"scenes/manifest.json", "", "",
              "cannot load scene \"" + scene + "\": it is not in the build's scene list"}};
@@ -107,7 +143,7 @@ SceneLoadResult Engine::read_scene(const std::string& name) {
 }
 
 std::vector<AssetError> Engine::load_scene_now(const std::string& name) {
-    if (manifest_.position_of(name) < 0 && !manifest_.scenes.empty()) {
+    if (!manifest_.listed(name) && !manifest_.scenes.empty()) {
         load_errors_ = {
             {"scenes/manifest.json", "", "",
              "cannot load scene \"" + name + "\": it is not in the build's scene list"}};
@@ -209,12 +245,14 @@ void Engine::instantiate(const SceneDesc& desc) {
 
 void Engine::run_frame() {
     in_frame_ = true;
+    Engine* const outer = std::exchange(running_engine, this);
     const double real_dt = backend_->begin_frame();
     BackendEvents events;
     backend_->poll(pointer_, events);
     if (input_filter_) {
         input_filter_(pointer_);
     }
+    drop_presses_off_screen(pointer_, backend_->screen_size());
     if (events.quit_requested) {
         quit();
     }
@@ -234,6 +272,7 @@ void Engine::run_frame() {
     physics_->trigger_phase();
     backend_->present(*this);
     end_of_frame();
+    running_engine = outer;
     in_frame_ = false;
 }
 
@@ -669,7 +708,8 @@ bool Engine::send_message(GameObject& target, std::string_view name, std::option
         trace_event("message", std::move(f));
     }
     if (!answered) {
-        log("SendMessage " + std::string(name) + " has no receiver on \"" + target.name() + "\"!");
+        log("send_message: \"" + std::string(name) + "\" has no receiver on \"" + target.name() +
+            "\"");
     }
     return answered;
 }

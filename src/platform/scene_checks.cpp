@@ -70,7 +70,8 @@ void bind_and_check_scene(SceneDesc& scene, std::vector<AssetError>& errors) {
             }
             for (const SceneCheck& check : type.scene_checks) {
                 for (SceneProblem& p : check(scene, static_cast<int>(oi), component)) {
-                    errors.push_back({scene.file, object.path, where(p.field), std::move(p.message)});
+                    errors.push_back(
+                        {scene.file, object.path, where(p.field), std::move(p.message)});
                 }
             }
         }

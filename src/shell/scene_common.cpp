@@ -145,30 +145,6 @@ void disable_control(GameObject* control) {
     }
 }
 
-void set_alpha(GameObject* sprite_object, float alpha) {
-    if (!sprite_object) {
-        return;
-    }
-    if (auto* sprite = sprite_object->get<Sprite>()) {
-        sprite->color.a = alpha;
-    } else {
-        sprite_object->engine().log("scene object \"" + sprite_object->name() +
-                                    "\" has no Sprite to show or hide");
-    }
-}
-
-void set_color(GameObject* sprite_object, Color color) {
-    if (!sprite_object) {
-        return;
-    }
-    if (auto* sprite = sprite_object->get<Sprite>()) {
-        sprite->color = color;
-    } else {
-        sprite_object->engine().log("scene object \"" + sprite_object->name() +
-                                    "\" has no Sprite to colour");
-    }
-}
-
 void play_sound(Component& from, const std::string& object_name) {
     play_sound(from.find(object_name));
 }

@@ -8,6 +8,7 @@
 #include "platform/handle.hpp"
 #include "platform/math.hpp"
 #include "platform/reflect.hpp"
+#include "platform/sprite.hpp"
 
 #include <string>
 
@@ -76,10 +77,6 @@ void next_come(Component& controller, ObjectRef next_button, const NextComeDesc&
 void enable_control(GameObject* control);
 void disable_control(GameObject* control);
 
-// Shows or hides a sprite by its colour's alpha (1 or 0), keeping red, green and blue.
-void set_alpha(GameObject* sprite_object, float alpha);
-// Sets the whole sprite colour.
-void set_color(GameObject* sprite_object, Color color);
 // Plays the AudioSource / ParticleEffect of the named object (a missing one is logged).
 void play_sound(Component& from, const std::string& object_name);
 void play_particles(Component& from, const std::string& object_name);

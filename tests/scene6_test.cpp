@@ -5,13 +5,10 @@
 #include "app/app.hpp"
 #include "effects/blink_effect.hpp"
 #include "effects/loop_rotate_fast.hpp"
-#include "input/touch_button.hpp"
 #include "platform/animation.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/driver.hpp"
 #include "platform/scene_file.hpp"
-#include "platform/sprite.hpp"
 #include "platform/sprite_animator.hpp"
+#include "scene_fixture.hpp"
 #include "scenes/scene6.hpp"
 #include "test_files.hpp"
 
@@ -28,7 +25,6 @@
 namespace gloop {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 // Timings hold to the frame: a duration started in a frame ends exactly so many frames later.
 constexpr double kSameFrame = 1e-4;
 // The controls of the scene, which take turns.
@@ -54,28 +50,14 @@ float folded(float deg) {
     return a;
 }
 
-class Scene6Test : public ::testing::Test {
+class Scene6Test : public SceneTest {
 protected:
     void SetUp() override {
-        for (const auto& e : driver.start("scene6")) {
-            ADD_FAILURE() << e.to_string();
-        }
-        driver.frames(1);
-        started = driver.time();
+        load("scene6");
         controller = driver.component<scene6>("scene6");
         ASSERT_NE(controller, nullptr);
     }
 
-    GameObject& object(const std::string& name) {
-        GameObject* o = driver.find(name);
-        EXPECT_NE(o, nullptr) << name;
-        return *o;
-    }
-    bool live(const std::string& name) {
-        GameObject& o = object(name);
-        return o.get<TouchButton>()->enabled() && o.get<BoxCollider>()->enabled();
-    }
-    float alpha(const std::string& name) { return object(name).get<Sprite>()->color.a; }
     float x(const std::string& name) { return object(name).position().x; }
     // Whether the world x of an object has reached `target` (tweens land within rounding of it).
     bool at_x(const std::string& name, float target) { return std::abs(x(name) - target) < 1e-5f; }
@@ -103,7 +85,8 @@ protected:
             turns.push_back(turn);
         }
     }
-    // Steps until `done`; the game time at which it first held. It must not hold yet.
+    // Steps until `done`, noting the turns on the way; the game time at which it first held. It
+    // must not hold yet.
     double when(const std::function<bool()>& done, double max_seconds) {
         EXPECT_FALSE(done()) << "already so at t=" << driver.time();
         const double end = driver.time() + max_seconds;
@@ -119,13 +102,6 @@ protected:
         }
     }
 
-    int count(const std::string& ev, const std::string& key, const std::string& value) const {
-        int n = 0;
-        for (const auto& e : driver.events(ev)) {
-            n += e.value(key, std::string()) == value;
-        }
-        return n;
-    }
     // Events of a kind whose `key` starts with `prefix`, at game time t.
     int count_at(const std::string& ev, const std::string& key, const std::string& prefix,
                  double t) const {
@@ -135,16 +111,6 @@ protected:
                  std::abs(e["t"].get<double>() - t) < kSameFrame;
         }
         return n;
-    }
-    double last_time(const std::string& ev, const std::string& key,
-                     const std::string& value) const {
-        double t = -1;
-        for (const auto& e : driver.events(ev)) {
-            if (e.value(key, std::string()) == value) {
-                t = e["t"].get<double>();
-            }
-        }
-        return t;
     }
     // Taps a live control; the game time its message went out.
     double tap(const std::string& control, const std::string& message) {
@@ -172,9 +138,7 @@ protected:
         ++cycle;
     }
 
-    Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
     scene6* controller = nullptr;
-    double started = 0;             // the game time of the frame the scene started in
     std::vector<std::string> turns; // the live control after each change ("" = none)
     int cycle = 1;
 };

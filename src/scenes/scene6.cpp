@@ -4,8 +4,8 @@
 #include "effects/loop_rotate_fast.hpp"
 #include "platform/engine.hpp"
 #include "platform/scene_file.hpp"
-#include "platform/sprite_animator.hpp"
 #include "platform/tween.hpp"
+#include "scenes/conveyor_belt.hpp"
 
 #include <string>
 
@@ -160,31 +160,11 @@ void scene6::ButtonFalse() {
 }
 
 void scene6::ConveyerPlay() {
-    if (GameObject* belt = get(Belt)) {
-        if (auto* animator = belt->get<SpriteAnimator>()) {
-            animator->play();
-        } else {
-            log("scene object \"" + belt->name() + "\" has no SpriteAnimator");
-        }
-    }
-    for (ObjectRef wheel : Wheels) {
-        if (GameObject* w = get(wheel)) {
-            keyed::resume(*w);
-        }
-    }
+    run_belt(*this, get(Belt), Wheels);
 }
 
 void scene6::ConveyerStop() {
-    if (GameObject* belt = get(Belt)) {
-        if (auto* animator = belt->get<SpriteAnimator>()) {
-            animator->stop();
-        }
-    }
-    for (ObjectRef wheel : Wheels) {
-        if (GameObject* w = get(wheel)) {
-            keyed::pause(*w);
-        }
-    }
+    stop_belt(*this, get(Belt), Wheels);
 }
 
 GameObject* scene6::cup(int k) const {

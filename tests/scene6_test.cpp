@@ -126,7 +126,12 @@ protected:
         tap("MachineBtn1", "MachineButton1");
         when([&] { return live("OnBtn"); }, 12);
         tap("OnBtn", "OnButton");
+        // The fan and the lamp run on from the first cycle; the light still turns green each time.
+        EXPECT_FLOAT_EQ(alpha("Green"), 1.0f);
+        EXPECT_FLOAT_EQ(alpha("Red"), 0.0f);
         when([&] { return live("MachineBtn2"); }, 6);
+        EXPECT_FLOAT_EQ(alpha("Green"), 0.0f);
+        EXPECT_FLOAT_EQ(alpha("Red"), 1.0f);
         const int called = count("call", "operation", "LidShow");
         tap("MachineBtn2", "MachineButton2");
         when(

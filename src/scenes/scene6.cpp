@@ -167,20 +167,12 @@ void scene6::ConveyerStop() {
     stop_belt(*this, get(Belt), Wheels);
 }
 
-GameObject* scene6::cup(int k) const {
-    if (k < 1 || k > static_cast<int>(Cups.size())) {
-        log("scene6: no cup " + std::to_string(k));
+GameObject* scene6::of_cycle(const std::vector<ObjectRef>& list, int k) const {
+    if (k < 1 || k > static_cast<int>(list.size())) {
+        log("scene6: cycle " + std::to_string(k) + " has no object in that list");
         return nullptr;
     }
-    return get(Cups[static_cast<std::size_t>(k - 1)]);
-}
-
-GameObject* scene6::bottle(int k) const {
-    if (k < 1 || k > static_cast<int>(Bottles.size())) {
-        log("scene6: no bottle " + std::to_string(k));
-        return nullptr;
-    }
-    return get(Bottles[static_cast<std::size_t>(k - 1)]);
+    return get(list[static_cast<std::size_t>(k - 1)]);
 }
 
 void scene6::CupsIn() {
@@ -196,18 +188,18 @@ void scene6::CupsIn() {
 }
 
 Routine scene6::bring_cup(int k) {
-    if (GameObject* c = cup(k)) {
+    if (GameObject* c = of_cycle(Cups, k)) {
         co_await tween::move_x(*c, kCraneStopX, kCupInSeconds);
         SoundPlay();
         ParticlePlay();
         ConveyerStop();
-        set_color(get(Arrow1), kShown);
+        set_alpha(get(Arrow1), 1);
         enable_control(get(MachineBtn1));
     }
 }
 
 void scene6::MachineButton1() {
-    set_color(get(Arrow1), kHidden);
+    set_alpha(get(Arrow1), 0);
     disable_control(get(MachineBtn1));
     start_routine(crane_carry(counter));
 }
@@ -215,7 +207,7 @@ void scene6::MachineButton1() {
 Routine scene6::crane_carry(int k) {
     GameObject* rod = get(Rod1);
     GameObject* crane = get(MachineBtn1);
-    GameObject* c = cup(k);
+    GameObject* c = of_cycle(Cups, k);
     if (!rod || !crane || !c) {
         co_return;
     }
@@ -238,12 +230,12 @@ Routine scene6::crane_carry(int k) {
         }
     }
     co_await tween::move_x(*crane, kCraneHomeX, kCarrySeconds).delay(kCarryDelay);
-    set_color(get(Arrow2), kShown);
+    set_alpha(get(Arrow2), 1);
     enable_control(get(OnBtn));
 }
 
 void scene6::OnButton() {
-    set_color(get(Arrow2), kHidden);
+    set_alpha(get(Arrow2), 0);
     disable_control(get(OnBtn));
     ChangeToGreen();
     add_once<LoopRotateFast>(get(Fan));
@@ -278,16 +270,16 @@ void scene6::LidPlace() {
 }
 
 Routine scene6::to_press(int k) {
-    if (GameObject* b = bottle(k)) {
+    if (GameObject* b = of_cycle(Bottles, k)) {
         co_await tween::move_x(*b, kPressX, kToPressSeconds);
         ConveyerStop();
-        set_color(get(Arrow3), kShown);
+        set_alpha(get(Arrow3), 1);
         enable_control(get(MachineBtn2));
     }
 }
 
 void scene6::MachineButton2() {
-    set_color(get(Arrow3), kHidden);
+    set_alpha(get(Arrow3), 0);
     disable_control(get(MachineBtn2));
     invoke("LidShow", kLidDelay);
     start_routine(press_lid(counter));
@@ -295,7 +287,7 @@ void scene6::MachineButton2() {
 
 Routine scene6::press_lid(int k) {
     GameObject* rod = get(Rod3);
-    GameObject* b = bottle(k);
+    GameObject* b = of_cycle(Bottles, k);
     if (!rod || !b) {
         co_return;
     }
@@ -310,7 +302,7 @@ Routine scene6::press_lid(int k) {
 void scene6::LidShow() {
     play_sound(get(ButtonSound1));
     ParticlePlay();
-    if (GameObject* b = bottle(counter)) {
+    if (GameObject* b = of_cycle(Bottles, counter)) {
         set_color(b->child(0), kShown);
     }
 }

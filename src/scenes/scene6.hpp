@@ -72,9 +72,8 @@ public:
     void NextButton();
 
 private:
-    // Entry k-1 of `Cups` or `Bottles`, or null (logged) when k is out of their range.
-    GameObject* cup(int k) const;
-    GameObject* bottle(int k) const;
+    // Entry k-1 of `Cups` or `Bottles`, or null (logged) when k is out of the list's range.
+    GameObject* of_cycle(const std::vector<ObjectRef>& list, int k) const;
 
     Routine bring_cup(int k);
     Routine crane_carry(int k);

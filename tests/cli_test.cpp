@@ -20,6 +20,8 @@ TEST(CommandLine, ReadsEveryFlag) {
                                               "--assets",
                                               "/a",
                                               "--autoplay",
+                                              "--autoplay-end",
+                                              "replay",
                                               "--until-scene",
                                               "scene2",
                                               "--prefs",
@@ -34,6 +36,7 @@ TEST(CommandLine, ReadsEveryFlag) {
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.autoplay);
+    EXPECT_EQ(o.autoplay_end, AutoplayEnd::Replay);
     EXPECT_EQ(o.scene, "scene1");
     EXPECT_EQ(o.seconds, 2.5);
     EXPECT_TRUE(o.seed_given);
@@ -78,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--seconds", "-1"}, "--seconds: expected a number of seconds >= 0, got \"-1\""},
         BadLine{{"--seconds", "nan"}, "--seconds: expected a number of seconds >= 0, got \"nan\""},
         BadLine{{"--seed", "-3"}, "--seed: expected a whole number >= 0, got \"-3\""},
+        BadLine{{"--autoplay-end", "later"},
+                "--autoplay-end: expected stay, home or replay, got \"later\""},
+        BadLine{{"--autoplay-end"}, "--autoplay-end needs a value"},
         BadLine{{"--screenshot-at", "shot.png"},
                 "--screenshot-at: expected SECONDS:FILE.png, got \"shot.png\""},
         BadLine{{"--screenshot-at", "2:"},

@@ -60,6 +60,25 @@ protected:
         tap("Gol1", "GolButton", 1);
         when([&] { return live("Lid1"); }, 5);
     }
+    // All four bottles, lid off and poured; returns once the fourth is in the bowl.
+    void all_bottles() {
+        open_water();
+        for (int k = 1; k <= 4; ++k) {
+            when([&] { return live(numbered("Lid", k)); }, 12);
+            take_lid(k, numbered("Lid", k));
+            pour(k);
+        }
+    }
+    // The second valve, the lever, the mix and the drain; returns once the handles are live.
+    void mix_and_drain() {
+        when([&] { return live("Gol2"); }, 12);
+        tap("Gol2", "GolButton", 2);
+        when([&] { return live("LiverUp"); }, 4);
+        tap("LiverUp", "LiverUpButton", -1);
+        when([&] { return live("Gol3"); }, 12);
+        tap("Gol3", "GolButton", 3);
+        when([&] { return live("handle1"); }, 7);
+    }
     // Takes the lid off the bottle now in play (through `lid`'s button); returns once the bottle
     // can be dragged.
     void take_lid(int k, const std::string& lid) {
@@ -87,7 +106,7 @@ protected:
     scene2* controller = nullptr;
 };
 
-TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
+TEST_F(Scene2Test, IntroPansToTheBowlThenTheFirstValveGoesLive) {
     EXPECT_EQ(controller->counter, 0);
     EXPECT_EQ(controller->PourCounter, 0);
     EXPECT_FALSE(driver.backend().fullscreen());
@@ -109,6 +128,10 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     const double water_live = when([&] { return live("Gol1"); }, 1);
     EXPECT_NEAR(water_live - started, 5.0, kSlack);
     EXPECT_FLOAT_EQ(alpha("Arrow1"), 1.0f);
+}
+
+TEST_F(Scene2Test, TheWaterValvePoursThreeSecondsThenTheFirstBottleRidesIn) {
+    when([&] { return live("Gol1"); }, 6);
 
     // Water: 3 s of pouring, then the first bottle rides in with the belt under it.
     const double water_at = tap("Gol1", "GolButton", 1);
@@ -140,6 +163,12 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_FLOAT_EQ(alpha(lid_hint), 1.0f);
     EXPECT_NE(lid_hint->get<LeftArrowEffect>(), nullptr);
     EXPECT_FALSE(live("Lid2"));
+}
+
+TEST_F(Scene2Test, TheLidComesOffThenAFailedDropPutsTheBottleBack) {
+    open_water();
+    GameObject& bottle1 = object("Bottle1");
+    GameObject* lid_hint = &object("ArrowLid1");
 
     // Lid 1: shaken bottle, the lid lifts 1.5 in 0.75 s and flies off; then the bottle pulses.
     GameObject& lid1 = object("Lid1");
@@ -180,6 +209,12 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_NE(bottle1.local_scale(), held_scale) << "the pulse resumes after a failed drop";
     EXPECT_NE(bottle1.get<DragScene2>(), nullptr);
     EXPECT_EQ(count("log", "text", " Collide Bottle is =Bottle1"), 0);
+}
+
+TEST_F(Scene2Test, ThePouredBottleIsTippedEmptiedAndSentOffThenTheNextComes) {
+    open_water();
+    take_lid(1, "Lid1");
+    GameObject& bottle1 = object("Bottle1");
 
     // Into the bowl: taken at once, lifted to the pour place, tipped, and poured about 2.2 s on.
     const double taken = pour(1);
@@ -210,6 +245,13 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_NEAR(bottle1.position().x, -20.0f, 1e-4f);
     EXPECT_NEAR(bottle1.euler().z, 0.0f, 1e-2f);
     EXPECT_NEAR(object("belt").position().x, -15.0f, 1e-4f);
+}
+
+TEST_F(Scene2Test, EveryLidButtonTakesTheCurrentBottlesLidAndTheFourthOpensTheSecondValve) {
+    open_water();
+    take_lid(1, "Lid1");
+    pour(1);
+    when([&] { return controller->counter == 2; }, 12);
 
     // Bottle 2's lid button sends 3: the lid that comes off is still bottle 2's.
     when([&] { return live("Lid2"); }, 2);
@@ -232,6 +274,11 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_EQ(count("log", "text", " Bowl Layer Scale Up Function for Layer = 5"), 0);
     driver.advance(valve2_live + 0.5 - driver.time());
     EXPECT_EQ(controller->counter, 5);
+}
+
+TEST_F(Scene2Test, TheSecondValveTheLeverAndTheDrainPaceTheMix) {
+    all_bottles();
+    when([&] { return live("Gol2"); }, 12);
 
     // The second valve only paces the step: the lever is live exactly 3 s after it.
     const double valve2_at = tap("Gol2", "GolButton", 2);
@@ -288,6 +335,11 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
         EXPECT_TRUE(live(numbered("handle", i))) << i;
         EXPECT_FLOAT_EQ(alpha(numbered("ArrowHandle", i)), 1.0f) << i;
     }
+}
+
+TEST_F(Scene2Test, TheTubsFillInAnyOrderThenTheNextButtonLandsAndLoadsScene3) {
+    all_bottles();
+    mix_and_drain();
 
     // The tubs, in any order and in quick succession; the end comes once, with the fourth.
     std::vector<double> turned;
@@ -425,7 +477,7 @@ TEST(Scene2Autoplay, CommandLinePlaysScenes1And2ThroughToScene3) {
             ++filled;
         }
     }
-    EXPECT_EQ(scenes, (std::vector<std::string>{"scene1", "scene2"}));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"scene1", "scene2", "scene3"}));
     EXPECT_EQ(loads, (std::vector<std::string>{"scene2", "scene3"}));
     EXPECT_EQ(poured, 4);
     EXPECT_GE(filled, 4); // scene 1's pop-up plays it once too

@@ -356,9 +356,8 @@ TEST_F(Scene6Test, SixCyclesThenTheNextButtonLeadsToScene7) {
     EXPECT_TRUE(object("GreatText").get<Animation>()->enabled());
     EXPECT_EQ(count("call", "operation", "CupsIn"), 1) << "only the first cup waits 1 s";
 
-    // Until scene 7 is in the build the request is refused, but it is made all the same.
     tap("Next", "NextButton");
-    EXPECT_EQ(count("load", "scene", "scene7"), 1);
+    EXPECT_EQ(driver.loads(), std::vector<std::string>{"scene7"});
 }
 
 // The scene file is checked at load: one cup and one bottle per cycle, each bottle with its lid.

@@ -133,7 +133,7 @@ int run_app(const std::vector<std::string>& args) {
     }
     std::unique_ptr<Autoplay> autoplay;
     if (opt.autoplay) {
-        autoplay = std::make_unique<Autoplay>(engine);
+        autoplay = std::make_unique<Autoplay>(engine, opt.autoplay_end);
         engine.set_input_filter([&](PointerState& pointer) { autoplay->drive(pointer); });
     }
     const std::string first = opt.scene.empty() ? engine.manifest().scenes.front() : opt.scene;
@@ -152,6 +152,10 @@ int run_app(const std::vector<std::string>& args) {
             return 1;
         }
         if (opt.seconds && engine.clock().time >= *opt.seconds) {
+            break;
+        }
+        // Played to its end: a headless run has nothing more to show.
+        if (opt.headless && autoplay && autoplay->finished()) {
             break;
         }
     }

@@ -73,7 +73,11 @@ template <class T> void describe_controller(TypeBuilder<T>& t) {
 void next_come(Component& controller, ObjectRef next_button, const NextComeDesc& desc);
 
 // A control is a sprite object with a TouchButton and a BoxCollider: enabling it enables both
-// (collider first), disabling disables both (collider first). Null objects are ignored.
+// (collider first), disabling disables both (collider first). Null objects are ignored. The shell
+// reaches the touch button by its type's name, so that the input folder, which reads the session
+// state, never has the shell depend on it in turn.
+inline constexpr std::string_view kTouchButtonType = "TouchButton";
+Component* touch_button_of(GameObject& control);
 void enable_control(GameObject* control);
 void disable_control(GameObject* control);
 

@@ -356,7 +356,9 @@ TEST_F(Scene6Test, SixCyclesThenTheNextButtonLeadsToScene7) {
     EXPECT_TRUE(object("GreatText").get<Animation>()->enabled());
     EXPECT_EQ(count("call", "operation", "CupsIn"), 1) << "only the first cup waits 1 s";
 
-    tap("Next", "NextButton");
+    // The tap leaves the scene, so from here on only the trace is read.
+    driver.tap("Next");
+    EXPECT_TRUE(driver.run_until([&] { return !driver.loads().empty(); }, 1));
     EXPECT_EQ(driver.loads(), std::vector<std::string>{"scene7"});
 }
 

@@ -535,9 +535,7 @@ TEST(WholeGame, AutoplayPlaysItTwiceAndGoesHome) {
             missing += (missing.empty() ? "" : ", ") + s;
         }
     }
-    if (!missing.empty()) {
-        GTEST_SKIP() << "the build's scene list has no " << missing << " yet";
-    }
+    ASSERT_TRUE(missing.empty()) << "the build's scene list has no " << missing;
 
     const fs::path dir = fs::temp_directory_path() / ("gloop-game-" + std::to_string(::getpid()));
     fs::create_directories(dir);

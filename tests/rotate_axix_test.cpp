@@ -3,6 +3,7 @@
 // on the centre, and the steering wheel of the delivery drive, which turns without driving.
 #include "input/rotate_axix.hpp"
 #include "platform/backend/headless/driver.hpp"
+#include "platform/math.hpp"
 #include "scene_fixture.hpp"
 #include "test_files.hpp"
 
@@ -18,17 +19,6 @@ namespace {
 
 // Angles read back from rotations, to a hundredth of a degree.
 constexpr float kAngle = 1e-2f;
-
-// Degrees turned from `from` to `to`, the short way (angles read back in any range).
-float turned(float from, float to) {
-    float d = std::fmod(to - from, 360.0f);
-    if (d > 180) {
-        d -= 360;
-    } else if (d <= -180) {
-        d += 360;
-    }
-    return d;
-}
 
 // Two handles: "Handle" away from the screen's centre, so that its centre on the screen is not
 // the camera's, and "Centred" on the camera's axis, whose centre falls on a whole pixel. Their
@@ -67,14 +57,14 @@ protected:
     // Returns how far the handle turned, counted step by step, so whole turns are not lost.
     float circle(float from, float turn, float radius, const std::string& name = "Handle") {
         const int steps = static_cast<int>(std::ceil(std::fabs(turn) / 10));
-        const float gap = turned(from, angle(name));
+        const float gap = shortest_turn(from, angle(name));
         float total = 0;
         float last = angle(name);
         for (int i = 1; i <= steps; ++i) {
             const float finger = from + turn * static_cast<float>(i) / static_cast<float>(steps);
             driver->move_to(around(finger, radius, name));
-            EXPECT_NEAR(turned(finger + gap, angle(name)), 0, kAngle) << "step " << i;
-            total += turned(last, angle(name));
+            EXPECT_NEAR(shortest_turn(finger + gap, angle(name)), 0, kAngle) << "step " << i;
+            total += shortest_turn(last, angle(name));
             last = angle(name);
         }
         return total;
@@ -114,7 +104,7 @@ TEST_P(FullCircleTest, TurnsTheHandleAsFarAsTheFingerAndEndsWhereItStarted) {
     driver->press_at(around(c.grip, std::fmin(c.radius, 1)));
     EXPECT_NEAR(circle(c.grip, c.turn, c.radius), c.turn, 0.1f);
     driver->release();
-    EXPECT_NEAR(turned(c.start, angle()), 0, kAngle);
+    EXPECT_NEAR(shortest_turn(c.start, angle()), 0, kAngle);
     EXPECT_EQ(presses_logged(), 1);
 }
 
@@ -139,10 +129,10 @@ TEST_F(RotateAxixTest, APressReleasedWithoutMovingLeavesTheHandleAndLogsOnce) {
         set_angle(c.start);
         driver->press_at(around(c.grip, c.radius));
         driver->advance(c.hold);
-        EXPECT_NEAR(turned(c.start, angle()), 0, kAngle) << "held still";
+        EXPECT_NEAR(shortest_turn(c.start, angle()), 0, kAngle) << "held still";
         driver->release();
         driver->frames(2);
-        EXPECT_NEAR(turned(c.start, angle()), 0, kAngle) << "released";
+        EXPECT_NEAR(shortest_turn(c.start, angle()), 0, kAngle) << "released";
         EXPECT_EQ(presses_logged(), ++presses);
     }
 }
@@ -159,14 +149,14 @@ TEST_F(RotateAxixTest, ANewGripGoesOnFromWhereTheHandleStands) {
         circle(c.first_grip, c.first_turn, 1);
         driver->release();
         const float after_first = angle();
-        EXPECT_NEAR(turned(10 + c.first_turn, after_first), 0, kAngle);
+        EXPECT_NEAR(shortest_turn(10 + c.first_turn, after_first), 0, kAngle);
 
         driver->press_at(around(c.second_grip, 0.7f));
         driver->frames(3);
-        EXPECT_NEAR(turned(after_first, angle()), 0, kAngle) << "the new grip made it jump";
+        EXPECT_NEAR(shortest_turn(after_first, angle()), 0, kAngle) << "the new grip made it jump";
         circle(c.second_grip, c.second_turn, 0.7f);
         driver->release();
-        EXPECT_NEAR(turned(after_first + c.second_turn, angle()), 0, kAngle);
+        EXPECT_NEAR(shortest_turn(after_first + c.second_turn, angle()), 0, kAngle);
     }
 }
 
@@ -181,9 +171,9 @@ TEST_F(RotateAxixTest, AFingerExactlyOnTheCentreReadsAsPointingRight) {
     set_angle(50, name);
     driver->press_screen(centre);
     driver->frames(2);
-    EXPECT_NEAR(turned(50, angle(name)), 0, kAngle);
+    EXPECT_NEAR(shortest_turn(50, angle(name)), 0, kAngle);
     driver->move_to(around(90, 1, name));
-    EXPECT_NEAR(turned(140, angle(name)), 0, kAngle);
+    EXPECT_NEAR(shortest_turn(140, angle(name)), 0, kAngle);
     driver->release();
 
     // Passing over the centre mid-drag: for that step the handle stands at 0 minus the grip's
@@ -192,9 +182,9 @@ TEST_F(RotateAxixTest, AFingerExactlyOnTheCentreReadsAsPointingRight) {
     driver->press_at(around(120, 1, name));
     driver->move_screen(centre);
     EXPECT_TRUE(std::isfinite(angle(name)));
-    EXPECT_NEAR(turned(50 - 120, angle(name)), 0, kAngle);
+    EXPECT_NEAR(shortest_turn(50 - 120, angle(name)), 0, kAngle);
     driver->move_to(around(120, 1, name));
-    EXPECT_NEAR(turned(50, angle(name)), 0, kAngle);
+    EXPECT_NEAR(shortest_turn(50, angle(name)), 0, kAngle);
     driver->release();
 }
 
@@ -204,8 +194,8 @@ TEST_F(RotateAxixTest, TheFirstStepLaysATiltedHandleFlat) {
     driver->press_at(around(0, 1));
     driver->frames(1);
     const Vec3 e = handle().euler();
-    EXPECT_NEAR(turned(0, e.x), 0, kAngle);
-    EXPECT_NEAR(turned(0, e.y), 0, kAngle);
+    EXPECT_NEAR(shortest_turn(0, e.x), 0, kAngle);
+    EXPECT_NEAR(shortest_turn(0, e.y), 0, kAngle);
     driver->release();
 }
 
@@ -233,7 +223,7 @@ TEST_F(SteeringWheelTest, TurnsWithTheFingerAndDrivesNothing) {
         const float r = static_cast<float>(i) * 10 * kDegToRad;
         driver.move_to({c.x + 0.6f * std::cos(r), c.y + 0.6f * std::sin(r)});
     }
-    EXPECT_NEAR(turned(90, wheel.euler().z), 0, kAngle);
+    EXPECT_NEAR(shortest_turn(90, wheel.euler().z), 0, kAngle);
     driver.release();
     driver.frames(10);
     EXPECT_EQ(camera_x(), camera);

@@ -52,8 +52,8 @@ protected:
         const float r = degrees * kDegToRad;
         return {c.x + radius * std::cos(r), c.y + radius * std::sin(r)};
     }
-    // Walks the held finger `turn` degrees round the centre from `from`, one frame per `step`
-    // degrees; every frame the handle must keep the angle it had to the finger at the start.
+    // Walks the held finger `turn` degrees round the centre from `from`, one frame per 10 degrees
+    // at most; every frame the handle must keep the angle it had to the finger at the start.
     // Returns how far the handle turned, counted step by step, so whole turns are not lost.
     float circle(float from, float turn, float radius, const std::string& name = "Handle") {
         const int steps = static_cast<int>(std::ceil(std::fabs(turn) / 10));

@@ -6,6 +6,7 @@
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/tween.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,25 +32,13 @@ bool finite(Vec3 v) {
 class EdgeValues : public ::testing::Test {
 protected:
     EdgeValues() {
-        root_ = std::filesystem::temp_directory_path() /
-                ("gloop_edges_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(root_ / "scenes");
-        std::ofstream(root_ / "scenes" / "manifest.json") << R"({ "scenes": ["empty"] })";
-        std::ofstream(root_ / "scenes" / "empty.json") << R"({ "objects": [
-            { "name": "Main Camera", "position": [0, 0, -10], "components": [ { "type": "Camera" } ] }
-        ] })";
-        driver = std::make_unique<Driver>(DriverDesc{.assets = root_});
         EXPECT_TRUE(driver->start("empty").empty());
         driver->frames(1);
     }
-    ~EdgeValues() override {
-        driver.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    std::filesystem::path root_;
-    std::unique_ptr<Driver> driver;
+    test::TempAssets assets{R"([
+        { "name": "Main Camera", "position": [0, 0, -10], "components": [ { "type": "Camera" } ] }
+    ])"};
+    std::unique_ptr<Driver> driver = std::make_unique<Driver>(DriverDesc{.assets = assets.root()});
 };
 
 struct TweenEdge {

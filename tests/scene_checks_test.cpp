@@ -81,7 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
                         "no component on 'scene2' has an operation 'GoldButton'"},
         // The end of the scene needs its values.
         NamedObjectCase{"NoEndSound", "scene2", R"("EndSound": "TaskSound3",)", "", "scene2",
-                        "field 'EndSound'", "must be set"}),
+                        "field 'EndSound'", "must be set"},
+        // Scene 7's lists and the bus's doorway child, which its code counts on.
+        NamedObjectCase{"BottlesOutOfOrder", "scene7", R"(["Bottle1", "Bottle2",)",
+                        R"(["Bottle2", "Bottle1",)", "scene7", "field 'Bottles'",
+                        "entry 0 must be \"Bottle1\""},
+        NamedObjectCase{"FiveSlots", "scene7", R"("BottleInside5",)", "", "scene7",
+                        "field 'BottlesInside'", "six slots"},
+        NamedObjectCase{"NoDoorwayChild", "scene7",
+                        R"({"name": "Doorway", "position": [0.315, -2.45]},)", "",
+                        "Bus/BusCollider", "component 'BusCollider'", "must mark the doorway"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 // completion would have started it, and a routine whose tween dies ends quietly.
 #include "platform/backend/headless/driver.hpp"
 #include "platform/tween.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -98,29 +99,16 @@ namespace {
 class TimingTest : public ::testing::Test {
 protected:
     TimingTest() {
-        root_ = std::filesystem::temp_directory_path() /
-                ("gloop_timing_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(root_ / "scenes");
-        std::ofstream(root_ / "scenes" / "manifest.json") << R"({ "scenes": ["empty"] })";
-        std::ofstream(root_ / "scenes" / "empty.json")
-            << R"({ "objects": [ { "name": "Floor" } ] })";
-        driver = std::make_unique<Driver>(DriverDesc{.assets = root_});
         EXPECT_TRUE(driver->start("empty").empty());
         driver->frames(1);
-    }
-    ~TimingTest() override {
-        driver.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
     template <class C> C& probe(const std::string& name) {
         GameObject& o = driver->engine().create_object(name);
         return *o.add<C>();
     }
 
-    std::filesystem::path root_;
-    std::unique_ptr<Driver> driver;
+    test::TempAssets assets;
+    std::unique_ptr<Driver> driver = std::make_unique<Driver>(DriverDesc{.assets = assets.root()});
 };
 
 struct TimingCase {

@@ -20,10 +20,6 @@ constexpr int kValves = 3;
 constexpr int kMachines = 2;
 constexpr float kPopUpSeconds = 1.0f;
 constexpr float kPopUpDelay = 0.5f;
-// The valve wheels spin several turns while the valve opens.
-constexpr float kValveAngle = -1600; // degrees about z
-constexpr float kValveSeconds = 2.0f;
-constexpr float kValveDelay = 0.1f;
 // Where the bottle waits to be dragged, and how it gets there: the valve's 3 s, then 1 s.
 constexpr Vec3 kBottleWait{-5.25f, -2.75f, 0};
 constexpr float kBottleInSeconds = 1.0f;
@@ -46,14 +42,6 @@ constexpr Vec3 kNone{0, 0, 0};
 
 std::string numbered(std::string_view base, int n) {
     return std::string(base) + std::to_string(n);
-}
-
-void turn_valve(GameObject& wheel) {
-    keyed::rotate_to(wheel, {.z = kValveAngle},
-                     {.time = kValveSeconds,
-                      .delay = kValveDelay,
-                      .ease = Ease::Linear,
-                      .loop = LoopType::None});
 }
 
 void set_picture(GameObject* o, const std::string& picture) {

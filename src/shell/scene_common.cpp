@@ -120,6 +120,11 @@ void next_come(Component& controller, ObjectRef next_button, const NextComeDesc&
         });
 }
 
+void turn_valve(GameObject& wheel) {
+    keyed::rotate_to(wheel, {.z = -1600},
+                     {.time = 2.0f, .delay = 0.1f, .ease = Ease::Linear, .loop = LoopType::None});
+}
+
 Component* touch_button_of(GameObject& control) {
     for (const auto& c : control.components()) {
         if (!c->is_destroyed() && c->type().name == kTouchButtonType) {

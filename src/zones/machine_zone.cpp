@@ -21,20 +21,18 @@ constexpr float kTipSeconds = 1.0f;
 } // namespace
 
 void MachineZone::on_trigger_enter(BoxCollider& other) {
-    if (object().name() != zone_name_) {
+    // Only the chosen colour's bottle; it keeps its tag, for it is dragged again to the second
+    // machine.
+    const std::string chosen = "Bottle" + std::to_string(GameManager::Instance().ColorSelect);
+    GameObject* taken = take_over(
+        other, {.zone_name = zone_name_, .arrow = "Arrow2", .item_name = chosen, .keep_tag = true});
+    if (!taken) {
         return;
     }
-    GameObject& bottle = other.object();
-    if (bottle.name() != "Bottle" + std::to_string(GameManager::Instance().ColorSelect)) {
-        return;
-    }
+    GameObject& bottle = *taken;
     log(" Collide with Machine Bottle is =" + bottle.name());
     tell_controller("SoundPlay");
     tell_controller("ParticlePlay");
-    // Without its collider and drag the bottle can neither be grabbed nor enter a zone again.
-    other.set_enabled(false);
-    remove_drag(bottle);
-    set_arrow_alpha(*this, "Arrow2", 0);
     set_arrow_alpha(*this, machine_arrow_, 0);
     // The zone's local position doubles as the bottle's snap point and as the world base of the
     // pour position; the scene keeps the zones at the root, where the two agree.

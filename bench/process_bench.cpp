@@ -184,7 +184,8 @@ void BM_IdleMenu(benchmark::State& state) {
 BENCHMARK(BM_IdleMenu)->Apply(once_per_renderer);
 
 // Where a whole autoplay run stops: at the request of the first production scene the build
-// does not have yet, or after ten minutes of game time once all eight are built.
+// does not have yet; once all eight are built, when autoplay has gone Home after scene 8, which
+// a headless run of the same seed times first (its game time, frames of 1/60 s, and 2 s more).
 std::vector<std::string> whole_game_end() {
     int last = 0;
     const gloop::ManifestResult manifest = gloop::load_manifest(GLOOP_BUILD_ASSETS);
@@ -196,7 +197,11 @@ std::vector<std::string> whole_game_end() {
     if (last < 8) {
         return {"--until-scene", "scene" + std::to_string(last + 1)};
     }
-    return {"--seconds", "600"};
+    const Run headless = run_game(
+        {"--headless", "--autoplay", "--autoplay-end", "home", "--seed", "7", "--stats"}, false);
+    const double frames = figure(headless, "stats: ([0-9]+) frames");
+    const double seconds = frames > 0 ? frames / 60 + 2 : 600;
+    return {"--autoplay-end", "home", "--seconds", std::to_string(seconds)};
 }
 
 // The whole game played by autoplay from the consent screen (whole_game_end): the slowest

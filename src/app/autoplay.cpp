@@ -43,9 +43,9 @@ constexpr float kTie = 0.05f; // world units
 constexpr std::string_view kArrowPrefix = "Arrow";
 constexpr std::string_view kExitPrefix = "Next";
 // A child playing along never leaves the game or opens an outside page: controls whose message
-// quits the app or opens the browser are not tapped.
-constexpr std::string_view kNeverTapped[] = {"OnClickQuitButton", "OnClickPrivayButton", "yes",
-                                             "rate", "RateUsButton"};
+// quits the app, opens the browser or asks for a grown-up are not tapped.
+constexpr std::string_view kNeverTapped[] = {
+    "OnClickQuitButton", "OnClickPrivayButton", "yes", "rate", "RateUsButton", "ParentsButton"};
 
 bool sends(const TouchButton& button, std::string_view op) {
     return button.TouchUp == op || button.TouchDown == op;

@@ -259,13 +259,21 @@ void Engine::run_frame() {
     clock_.frame += 1;
     clock_.real_delta = real_dt;
     clock_.real_time = backend_->real_time();
-    clock_.delta = events.focused ? real_dt * clock_.time_scale : 0.0;
+    const bool paused = !events.focused && pause_on_focus_loss_;
+    if (paused != paused_) {
+        paused_ = paused;
+        backend_->pause_sounds(paused);
+    }
+    clock_.delta = paused ? 0.0 : real_dt * clock_.time_scale;
     clock_.time += clock_.delta;
 
     run_starts();
     physics_->pointer_phase();
     run_updates();
-    run_routines();
+    // A routine waiting one frame would otherwise step on while everything else holds still.
+    if (!paused_) {
+        run_routines();
+    }
     run_timed_calls();
     tweens_->step(clock_.delta);
     step_animations(*this, clock_.delta);

@@ -5,6 +5,7 @@
 #include "platform/engine.hpp"
 #include "platform/tween.hpp"
 #include "shell/game_manager.hpp"
+#include "shell/parental_gate.hpp"
 #include "shell/scene_common.hpp"
 
 namespace gloop {
@@ -21,6 +22,11 @@ void mainmenu::describe(TypeBuilder<mainmenu>& t) {
     t.op<&mainmenu::exit1>("exit1");
     t.op<&mainmenu::play>("play");
     t.op<&mainmenu::rate>("rate");
+    t.ref("Gate", &mainmenu::Gate, "ParentalGate");
+    t.ref("ParentsCorner", &mainmenu::ParentsCorner);
+    t.op<&mainmenu::OpenStorePage>("OpenStorePage");
+    t.op<&mainmenu::ParentsButton>("ParentsButton");
+    t.op<&mainmenu::OpenParentsCorner>("OpenParentsCorner");
     t.op<&mainmenu::yes>("yes");
     t.op<&mainmenu::no>("no");
 }
@@ -95,7 +101,21 @@ void mainmenu::play() {
 }
 
 void mainmenu::rate() {
+    ask_parent(*this, Gate, "OpenStorePage");
+}
+
+void mainmenu::OpenStorePage() {
     device::open_url(engine(), device::store_page_url());
+}
+
+void mainmenu::ParentsButton() {
+    ask_parent(*this, Gate, "OpenParentsCorner");
+}
+
+void mainmenu::OpenParentsCorner() {
+    if (GameObject* corner = get(ParentsCorner)) {
+        corner->set_active(true);
+    }
 }
 
 void mainmenu::yes() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/component.hpp"
+#include "platform/handle.hpp"
 
 namespace gloop {
 
@@ -15,6 +16,9 @@ public:
     static constexpr std::string_view kTypeName = "mainmenu";
     static void describe(TypeBuilder<mainmenu>& t);
 
+    ObjectRef Gate;          // the parental gate (the object "ParentalGate")
+    ObjectRef ParentsCorner; // the parents' corner (the object "ParentsCorner")
+
     void start() override;
     void update() override;
 
@@ -24,7 +28,12 @@ public:
     void ButtonTrue();
     void exit1();
     void play();
+    // Rate asks a grown-up first; the store page opens once the gate is passed.
     void rate();
+    void OpenStorePage();
+    // The parents' corner, behind the same gate.
+    void ParentsButton();
+    void OpenParentsCorner();
     void yes();
     void no();
 

@@ -10,6 +10,7 @@
 #include "shell/bg_sound_controller.hpp"
 #include "shell/game_manager.hpp"
 
+#include "gate_helpers.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,10 @@ TEST_F(ShellTest, ThePolicyButtonOpensTheDocumentAsOftenAsAsked) {
     d->advance(0.5);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(d->tap("policy"));
+        d->advance(0.1);
+        EXPECT_EQ(d->backend().opened_urls().size(), static_cast<std::size_t>(i))
+            << "only past the parental gate";
+        answer_gate(*d, true);
         d->advance(0.5); // past the button's pause after a tap
     }
     const std::string url = device::privacy_policy_url();
@@ -343,6 +348,9 @@ TEST_F(MainMenuTest, YesQuits) {
 TEST_F(MainMenuTest, RateOpensTheStorePageAndTheMenuStays) {
     until_buttons_live();
     ASSERT_TRUE(d_->tap("rate"));
+    d_->advance(0.1);
+    EXPECT_TRUE(d_->backend().opened_urls().empty()) << "only past the parental gate";
+    answer_gate(*d_, true);
     d_->advance(0.5);
     EXPECT_EQ(d_->backend().opened_urls(), std::vector<std::string>{device::store_page_url()});
     EXPECT_TRUE(d_->loads().empty());

@@ -5,6 +5,7 @@
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 #include "platform/engine.hpp"
+#include "shell/child_settings.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -117,6 +118,7 @@ int run_app(const std::vector<std::string>& args) {
                                : static_cast<std::uint64_t>(
                                      std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(desc);
+    apply_settings(engine);
     if (!engine.startup_errors().empty()) {
         print_errors(engine.startup_errors());
         return 1;

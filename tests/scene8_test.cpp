@@ -538,9 +538,7 @@ TEST(WholeGame, AutoplayPlaysItTwiceAndGoesHome) {
             missing += (missing.empty() ? "" : ", ") + s;
         }
     }
-    if (!missing.empty()) {
-        GTEST_SKIP() << "the build's scene list has no " << missing << " yet";
-    }
+    ASSERT_TRUE(missing.empty()) << "the build's scene list has no " << missing;
 
     const fs::path dir = fs::temp_directory_path() / ("gloop-game-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -583,13 +581,16 @@ TEST(WholeGame, AutoplayPlaysItTwiceAndGoesHome) {
         seen.push_back(s.scene);
     }
     EXPECT_EQ(seen, expected);
-    // The second round's scene 1 and scene 3.
+    // The second round's scene 1 resets PickCounter and its scene 3 BottleDrag; each keeps the
+    // other's value from the first round until it gets there.
     int round = 0;
     for (const Start& s : starts) {
         round += s.scene == "loading";
-        if (round == 2 && (s.scene == "scene1" || s.scene == "scene3")) {
-            EXPECT_EQ(s.pick_counter, 0) << s.scene;
-            EXPECT_EQ(s.bottle_drag, 0) << s.scene;
+        if (round == 2 && s.scene == "scene1") {
+            EXPECT_EQ(s.pick_counter, 0);
+        }
+        if (round == 2 && s.scene == "scene3") {
+            EXPECT_EQ(s.bottle_drag, 0);
         }
     }
     fs::remove_all(dir);

@@ -16,7 +16,7 @@ constexpr int kAnswers = 4;
 constexpr int kSpread = 4;
 // The gate stands this far in front of the camera, before everything of the scene.
 constexpr float kInFront = 1.0f; // world units
-constexpr std::string_view kHoldText = "For grown-ups: hold the button for 3 seconds";
+constexpr std::string_view kHoldText = "Hold the button for 3 seconds";
 } // namespace
 
 void ParentalGate::describe(TypeBuilder<ParentalGate>& t) {

@@ -77,8 +77,9 @@ void expect_same(const std::map<std::string, ObjectState>& a,
 struct LinkOut {
     const char* scene;
     const char* button;
-    double until_live; // game seconds after the start
-    bool store_page;   // else the privacy policy
+    double until_live;   // game seconds after the start
+    bool store_page;     // else the privacy policy
+    const char* beneath; // a control of the scene that would leave it if the tap reached it
 };
 
 void PrintTo(const LinkOut& c, std::ostream* os) {
@@ -142,8 +143,8 @@ TEST_P(GateTest, ShuttingTheGateLeavesTheSceneAsItWas) {
         d->advance(0.1);
         ASSERT_TRUE(gate_open(*d));
         // A child's taps on the scene beneath while the gate is open reach nothing.
-        d->tap("play");
-        d->tap_at({0, -1});
+        d->tap(GetParam().beneath);
+        d->tap(GetParam().button);
         if (end == GateEnd::Cancel) {
             ASSERT_TRUE(d->tap("GateCancel"));
         } else if (end == GateEnd::WrongAnswer) {
@@ -167,9 +168,9 @@ TEST_P(GateTest, ShuttingTheGateLeavesTheSceneAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, GateTest,
-                         ::testing::Values(LinkOut{"mainmenu", "rate", 7, true},
-                                           LinkOut{"consent", "policy", 0, false},
-                                           LinkOut{"scene8", "RateUs", 4, true}));
+                         ::testing::Values(LinkOut{"mainmenu", "rate", 7, true, "play"},
+                                           LinkOut{"consent", "policy", 0, false, "continue"},
+                                           LinkOut{"scene8", "RateUs", 4, true, "Replay"}));
 
 TEST(GateQuestion, TwoNumbersFromFiveToFifteenAndFourDifferentAnswers) {
     Driver d({.assets = GLOOP_BUILD_ASSETS});
@@ -489,6 +490,7 @@ TEST(FocusLoss, EverythingStopsAndGoesOnTogether) {
         d.frames(2);
         EXPECT_FALSE(d.backend().sounds_paused());
         EXPECT_NE(man->position(), at);
+        EXPECT_EQ(d.events("pause").size(), pause ? 2u : 0u);
     }
 }
 

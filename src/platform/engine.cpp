@@ -263,6 +263,7 @@ void Engine::run_frame() {
     if (paused != paused_) {
         paused_ = paused;
         backend_->pause_sounds(paused);
+        trace_event("pause", {{"paused", paused}, {"real_time", clock_.real_time}});
     }
     clock_.delta = paused ? 0.0 : real_dt * clock_.time_scale;
     clock_.time += clock_.delta;

@@ -340,6 +340,33 @@ TEST_F(IdleNudgeTest, EveryEightSecondsWithoutATouchTheLiveControlBounces) {
     EXPECT_EQ(nudges().size(), 2u);
 }
 
+// Scene 1 offers Next from the start: the nudge points to the greeting's OK, then to the items,
+// never to the way out while there is something to do.
+TEST_F(IdleNudgeTest, SceneOnePointsToWhatIsLeftToDoBeforeNext) {
+    load("scene1");
+    IdleNudge* nudge = driver.find("scene1")->get<IdleNudge>();
+    ASSERT_NE(nudge, nullptr);
+    when([&] { return live("OkBtn"); }, 3);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (GameObject* o : nudge->nudge_targets()) {
+            out.push_back(o->name());
+        }
+        return out;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"OkBtn"});
+    driver.tap("OkBtn");
+    driver.advance(1.5);
+    const auto items = names();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_NE(drag_of(object(items[0])), nullptr) << items[0];
+    // An item bounces although it wobbles: its idle motion is no pulse.
+    const Vec3 rest = object(items[0]).local_scale();
+    when([&] { return !nudges().empty(); }, IdleNudge::kIdleSeconds);
+    driver.advance(0.1);
+    EXPECT_GT(object(items[0]).local_scale().x, rest.x);
+}
+
 TEST_F(IdleNudgeTest, NoNudgeWhileTheChildIsPlaying) {
     load("scene1");
     // A touch every 5 s (the pop-up's corner, which does nothing) keeps the count from reaching 8.

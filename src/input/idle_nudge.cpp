@@ -15,6 +15,12 @@ namespace gloop {
 
 namespace {
 const SoundRef kNudgeSound{"pop"};
+constexpr std::string_view kWayOn = "NextButton";
+constexpr std::string_view kNeverNudged = "RateUsButton";
+
+bool sends(const TouchButton& button, std::string_view message) {
+    return button.TouchUp == message || button.TouchDown == message;
+}
 
 bool shown(const GameObject& o) {
     const Sprite* sprite = o.get<Sprite>();
@@ -50,11 +56,16 @@ void IdleNudge::update() {
 }
 
 std::vector<GameObject*> IdleNudge::nudge_targets() const {
+    // The way out of a scene (Next, which scene 1 offers from the start) is the last thing to
+    // point a child to; a link out is never pointed to.
     std::vector<GameObject*> controls;
+    std::vector<GameObject*> ways_on;
     for (Component* c : engine().components_of(type_of<TouchButton>())) {
-        if (c->is_active_and_enabled() && hittable(c->object())) {
-            controls.push_back(&c->object());
+        const auto* button = static_cast<const TouchButton*>(c);
+        if (!c->is_active_and_enabled() || !hittable(c->object()) || sends(*button, kNeverNudged)) {
+            continue;
         }
+        (sends(*button, kWayOn) ? ways_on : controls).push_back(&c->object());
     }
     if (!controls.empty()) {
         return controls;
@@ -62,11 +73,14 @@ std::vector<GameObject*> IdleNudge::nudge_targets() const {
     // No control is live: the step waits for an item to be carried.
     std::vector<GameObject*> item;
     engine().for_each_object([&](GameObject& o) {
-        if (item.empty() && drag_of(o) && drag_of(o)->is_active_and_enabled() && hittable(o)) {
+        // A chosen item (tap to place) already shows itself by its size.
+        const DragFrame* drag = drag_of(o);
+        if (item.empty() && drag && drag->is_active_and_enabled() &&
+            drag->placing() == DragFrame::Placing::None && hittable(o)) {
             item.push_back(&o);
         }
     });
-    return item;
+    return item.empty() ? ways_on : item;
 }
 
 void IdleNudge::nudge() {
@@ -86,9 +100,8 @@ void IdleNudge::nudge() {
 }
 
 void IdleNudge::bounce(GameObject& object) {
-    // An object already pulsing or bobbing under keyed tweens shows itself; a bounce would fight
-    // its motion.
-    if (keyed::count(object) > 0) {
+    // An object already pulsing shows itself; a bounce would fight its pulse.
+    if (keyed::scaling(object)) {
         return;
     }
     const Vec3 rest = object.local_scale();

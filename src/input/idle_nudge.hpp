@@ -1,6 +1,7 @@
 // The idle nudge of a production scene (on unless a parent switches it off): after 8 seconds of
 // game time without a touch, the next thing to do bounces once with a soft sound — every live
-// control, or where none is live, an item waiting to be carried — and again every 8 seconds until
+// control, or where none is live, an item waiting to be carried, or else the Next button (never
+// Rate Us, which leads out of the game) — and again every 8 seconds until
 // the child touches the screen, which starts the count again. A child who cannot read yet thus
 // always finds out what to do next. Nothing bounces while a grown-up's panel covers the scene.
 //
@@ -29,7 +30,8 @@ public:
 
     void update() override;
 
-    // What the next nudge bounces: the live controls, else one item that can be carried.
+    // What the next nudge bounces: the live controls, else one item that can be carried, else the
+    // Next button.
     std::vector<GameObject*> nudge_targets() const;
     // Game seconds since the last touch (or the last nudge).
     double idle() const { return idle_; }

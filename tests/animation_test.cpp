@@ -273,7 +273,10 @@ const BadValue kBadValues[] = {
      "names, got an empty array"},
     {R"({"type": "SpriteAnimator", "clips": [{"name": "Run", "frames": ["belt/1"], "fps": 0}]})",
      "SpriteAnimator', field 'clips'[0] \"Run\", key 'fps': expected a positive number of frames "
-     "per second, got 0"},
+     "per second (at most 1000), got 0"},
+    {R"({"type": "SpriteAnimator", "clips": [{"name": "Run", "frames": ["belt/1"], "fps": 1e30}]})",
+     "SpriteAnimator', field 'clips'[0] \"Run\", key 'fps': expected a positive number of frames "
+     "per second (at most 1000), got 1e+30"},
     {R"({"type": "SpriteAnimator", "clips": [{"name": "Run", "frames": ["belt/1"], "loop": "yes"}]})",
      "SpriteAnimator', field 'clips'[0] \"Run\", key 'loop': expected true or false, got the text "
      "\"yes\""},

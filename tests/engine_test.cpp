@@ -399,7 +399,7 @@ const BrokenScene kBroken[] = {
     {"malformed JSON", R"({"objects": [)", "scenes/bad.json: malformed JSON"},
     {"no objects", R"({"things": []})", "scenes/bad.json, key 'things': unknown key"},
     {"unnamed object", R"({"objects": [{"tag": "x"}]})",
-     "scenes/bad.json: object '?', key 'name': every object needs a non-empty name"},
+     "scenes/bad.json: object 'objects[0]', key 'name': every object needs a non-empty name"},
     {"unknown component type", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
      "scenes/bad.json: object 'A', component 'Nope': unknown component type"},
     {"unknown field",

@@ -49,6 +49,10 @@ int check_assets(const fs::path& assets) {
         if (auto* errors = std::get_if<std::vector<AssetError>>(&result)) {
             print_errors(*errors);
             problems += errors->size();
+        } else {
+            const auto& missing = std::get<SceneDesc>(result).missing_files;
+            print_errors(missing);
+            problems += missing.size();
         }
     }
     if (problems > 0) {

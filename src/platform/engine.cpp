@@ -98,7 +98,9 @@ SceneLoadResult Engine::read_scene(const std::string& name) {
     if (auto it = scene_cache_.find(name); it != scene_cache_.end()) {
         return it->second;
     }
-    auto result = load_scene_file(assets_, name, catalog_);
+    // A picture or sound lost after the build is left out (the renderer and the mixer say so
+    // once each); --check-assets reports it from SceneDesc::missing_files.
+    auto result = load_scene_file(assets_, name, catalog_, MissingFiles::Allow);
     if (auto* desc = std::get_if<SceneDesc>(&result)) {
         scene_cache_.emplace(name, *desc);
     }

@@ -58,6 +58,12 @@ protected:
         }
         return n;
     }
+    ObjectRef ref(const std::string& name) const { return driver.find(name)->ref(); }
+    // The values a scene file gives its controller, here those of a form-B scene.
+    NextComeDesc desc(bool feedback_first, float delay) const {
+        return {feedback_first,    {5.4f, -2.45f}, delay,
+                ref("TaskSound6"), ref("EndP1"),   ref("GoodText")};
+    }
     bool next_enabled() const {
         GameObject* next = driver.find("Next");
         return next->get<TouchButton>()->enabled() && next->get<BoxCollider>()->enabled();
@@ -138,10 +144,8 @@ TEST_F(SceneCommonTest, NextComeFeedbackComesFirstInFormAAndOnLandingInFormB) {
                      std::to_string(c.delay));
         SetUp();
         driver.engine().trace().clear();
-        const NextComeDesc desc{c.feedback_first, {5.4f, -2.45f}, c.delay,
-                                "TaskSound6",     "EndP1",        "GoodText"};
         const double t0 = driver.time();
-        next_come(*controller, controller->NextBtn, desc);
+        next_come(*controller, controller->NextBtn, desc(c.feedback_first, c.delay));
 
         auto feedback_seen = [&] {
             return tally("sound")["TaskSound6"] == 1 && tally("particles")["EndP1"] == 1 &&
@@ -166,7 +170,7 @@ TEST_F(SceneCommonTest, NextComeFeedbackComesFirstInFormAAndOnLandingInFormB) {
 }
 
 TEST_F(SceneCommonTest, TheLandedNextButtonSendsNextButtonToItsController) {
-    next_come(*controller, controller->NextBtn, next_come_desc(4));
+    next_come(*controller, controller->NextBtn, desc(false, 2));
     ASSERT_TRUE(driver.run_until([&] { return next_enabled(); }, 6));
     driver.frames(1); // its start runs in the frame after it was enabled
     EXPECT_TRUE(driver.tap("Next"));
@@ -191,10 +195,12 @@ TEST_F(SceneCommonTest, MissingObjectsAreLoggedNotFatal) {
     play_sound(*controller, "TaskSound99");
     play_particles(*controller, "Controller");
     next_come(*controller, ObjectRef{},
-              {.end_sound = "TaskSound1", .end_particles = "Hit1", .banner = "NoBanner"});
+              {.end_sound = ref("TaskSound1"),
+               .end_particles = ref("Hit1"),
+               .banner = ref("Controller")});
     EXPECT_TRUE(driver.logged("scene object \"TaskSound99\" not found in scene \"cheers\""));
     EXPECT_TRUE(driver.logged("scene object \"Controller\" has no ParticleEffect to play"));
-    EXPECT_TRUE(driver.logged("scene object \"NoBanner\" not found in scene \"cheers\""));
+    EXPECT_TRUE(driver.logged("scene object \"Controller\" has no Animation to play"));
     EXPECT_TRUE(driver.logged("NextCome on \"Controller\": the Next button (NextBtn) is not set"));
 }
 

@@ -44,7 +44,9 @@ GLOOP_REGISTER_COMPONENT(ButtonTestReceiver)
 class TouchButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(driver.start("buttons").empty());
+        for (const auto& e : driver.start("buttons")) {
+            ADD_FAILURE() << e.to_string();
+        }
         driver.frames(1);
         receiver = driver.component<ButtonTestReceiver>("Controller");
         ASSERT_NE(receiver, nullptr);
@@ -162,10 +164,9 @@ TEST_F(TouchButtonTest, ObjectNumberIsTheMessagesArgumentUnlessItIsZero) {
 
     receiver->got.clear();
     driver.tap("Unnumbered");
-    driver.advance(0.5);
-    // Without an argument the message cannot reach an operation that takes one.
+    ASSERT_TRUE(wait_for("Up"));
+    EXPECT_EQ(first("Up")->arg, std::nullopt);
     EXPECT_EQ(count("Count"), 0);
-    EXPECT_TRUE(driver.logged("SendMessage Count has no receiver on \"Controller\"!"));
 }
 
 TEST_F(TouchButtonTest, DeactivatingTheButtonMidPressEndsItSilentlyAndLeavesItUsable) {

@@ -1,7 +1,7 @@
 #include "effects/blink_effect.hpp"
 
 #include "platform/engine.hpp"
-#include "shell/scene_common.hpp"
+#include "platform/sprite.hpp"
 
 namespace gloop {
 

@@ -2,6 +2,7 @@
 
 #include "effects/down_arrow_effect.hpp"
 #include "effects/left_arrow_effect.hpp"
+#include "platform/audio_source.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/sprite.hpp"
@@ -88,6 +89,46 @@ void DragVariant::start() {
 void DragVariant::set_sort_order(int order) {
     if (Sprite* sprite = get<Sprite>()) {
         sprite->order = order;
+    }
+}
+
+void DragVariant::press_rules() {
+    if (object().tag() != item_tag()) {
+        return;
+    }
+    // The idle wobble or pulse holds still while the child carries the item.
+    keyed::pause(object());
+    set_sort_order(held_order());
+    show_hint();
+    if (GameObject* click = find("ClickSound")) {
+        if (auto* source = click->get<AudioSource>()) {
+            source->play();
+        }
+    }
+}
+
+void DragVariant::release_rules() {
+    if (object().tag() != item_tag()) {
+        return;
+    }
+    // Reaching here means no zone took the item: back where it rested, at once.
+    keyed::resume(object());
+    set_sort_order(sortOrder);
+    object().set_position(pos);
+    hide_hint();
+}
+
+void remove_drag(GameObject& object) {
+    if (DragFrame* drag = drag_of(object)) {
+        object.remove(*drag);
+    }
+}
+
+void set_arrow_alpha(const Component& from, std::string_view arrow, float alpha) {
+    if (GameObject* o = from.find(arrow)) {
+        if (auto* sprite = o->get<Sprite>()) {
+            sprite->color = {1, 1, 1, alpha};
+        }
     }
 }
 

@@ -73,6 +73,10 @@ private:
 };
 
 // The scene variants: they remember where the item rests and put it back at a failed drop.
+// One rule for all of them: only an item with the variant's tag is handled; while it is held its
+// idle motion pauses, it is drawn above everything and the variant's hint shows the way, with a
+// click; a release that reached the component (no zone took the item) puts it back where it
+// rested, in its resting order, and hides the hint. A variant names its tag and its hint.
 class DragVariant : public DragFrame {
 public:
     // The item's world position when the component starts (world units).
@@ -93,6 +97,17 @@ protected:
 
     // Sets the sorting order of the item's sprite (no sprite: nothing).
     void set_sort_order(int order);
+
+    // The tag an item must carry to be handled; other items are dragged by the frame alone.
+    virtual std::string_view item_tag() const = 0;
+    // Sorting order while held: above everything else in the scene.
+    virtual int held_order() const { return 100; }
+    // The way to the drop target, shown while the item is held.
+    virtual void show_hint() = 0;
+    virtual void hide_hint() = 0;
+
+    void press_rules() override;
+    void release_rules() override;
 };
 
 // The frame alone: the item follows the finger and stays where it is released.
@@ -104,5 +119,10 @@ public:
 
 // The drag component of an object, whichever member of the family it is; null when it has none.
 DragFrame* drag_of(const GameObject& object);
+// Takes the drag component off an object, whichever member of the family it is (a zone does this
+// when it takes the item over).
+void remove_drag(GameObject& object);
+// Shows or hides the hint arrow sprite of that name (alpha 1 or 0).
+void set_arrow_alpha(const Component& from, std::string_view arrow, float alpha);
 
 } // namespace gloop

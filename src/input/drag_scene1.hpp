@@ -14,8 +14,9 @@ public:
     static void describe(TypeBuilder<DragScene1>& t) { describe_variant(t); }
 
 protected:
-    void press_rules() override;
-    void release_rules() override;
+    std::string_view item_tag() const override { return "PickItems"; }
+    void show_hint() override;
+    void hide_hint() override;
 };
 
 } // namespace gloop

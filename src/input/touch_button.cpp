@@ -4,7 +4,9 @@
 #include "platform/box_collider.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
+#include "platform/scene_file.hpp"
 #include "platform/sprite.hpp"
+#include "platform/timing.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -58,6 +60,40 @@ void TouchButton::describe(TypeBuilder<TouchButton>& t) {
     t.field("targetScale", &TouchButton::targetScale);
     t.field("scaleTime", &TouchButton::scaleTime);
     t.field("pressedWaitTime", &TouchButton::pressedWaitTime);
+    t.scene_check(check_messages);
+}
+
+// A message name is a promise about the receiver: each one the button sends must reach an
+// operation of a component on targetObject, with the argument the button sends (ObjectNumber).
+std::vector<SceneProblem> TouchButton::check_messages(const SceneDesc& scene, int /*object*/,
+                                                      const ComponentDesc& button) {
+    std::vector<SceneProblem> problems;
+    const auto* target = field_value(button, "targetObject");
+    const auto* index = target ? std::get_if<SceneObjectIndex>(target) : nullptr;
+    const auto* number = field_value(button, "ObjectNumber");
+    const bool with_arg = number && std::get<int>(*number) != 0;
+    for (const char* field : {"TouchDown", "TouchUp"}) {
+        const auto* value = field_value(button, field);
+        const std::string message = value ? std::get<std::string>(*value) : std::string();
+        if (message.empty()) {
+            continue;
+        }
+        if (!index || index->index < 0) {
+            problems.push_back({field, "sends '" + message + "' but has no targetObject"});
+            continue;
+        }
+        const ObjectDesc& receiver = scene.objects[static_cast<std::size_t>(index->index)];
+        bool answered = false;
+        for (const ComponentDesc& c : receiver.components) {
+            answered = answered || c.type->find_op(message, with_arg) != nullptr;
+        }
+        if (!answered) {
+            problems.push_back({field, "no component on '" + receiver.path +
+                                           "' has an operation '" + message + "'" +
+                                           (with_arg ? " taking its number or nothing" : "")});
+        }
+    }
+    return problems;
 }
 
 void TouchButton::on_enable() {
@@ -213,7 +249,7 @@ Routine TouchButton::coScale(Vec3 defaultScale, float startScale, float endScale
     // Real time, so that a tap looks the same whatever the game's time scale.
     const double t0 = engine().clock().real_time;
     double elapsed = 0;
-    while (elapsed < scaleTime) {
+    while (!time_reached(elapsed, scaleTime)) {
         const float f = std::clamp(static_cast<float>(elapsed / scaleTime), 0.0f, 1.0f);
         object().set_local_scale(defaultScale * (startScale + (endScale - startScale) * f));
         co_await next_frame();
@@ -225,7 +261,7 @@ Routine TouchButton::coScale(Vec3 defaultScale, float startScale, float endScale
 Routine TouchButton::LocalWaitForSeconds(float seconds) {
     const double t0 = engine().clock().real_time;
     double elapsed = 0;
-    while (elapsed < seconds) {
+    while (!time_reached(elapsed, seconds)) {
         co_await next_frame();
         elapsed = engine().clock().real_time - t0;
     }

@@ -45,6 +45,8 @@ class TouchButton : public Component {
 public:
     static constexpr std::string_view kTypeName = "TouchButton";
     static void describe(TypeBuilder<TouchButton>& t);
+    static std::vector<SceneProblem> check_messages(const SceneDesc& scene, int object,
+                                                    const ComponentDesc& button);
 
     // Scene-editor settings.
     // The object whose Camera turns screen points into rays; found at start when unset.

@@ -28,6 +28,23 @@ GameObject* Component::find(std::string_view name) const {
     return engine_->find_or_log(name);
 }
 
+GameObject* Component::find(std::string_view base, int number) const {
+    return engine_->find_or_log(std::string(base) + std::to_string(number));
+}
+
+GameObject* Component::get(ObjectRef ref) const {
+    GameObject* o = engine_->get(ref);
+    if (!o && !ref.is_null()) {
+        engine_->log("a reference of " + type_->name + " on \"" + object_->name() +
+                     "\" names an object that is gone");
+    }
+    return o;
+}
+
+RoutineId Component::start_routine(Routine routine) {
+    return engine_->start_routine(*this, std::move(routine));
+}
+
 void Component::log(std::string_view text) const {
     engine_->log(text);
 }

@@ -13,6 +13,7 @@
 
 #include "platform/handle.hpp"
 #include "platform/reflect.hpp"
+#include "platform/routine.hpp"
 
 #include <optional>
 #include <string_view>
@@ -45,6 +46,13 @@ public:
     void invoke(std::string_view op, double seconds);
     // The scene object of that name, or null (the miss is logged with the name).
     GameObject* find(std::string_view name) const;
+    // The object named base + number ("Bottle", 3: "Bottle3"), for names declared with
+    // TypeBuilder::numbered; null and logged when missing.
+    GameObject* find(std::string_view base, int number) const;
+    // The object behind a reference field, or null (a reference whose object is gone is logged).
+    GameObject* get(ObjectRef ref) const;
+    // Starts a routine that belongs to this component (see Engine::start_routine).
+    RoutineId start_routine(Routine routine);
     void log(std::string_view text) const;
 
     template <class C> C* get() const;

@@ -1,4 +1,5 @@
 #include "platform/engine.hpp"
+#include "platform/timing.hpp"
 
 #include "platform/animation_system.hpp"
 
@@ -7,10 +8,27 @@
 
 namespace gloop {
 
+namespace {
+// Engines alive, oldest first, and the one running a frame; see Engine::current().
+std::vector<Engine*>& live_engines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
+Engine* running_engine = nullptr;
+} // namespace
+
+Engine* Engine::current() {
+    if (running_engine) {
+        return running_engine;
+    }
+    return live_engines().empty() ? nullptr : live_engines().back();
+}
+
 Engine::Engine(const EngineDesc& desc)
     : backend_(desc.backend), assets_(desc.assets), log_to_stderr_(desc.log_to_stderr),
       rng_(desc.seed), physics_(std::make_unique<Physics>(*this)),
       tweens_(std::make_unique<Tweens>(*this)) {
+    live_engines().push_back(this);
     trace_.keep_in_memory(desc.trace_in_memory);
     prefs_ = std::make_unique<Prefs>(desc.prefs_file, [this](std::string_view text) { log(text); });
     if (!desc.trace_file.empty() && !trace_.open_file(desc.trace_file)) {
@@ -26,6 +44,10 @@ Engine::Engine(const EngineDesc& desc)
 }
 
 Engine::~Engine() {
+    std::erase(live_engines(), this);
+    if (running_engine == this) {
+        running_engine = nullptr;
+    }
     // Tear down in an order in which nothing refers to freed memory: routine frames first (they
     // hold pointers to their components), then the objects.
     for (auto& r : routines_) {
@@ -210,6 +232,7 @@ void Engine::instantiate(const SceneDesc& desc) {
 
 void Engine::run_frame() {
     in_frame_ = true;
+    Engine* const outer = std::exchange(running_engine, this);
     const double real_dt = backend_->begin_frame();
     BackendEvents events;
     backend_->poll(pointer_, events);
@@ -235,6 +258,7 @@ void Engine::run_frame() {
     physics_->trigger_phase();
     backend_->present(*this);
     end_of_frame();
+    running_engine = outer;
     in_frame_ = false;
 }
 
@@ -269,7 +293,8 @@ void Engine::run_routines() {
     const std::size_t n = routines_.size();
     for (std::size_t i = 0; i < n; ++i) {
         RoutineRecord& r = *routines_[i];
-        if (r.finished || r.stopped || r.running || !r.resume_point) {
+        if (r.finished || r.stopped || r.running || !r.resume_point ||
+            r.wait == WaitKind::External) {
             continue;
         }
         if (clock_.frame <= r.wait_frame) {
@@ -277,9 +302,9 @@ void Engine::run_routines() {
         }
         bool due = true;
         if (r.wait == WaitKind::RealTime) {
-            due = clock_.real_time >= r.due;
+            due = time_reached(clock_.real_time, r.due);
         } else if (r.wait == WaitKind::GameTime) {
-            due = clock_.time >= r.due;
+            due = time_reached(clock_.time, r.due);
         }
         if (!due) {
             continue;
@@ -295,7 +320,7 @@ void Engine::run_routines() {
 void Engine::run_timed_calls() {
     std::vector<TimedCall> due;
     for (auto it = timed_calls_.begin(); it != timed_calls_.end();) {
-        if (it->due <= clock_.time + 1e-9) {
+        if (time_reached(clock_.time, it->due)) {
             due.push_back(*it);
             it = timed_calls_.erase(it);
         } else {
@@ -740,6 +765,30 @@ void Engine::register_wait(RoutineRecord& record, std::coroutine_handle<> h, Wai
     record.wait = kind;
     record.wait_frame = clock_.frame;
     record.due = (kind == WaitKind::RealTime ? clock_.real_time : clock_.time) + seconds;
+}
+
+void Engine::register_external_wait(RoutineRecord& record, std::coroutine_handle<> h) {
+    record.resume_point = h;
+    record.wait = WaitKind::External;
+    record.wait_frame = clock_.frame;
+}
+
+void Engine::resume_awaiting(std::uint64_t serial) {
+    for (std::size_t i = 0; i < routines_.size(); ++i) {
+        RoutineRecord& r = *routines_[i];
+        if (r.serial != serial) {
+            continue;
+        }
+        if (r.finished || r.stopped || r.running || !r.resume_point ||
+            r.wait != WaitKind::External) {
+            return;
+        }
+        std::coroutine_handle<> h = std::exchange(r.resume_point, {});
+        r.running = true;
+        h.resume();
+        routines_[i]->running = false;
+        return;
+    }
 }
 
 void Engine::on_routine_finished(RoutineRecord& record) {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -150,6 +151,21 @@ public:
     void stop_routine(RoutineId id);
     bool routine_running(RoutineId id) const;
 
+    // --- Session state ------------------------------------------------------------------------
+    // The one value of type T of this engine: made on first use (T's default constructor may be
+    // private if T befriends Engine), kept across scene loads, gone with the engine. It holds what
+    // a run shares between scenes, so a second engine (the next test) starts afresh.
+    template <class T> T& session() {
+        auto& slot = session_[std::type_index(typeid(T))];
+        if (!slot) {
+            slot = std::shared_ptr<void>(new T());
+        }
+        return *static_cast<T*>(slot.get());
+    }
+    // The engine whose frame is running, else the newest engine alive; null when there is none.
+    // Only for the few accessors the game's design makes class-wide (GameManager::Instance).
+    static Engine* current();
+
     // --- Random, log, trace --------------------------------------------------------------------
     // Uniform integer in [lo, hi) (lo when the range is empty).
     int random_range(int lo, int hi);
@@ -172,6 +188,10 @@ public:
     void register_wait(RoutineRecord& record, std::coroutine_handle<> h, WaitKind kind,
                        double seconds);
     void on_routine_finished(RoutineRecord& record);
+    // A routine suspended until something outside the frame's routine phase resumes it.
+    void register_external_wait(RoutineRecord& record, std::coroutine_handle<> h);
+    // Resumes the routine of that serial if it still waits externally (stopped ones stay put).
+    void resume_awaiting(std::uint64_t serial);
 
 private:
     friend class GameObject; // keeps the root list when re-parenting
@@ -248,6 +268,7 @@ private:
 
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Tweens> tweens_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> session_;
 };
 
 } // namespace gloop

@@ -122,6 +122,28 @@ struct FieldInfo {
     std::function<void(Component&, const ResolvedValue&)> set;
     FieldCheck check;                 // optional
     std::optional<NumberRange> range; // optional; int and float fields only
+    // FieldKind::Object declared with TypeBuilder::ref: the object it binds to by name when the
+    // scene file does not set it. Either way the scene must have it.
+    std::string binds_to;
+};
+
+struct SceneDesc;
+struct ComponentDesc;
+// A problem a type's scene check found; `field` is the field it concerns ("" = the component).
+struct SceneProblem {
+    std::string field;
+    std::string message;
+};
+// Runs once a whole scene has been read, for every component of the type in it, with the index
+// of the component's object in `scene.objects`: checks what needs the rest of the scene.
+using SceneCheck = std::function<std::vector<SceneProblem>(const SceneDesc& scene, int object,
+                                                           const ComponentDesc&)>;
+
+// Objects a component looks up at run time by a computed name, base + number, first..last.
+struct NumberedNames {
+    std::string base;
+    int first = 1;
+    int last = 0;
 };
 
 // An operation callable by name. It takes nothing or one int.
@@ -136,6 +158,8 @@ struct TypeInfo {
     std::unique_ptr<Component> (*create)() = nullptr;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    std::vector<NumberedNames> numbered; // must all exist in a scene that has the component
+    std::vector<SceneCheck> scene_checks;
     // True when the type overrides the frame update; only those are visited each frame.
     bool has_update = false;
 
@@ -264,6 +288,28 @@ public:
         return *this;
     }
 
+    // A reference to a scene object the component uses, checked when the scene loads. Unless the
+    // scene file sets it, it binds to the one object named `object_name` (the field's own name
+    // when empty), so a script names its objects once and a renamed object is a load error.
+    TypeBuilder& ref(std::string name, ObjectRef T::*member, std::string object_name = {}) {
+        field(name, member);
+        info_.fields.back().binds_to =
+            object_name.empty() ? std::move(name) : std::move(object_name);
+        return *this;
+    }
+
+    // Names looked up at run time as base + number ("Bottle" and 3: "Bottle3"); a scene holding
+    // this component must have every one from `first` to `last`.
+    TypeBuilder& numbered(std::string base, int first, int last) {
+        info_.numbered.push_back({std::move(base), first, last});
+        return *this;
+    }
+
+    TypeBuilder& scene_check(SceneCheck check) {
+        info_.scene_checks.push_back(std::move(check));
+        return *this;
+    }
+
     template <auto Method> TypeBuilder& op(std::string name) {
         using traits = detail::method_traits<decltype(Method)>;
         if constexpr (traits::takes_int) {
@@ -275,6 +321,9 @@ public:
         }
         return *this;
     }
+
+    // The table being filled, for helpers that declare a family of fields at once.
+    TypeInfo& info() { return info_; }
 
 private:
     TypeInfo& info_;

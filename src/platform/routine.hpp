@@ -81,7 +81,8 @@ private:
 };
 
 // What a suspended top-level routine waits for.
-enum class WaitKind { Frame, RealTime, GameTime };
+// External: something else resumes it (a tween it awaits, see Tween::await_suspend).
+enum class WaitKind { Frame, RealTime, GameTime, External };
 
 // A suspension point: `co_await next_frame()` and friends.
 struct WaitAwaiter {

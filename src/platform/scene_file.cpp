@@ -228,6 +228,9 @@ public:
         for (const RawObject& raw : raw_) {
             desc.objects.push_back(describe(raw));
         }
+        if (errors_.empty()) {
+            bind_and_check_scene(desc, errors_);
+        }
         if (!errors_.empty()) {
             return errors_;
         }

@@ -98,6 +98,15 @@ enum class MissingFiles { Error, Allow };
 
 using SceneLoadResult = std::variant<SceneDesc, std::vector<AssetError>>;
 
+// The checks that need the whole scene: binds the reference fields the file left unset to the
+// objects of their names, and checks every component's declared names and scene checks. Adds
+// what it finds to `errors`.
+void bind_and_check_scene(SceneDesc& scene, std::vector<AssetError>& errors);
+// The value a component's description sets for a field, or null.
+const FieldValue* field_value(const ComponentDesc& component, std::string_view field);
+// The component's description of that type on the object, or null.
+const ComponentDesc* component_of(const ObjectDesc& object, std::string_view type);
+
 // Reads and validates one scene. `assets_root` holds scenes/ and prefabs/.
 SceneLoadResult load_scene_file(const std::filesystem::path& assets_root, const std::string& name,
                                 const AssetCatalog& catalog,

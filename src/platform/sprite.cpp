@@ -57,4 +57,28 @@ int Sprite::current_id() const {
 
 GLOOP_REGISTER_COMPONENT(Sprite)
 
+void set_alpha(GameObject* sprite_object, float alpha) {
+    if (!sprite_object) {
+        return;
+    }
+    if (auto* sprite = sprite_object->get<Sprite>()) {
+        sprite->color.a = alpha;
+    } else {
+        sprite_object->engine().log("scene object \"" + sprite_object->name() +
+                                    "\" has no Sprite to show or hide");
+    }
+}
+
+void set_color(GameObject* sprite_object, Color color) {
+    if (!sprite_object) {
+        return;
+    }
+    if (auto* sprite = sprite_object->get<Sprite>()) {
+        sprite->color = color;
+    } else {
+        sprite_object->engine().log("scene object \"" + sprite_object->name() +
+                                    "\" has no Sprite to colour");
+    }
+}
+
 } // namespace gloop

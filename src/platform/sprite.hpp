@@ -35,4 +35,10 @@ public:
     int current_id() const;
 };
 
+// Shows or hides a sprite by its colour's alpha (1 or 0), keeping red, green and blue. Null
+// objects are ignored; an object without a Sprite is logged.
+void set_alpha(GameObject* sprite_object, float alpha);
+// Sets the whole sprite colour.
+void set_color(GameObject* sprite_object, Color color);
+
 } // namespace gloop

@@ -1,6 +1,7 @@
 #include "platform/tween.hpp"
 
 #include "platform/engine.hpp"
+#include "platform/timing.hpp"
 #include "platform/tween_store.hpp"
 
 #include <algorithm>
@@ -10,9 +11,7 @@ namespace gloop {
 
 namespace {
 
-// Durations arrive as floats and game time accumulates as doubles; without this slack a tween of
-// 0.1 s would finish one frame after a timed call of 0.1 s.
-constexpr double kTimeEpsilon = 1e-5;
+constexpr double kTimeEpsilon = kTimeTolerance;
 
 std::uint64_t key_of(ObjectId id) {
     return (static_cast<std::uint64_t>(id.index) << 32) | id.generation;
@@ -134,6 +133,22 @@ void TweenStore::release(std::uint32_t index) {
     x.has_owner = false;
     free_.push_back(index);
     --live_;
+    // A tween that ends without completing (killed, replaced, its object gone) ends the routine
+    // waiting for it too: the script it belongs to has nothing left to wait for.
+    if (const std::uint64_t waiter = std::exchange(x.waiter, 0)) {
+        engine_.stop_routine({waiter});
+    }
+}
+
+void TweenStore::mark_born(TweenRec& r) {
+    // Made before this frame's step: that step must not count the frame it was made in.
+    if (!stepping_ && stepped_frame_ != engine_.clock().frame) {
+        r.flags |= TweenRec::Fresh;
+    }
+}
+
+void TweenStore::await_by(std::uint32_t index, std::uint64_t routine) {
+    extras_[index].waiter = routine;
 }
 
 std::uint32_t TweenStore::add(GameObject& obj, TweenProp prop, Vec3 to, float duration, float a,
@@ -147,6 +162,7 @@ std::uint32_t TweenStore::add(GameObject& obj, TweenProp prop, Vec3 to, float du
     r.duration = std::max(0.0f, duration);
     r.inv_duration = r.duration > 0 ? 1.0f / r.duration : 0.0f;
     r.flags = flags;
+    mark_born(r);
     extras_[index].a = a;
     extras_[index].b = b;
     return index;
@@ -172,14 +188,14 @@ void TweenStore::kill(std::uint32_t index, std::uint32_t generation) {
 
 // --- Keyed requests -----------------------------------------------------------------------------
 
-void TweenStore::keyed_request(GameObject& obj, KeyedKind kind, TweenProp prop, const Axes& to,
-                               const KeyedArgs& args) {
+std::uint32_t TweenStore::keyed_request(GameObject& obj, KeyedKind kind, TweenProp prop,
+                                        const Axes& to, const KeyedArgs& args) {
     const ObjectRef target = args.complete_target.is_null() ? obj.ref() : args.complete_target;
     const std::size_t k = static_cast<std::size_t>(kind);
     if (auto it = keyed_.find(key_of(obj.id())); it != keyed_.end() && it->second[k] != 0) {
         const std::uint32_t running = it->second[k] - 1;
         if (same_request(extras_[running], to, args, target)) {
-            return; // the running one goes on undisturbed
+            return running; // the running one goes on undisturbed
         }
         stop_keyed(running);
     }
@@ -191,6 +207,7 @@ void TweenStore::keyed_request(GameObject& obj, KeyedKind kind, TweenProp prop, 
     r.object_memory = memory_of(obj);
     r.ease = args.ease;
     r.flags = TweenRec::Keyed;
+    mark_born(r);
     r.elapsed = -std::max(0.0f, args.delay);
     if (args.speed && *args.speed > 0) {
         r.flags |= TweenRec::SpeedBased;
@@ -218,6 +235,11 @@ void TweenStore::keyed_request(GameObject& obj, KeyedKind kind, TweenProp prop, 
     x.args = args;
     x.args.complete_target = target;
     keyed_[key_of(obj.id())][k] = index + 1;
+    return index;
+}
+
+KeyedTween TweenStore::keyed_handle(std::uint32_t index) {
+    return KeyedTween(this, index, extras_[index].generation);
 }
 
 void TweenStore::stop_keyed(std::uint32_t index) {
@@ -498,13 +520,14 @@ void TweenStore::queue_completion(std::uint32_t index) {
     TweenRec& r = recs_[index];
     TweenExtra& x = extras_[index];
     const bool keyed = r.flags & TweenRec::Keyed;
-    if (x.action || (keyed && !x.args.on_complete.empty())) {
+    if (x.action || x.waiter || (keyed && !x.args.on_complete.empty())) {
         Due& d = due_.emplace_back();
         d.serial = x.serial;
         d.object = r.object;
         d.action = std::move(x.action);
         d.owner = x.owner;
         d.has_owner = x.has_owner;
+        d.waiter = std::exchange(x.waiter, 0);
         if (keyed) {
             d.message_target = x.args.complete_target.id;
             d.message = std::move(x.args.on_complete);
@@ -527,6 +550,10 @@ void TweenStore::step(double dt) {
             prefetch(recs_[i + kPrefetchAhead].object_memory);
         }
         TweenRec& r = recs_[i];
+        if (r.flags & TweenRec::Fresh) {
+            r.flags &= static_cast<std::uint8_t>(~TweenRec::Fresh);
+            continue; // its time starts at this frame's clock: nothing has elapsed yet
+        }
         if (r.prop == TweenProp::Free || (r.flags & TweenRec::Paused)) {
             continue;
         }
@@ -563,6 +590,7 @@ void TweenStore::step(double dt) {
             queue_completion(static_cast<std::uint32_t>(i));
         }
     }
+    stepped_frame_ = engine_.clock().frame;
     run_completions();
     stepping_ = false;
 }
@@ -575,21 +603,36 @@ void TweenStore::run_completions() {
               [](const Due& a, const Due& b) { return a.serial < b.serial; });
     // Actions may start tweens, remove components, destroy objects or change the scene; they
     // reach neither due_ nor anything it holds.
-    for (Due& d : due_) {
+    // Routines resumed here may start tweens too; those go into the pool, never into due_, which is
+    // swapped out so that nothing can grow it while it is walked.
+    std::vector<Due> due;
+    due.swap(due_);
+    for (Due& d : due) {
         if (!engine_.get(d.object)) {
-            continue; // an earlier completion of this frame destroyed the object
-        }
-        if (d.has_owner && !engine_.get(d.owner)) {
+            // An earlier completion of this frame destroyed the object: the tween died.
+            if (d.waiter) {
+                engine_.stop_routine({d.waiter});
+            }
             continue;
         }
-        if (d.action) {
-            const std::function<void()> action = std::move(d.action);
-            action();
-        } else if (GameObject* target = engine_.get(d.message_target)) {
-            engine_.send_message(*target, d.message);
+        if (!d.has_owner || engine_.get(d.owner)) {
+            if (d.action) {
+                const std::function<void()> action = std::move(d.action);
+                action();
+            } else if (!d.message.empty()) {
+                if (GameObject* target = engine_.get(d.message_target)) {
+                    engine_.send_message(*target, d.message);
+                }
+            }
+        }
+        if (d.waiter) {
+            engine_.resume_awaiting(d.waiter);
         }
     }
-    due_.clear();
+    due.clear();
+    if (due_.empty()) {
+        due.swap(due_); // keep the capacity for the next frame
+    }
 }
 
 void TweenStore::drop_dead() {
@@ -669,6 +712,22 @@ bool Tween::alive() const {
     return store_ && store_->find(index_, generation_);
 }
 
+void Tween::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+    RoutineRecord& record = *h.promise().record;
+    record.engine->register_external_wait(record, h);
+    store_->await_by(index_, record.serial);
+}
+
+bool KeyedTween::alive() const {
+    return store_ && store_->find(index_, generation_);
+}
+
+void KeyedTween::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+    RoutineRecord& record = *h.promise().record;
+    record.engine->register_external_wait(record, h);
+    store_->await_by(index_, record.serial);
+}
+
 Tween TweenStore::handle(std::uint32_t index) {
     return Tween(this, index, extras_[index].generation);
 }
@@ -720,22 +779,28 @@ Tween jump(GameObject& obj, Vec3 end, float power, int jumps, float duration, bo
 
 namespace keyed {
 
-void move_to(GameObject& obj, Axes to, const KeyedArgs& args) {
-    store_of(obj).keyed_request(obj, KeyedKind::Move,
-                                args.local ? TweenProp::LocalPosition : TweenProp::Position, to,
-                                args);
+namespace {
+KeyedTween request(GameObject& obj, KeyedKind kind, TweenProp prop, const Axes& to,
+                   const KeyedArgs& args) {
+    TweenStore& store = store_of(obj);
+    return store.keyed_handle(store.keyed_request(obj, kind, prop, to, args));
 }
-void scale_to(GameObject& obj, Axes to, const KeyedArgs& args) {
-    store_of(obj).keyed_request(obj, KeyedKind::Scale, TweenProp::Scale, to, args);
+} // namespace
+
+KeyedTween move_to(GameObject& obj, Axes to, const KeyedArgs& args) {
+    return request(obj, KeyedKind::Move,
+                   args.local ? TweenProp::LocalPosition : TweenProp::Position, to, args);
 }
-void rotate_to(GameObject& obj, Axes to, const KeyedArgs& args) {
-    store_of(obj).keyed_request(obj, KeyedKind::Rotate,
-                                args.local ? TweenProp::LocalRotation : TweenProp::Rotation, to,
-                                args);
+KeyedTween scale_to(GameObject& obj, Axes to, const KeyedArgs& args) {
+    return request(obj, KeyedKind::Scale, TweenProp::Scale, to, args);
 }
-void shake_position(GameObject& obj, Axes amount, const KeyedArgs& args) {
-    store_of(obj).keyed_request(
-        obj, KeyedKind::Shake, args.local ? TweenProp::LocalShake : TweenProp::Shake, amount, args);
+KeyedTween rotate_to(GameObject& obj, Axes to, const KeyedArgs& args) {
+    return request(obj, KeyedKind::Rotate,
+                   args.local ? TweenProp::LocalRotation : TweenProp::Rotation, to, args);
+}
+KeyedTween shake_position(GameObject& obj, Axes amount, const KeyedArgs& args) {
+    return request(obj, KeyedKind::Shake, args.local ? TweenProp::LocalShake : TweenProp::Shake,
+                   amount, args);
 }
 void pause(GameObject& obj) {
     store_of(obj).keyed_set_paused(obj.id(), true);

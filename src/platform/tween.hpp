@@ -15,16 +15,17 @@
 // An object keeps at most one keyed tween of each kind (move, scale, rotate, shake): a request
 // identical to the running one is dropped, a differing one replaces it from where the object is.
 //
-// Timing, for both: a tween started during a frame takes that frame's game time in the same
-// frame's tween phase, so a tween of d seconds after a delay of w ends in the first frame at least
-// w + d seconds later, like a timed call. The start value is read when the delay is over. Tweens
-// started by a completion begin in the next frame. Completions run after every tween of the
-// frame has been written, in the order the tweens were started.
+// Timing, for both (platform/timing.hpp): a tween of d seconds after a delay of w, started during
+// frame N, counts from frame N's clock and ends in the first frame at least w + d seconds later,
+// exactly like a timed call, whichever phase of the frame started it. The start value is read
+// when the delay is over. Completions run after every tween of the frame has been written, in the
+// order the tweens were started. Both kinds can be awaited in a routine (see Tween::await_suspend).
 #pragma once
 
 #include "platform/ease.hpp"
 #include "platform/handle.hpp"
 #include "platform/math.hpp"
+#include "platform/routine.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,14 @@ public:
     void kill();
     // Waiting out its delay, running or looping.
     bool alive() const;
+
+    // Inside a routine, `co_await tween::move_x(*cam, 6.4f, 3);` suspends until the tween
+    // completes and resumes right after its completion action, in the same frame, so the next
+    // step starts exactly when a completion would have started it. If the tween dies first
+    // (killed, its object destroyed) the routine ends there, quietly. One routine per tween.
+    bool await_ready() const noexcept { return !alive(); }
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h);
+    void await_resume() const noexcept {}
 
 private:
     friend class TweenStore;
@@ -120,16 +129,37 @@ struct KeyedArgs {
     friend bool operator==(const KeyedArgs&, const KeyedArgs&) = default;
 };
 
+// A handle to a keyed tween: only for asking whether it runs and for waiting for it. A request
+// dropped as identical to the running one hands back the running one.
+class KeyedTween {
+public:
+    KeyedTween() = default;
+    bool alive() const;
+    // As for Tween: resumes right after the completion message; a tween that loops for ever, is
+    // stopped or replaced, or loses its object ends the waiting routine instead.
+    bool await_ready() const noexcept { return !alive(); }
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h);
+    void await_resume() const noexcept {}
+
+private:
+    friend class TweenStore;
+    KeyedTween(TweenStore* store, std::uint32_t index, std::uint32_t generation)
+        : store_(store), index_(index), generation_(generation) {}
+    TweenStore* store_ = nullptr;
+    std::uint32_t index_ = 0;
+    std::uint32_t generation_ = 0;
+};
+
 namespace keyed {
-void move_to(GameObject& obj, Axes to, const KeyedArgs& args = {});
-void scale_to(GameObject& obj, Axes to, const KeyedArgs& args = {});
+KeyedTween move_to(GameObject& obj, Axes to, const KeyedArgs& args = {});
+KeyedTween scale_to(GameObject& obj, Axes to, const KeyedArgs& args = {});
 // Each end angle is corrected once against the start angle read in [0, 360): +360 when end - start
 // is below -180, -360 when above 180.
-void rotate_to(GameObject& obj, Axes to, const KeyedArgs& args = {});
+KeyedTween rotate_to(GameObject& obj, Axes to, const KeyedArgs& args = {});
 // Shakes the position by up to `amount` on each axis, for the tween's time, then puts it back
 // (stopping or replacing it puts it back too). The shake dies away linearly whatever the ease;
 // a ping-pong shake loops. An axis left out is not shaken.
-void shake_position(GameObject& obj, Axes amount, const KeyedArgs& args = {});
+KeyedTween shake_position(GameObject& obj, Axes amount, const KeyedArgs& args = {});
 // All keyed tweens of an object together. A paused tween (its delay too) stands still until it is
 // resumed and then goes on exactly from where it stood; a stopped one ends without completion.
 void pause(GameObject& obj);

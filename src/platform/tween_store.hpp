@@ -49,6 +49,7 @@ struct TweenRec {
         Reverse = 8,     // the current play runs backwards (yoyo / ping-pong)
         SpeedBased = 16, // the duration comes from `speed` once the start value is known
         Snapping = 32,   // jump rounds to whole units on the way
+        Fresh = 64,      // made in this frame before the step: its time starts next frame
     };
 
     // Seconds of game time into the current play; negative while the delay runs.
@@ -82,6 +83,9 @@ struct TweenExtra {
     KeyedKind kind = KeyedKind::Move;
     Axes request;   // keyed: the targets as asked for, before any correction
     KeyedArgs args; // keyed: complete_target already resolved to an object
+    // Serial of the routine suspended until this tween completes (0 = none). It resumes right
+    // after the tween's completion action; it stops if the tween dies without completing.
+    std::uint64_t waiter = 0;
 };
 
 class TweenStore {
@@ -99,11 +103,16 @@ public:
     // Ends a tween where it stands, without its completion.
     void kill(std::uint32_t index, std::uint32_t generation);
 
-    void keyed_request(GameObject& obj, KeyedKind kind, TweenProp prop, const Axes& to,
-                       const KeyedArgs& args);
+    // Returns the slot of the tween that now runs for that kind (the old one when identical).
+    std::uint32_t keyed_request(GameObject& obj, KeyedKind kind, TweenProp prop, const Axes& to,
+                                const KeyedArgs& args);
+    KeyedTween keyed_handle(std::uint32_t index);
     void keyed_set_paused(ObjectId object, bool paused);
     void keyed_stop(ObjectId object);
     int keyed_count(ObjectId object) const;
+
+    // The routine `routine` (a serial) waits for this tween; see TweenExtra::waiter.
+    void await_by(std::uint32_t index, std::uint64_t routine);
 
     void step(double dt);
     // Drops the tweens whose objects are gone.
@@ -119,10 +128,12 @@ private:
         bool has_owner = false;
         ObjectId message_target;
         std::string message;
+        std::uint64_t waiter = 0;
     };
 
     std::uint32_t allocate();
     void release(std::uint32_t index);
+    void mark_born(TweenRec& r);
     // Ends a keyed tween early; a shake puts its object back where it was.
     void stop_keyed(std::uint32_t index);
     void begin(std::uint32_t index, TweenRec& r, GameObject& obj);
@@ -145,6 +156,7 @@ private:
     std::uint32_t random_state_ = 0x9E3779B9u;
     std::size_t live_ = 0;
     bool stepping_ = false;
+    std::uint64_t stepped_frame_ = 0; // the clock's frame at the last step
 };
 
 } // namespace gloop

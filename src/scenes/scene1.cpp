@@ -3,7 +3,6 @@
 #include "platform/engine.hpp"
 #include "platform/tween.hpp"
 #include "shell/game_manager.hpp"
-#include "shell/scene_common.hpp"
 
 namespace gloop {
 
@@ -18,10 +17,12 @@ constexpr float kPopUpShrinkDelay = 0.15f;
 } // namespace
 
 void scene1::describe(TypeBuilder<scene1>& t) {
-    t.field("PopUp", &scene1::PopUp);
-    t.field("OkBtn", &scene1::OkBtn);
-    t.field("NextBtn", &scene1::NextBtn);
+    t.ref("PopUp", &scene1::PopUp);
+    t.ref("OkBtn", &scene1::OkBtn);
     t.field("Next", &scene1::Next);
+    describe_controller(t);
+    t.ref("ButtonSound5", &scene1::ButtonSound5);
+    t.ref("ShineP1", &scene1::ShineP1);
     t.op<&scene1::OKButton>("OKButton");
     t.op<&scene1::NextCome>("NextCome");
     t.op<&scene1::NextButton>("NextButton");
@@ -39,7 +40,8 @@ void scene1::start() {
     if (popup) {
         popup->set_active(true);
     }
-    // The Next button is live from the start: a tap on it wherever the scene shows it moves on.
+    // The Next button is live from the start, but waits off-screen until NextCome brings it in,
+    // so the scene cannot be skipped.
     enable_control(engine().get(NextBtn));
     if (popup) {
         tween::scale(*popup, {1, 1, 1}, kPopUpGrowSeconds).on_complete(*this, [this] {
@@ -62,8 +64,8 @@ void scene1::OKButton() {
             if (GameObject* p = engine().get(PopUp)) {
                 p->set_active(false);
             }
-            play_sound(*this, "ButtonSound5");
-            play_particles(*this, "ShineP1");
+            play_sound(get(ButtonSound5));
+            play_particles(get(ShineP1));
         });
 }
 
@@ -78,9 +80,9 @@ void scene1::update() {
 }
 
 // Form A: the end sound, the confetti and "GoodText" at once; the Next button jumps to
-// (5.4, -2.45) after 1 s and is enabled again on landing.
+// (5.4, -2.45) after 1 s and is enabled again on landing (the values are the scene file's).
 void scene1::NextCome() {
-    next_come(*this, NextBtn, next_come_desc(1));
+    next_come(*this, NextBtn, ending);
 }
 
 void scene1::NextButton() {

@@ -6,6 +6,7 @@
 
 #include "platform/component.hpp"
 #include "platform/handle.hpp"
+#include "shell/scene_common.hpp"
 
 namespace gloop {
 
@@ -19,6 +20,9 @@ public:
     ObjectRef NextBtn; // the Next control; its touch button sends NextButton
     // The end of the scene has not been triggered yet; cleared when it is, so it triggers once.
     bool Next = true;
+    NextComeDesc ending;    // the end-of-scene values, from the scene file
+    ObjectRef ButtonSound5; // the pop-up's closing sound
+    ObjectRef ShineP1;      // the pop-up's closing sparkle
 
     void start() override;
     void update() override;

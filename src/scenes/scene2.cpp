@@ -3,13 +3,9 @@
 #include "effects/left_arrow_effect.hpp"
 #include "effects/scale_btn_effect.hpp"
 #include "input/drag_scene2.hpp"
-#include "platform/audio_source.hpp"
 #include "platform/engine.hpp"
-#include "platform/particle_effect.hpp"
-#include "platform/sprite.hpp"
 #include "platform/sprite_animator.hpp"
 #include "platform/tween.hpp"
-#include "shell/scene_common.hpp"
 
 #include <string>
 
@@ -63,46 +59,55 @@ constexpr Color kShown{1, 1, 1, 1};
 constexpr Color kHidden{1, 1, 1, 0};
 // Layers that have been replaced by the mix disappear altogether.
 constexpr Color kGone{0, 0, 0, 0};
+constexpr Vec3 kFull{1, 1, 1};
 
-std::string numbered(std::string_view base, int n) {
-    return std::string(base) + std::to_string(n);
-}
-
-void stop_sound(Component& from, const std::string& name) {
-    if (GameObject* o = from.find(name)) {
-        if (auto* source = o->get<AudioSource>()) {
-            source->stop();
-        }
-    }
-}
-
-void stop_particles(Component& from, const std::string& name) {
-    if (GameObject* o = from.find(name)) {
-        if (auto* effect = o->get<ParticleEffect>()) {
-            effect->stop();
-        }
-    }
-}
-
-SpriteAnimator* animator_of(Component& from, const std::string& name) {
-    GameObject* o = from.find(name);
+SpriteAnimator* animator_of(GameObject* o) {
     if (!o) {
         return nullptr;
     }
     auto* animator = o->get<SpriteAnimator>();
     if (!animator) {
-        from.log("scene object \"" + name + "\" has no SpriteAnimator");
+        o->engine().log("scene object \"" + o->name() + "\" has no SpriteAnimator");
     }
     return animator;
+}
+
+// The valve turn, the same for all three wheels: several turns while the valve opens.
+void turn_valve(GameObject& wheel) {
+    keyed::rotate_to(wheel, {.z = kValveAngle},
+                     {.time = kValveSeconds,
+                      .delay = kValveDelay,
+                      .ease = Ease::Linear,
+                      .loop = LoopType::None});
 }
 } // namespace
 
 void scene2::describe(TypeBuilder<scene2>& t) {
-    t.field("LiverUp", &scene2::LiverUp);
-    t.field("LiverDown", &scene2::LiverDown);
-    t.field("NextBtn", &scene2::NextBtn);
+    t.ref("LiverUp", &scene2::LiverUp);
+    t.ref("LiverDown", &scene2::LiverDown);
     t.field("counter", &scene2::counter);
     t.field("PourCounter", &scene2::PourCounter);
+    describe_controller(t);
+    t.ref("MainCamera", &scene2::MainCamera, "Main Camera");
+    t.ref("WaterLayer", &scene2::WaterLayer);
+    t.ref("WaterSound1", &scene2::WaterSound1);
+    t.ref("WaterP", &scene2::WaterP);
+    t.ref("Belt", &scene2::Belt, "belt");
+    t.ref("MixRod", &scene2::MixRod);
+    t.ref("MixLayer", &scene2::MixLayer);
+    t.ref("MixLayerFinal", &scene2::MixLayerFinal);
+    t.ref("ButtonSound5", &scene2::ButtonSound5);
+    t.ref("Arrow1", &scene2::Arrow1);
+    t.ref("Arrow3", &scene2::Arrow3);
+    t.ref("Arrow4", &scene2::Arrow4);
+    t.ref("Arrow5", &scene2::Arrow5);
+    t.numbered("Gol", 1, 3);
+    for (const char* base : {"Bottle", "ArrowLid", "Lid", "BottleP", "Layer"}) {
+        t.numbered(base, 1, kBottles);
+    }
+    for (const char* base : {"handle", "ArrowHandle", "PourLayer", "BaseLayer"}) {
+        t.numbered(base, 1, kTubs);
+    }
     t.op<&scene2::ButtonFalse>("ButtonFalse");
     t.op<&scene2::CameraLeft>("CameraLeft");
     t.op<&scene2::AddWater>("AddWater");
@@ -135,295 +140,247 @@ void scene2::update() {
 
 void scene2::ButtonFalse() {
     for (int i = 1; i <= 3; ++i) {
-        disable_control(find(numbered("Gol", i)));
+        disable_control(find("Gol", i));
     }
-    disable_control(find("LiverUp"));
+    disable_control(get(LiverUp));
     for (int i = 1; i <= kTubs; ++i) {
-        disable_control(find(numbered("handle", i)));
+        disable_control(find("handle", i));
     }
 }
 
 void scene2::CameraLeft() {
-    GameObject* camera = find("Main Camera");
-    if (!camera) {
-        return;
-    }
-    tween::move_x(*camera, kBowlViewX, kPanSeconds).on_complete(*this, [this] {
+    start_routine(pan_to_bowl());
+}
+
+Routine scene2::pan_to_bowl() {
+    if (GameObject* camera = get(MainCamera)) {
+        co_await tween::move_x(*camera, kBowlViewX, kPanSeconds);
         invoke("AddWater", kValvePause);
-    });
+    }
 }
 
 void scene2::AddWater() {
-    set_color(find("Arrow1"), kShown);
-    enable_control(find("Gol1"));
-}
-
-void scene2::turn_valve(GameObject& wheel) {
-    keyed::rotate_to(wheel, {.z = kValveAngle},
-                     {.time = kValveSeconds,
-                      .delay = kValveDelay,
-                      .ease = Ease::Linear,
-                      .loop = LoopType::None});
+    set_color(get(Arrow1), kShown);
+    enable_control(find("Gol", 1));
 }
 
 void scene2::GolButton(int num) {
-    GameObject* wheel = find(numbered("Gol", num));
+    start_routine(open_valve(num));
+}
+
+Routine scene2::open_valve(int num) {
+    GameObject* wheel = find("Gol", num);
     disable_control(wheel);
-    switch (num) {
-    case 1: {
-        if (wheel) {
-            turn_valve(*wheel);
-        }
-        set_color(find("Arrow1"), kHidden);
-        play_sound(*this, "WaterSound1");
-        play_particles(*this, "WaterP");
-        GameObject* water = find("WaterLayer");
-        if (!water) {
-            return;
-        }
-        tween::scale(*water, {1, 1, 1}, kWaterSeconds).on_complete(*this, [this] {
-            stop_sound(*this, "WaterSound1");
-            stop_particles(*this, "WaterP");
+    if (!wheel || num < 1 || num > 3) {
+        co_return;
+    }
+    turn_valve(*wheel);
+    if (num == 1) {
+        set_color(get(Arrow1), kHidden);
+        play_sound(get(WaterSound1));
+        play_particles(get(WaterP));
+        if (GameObject* water = get(WaterLayer)) {
+            co_await tween::scale(*water, kFull, kWaterSeconds);
+            stop_sound(get(WaterSound1));
+            stop_particles(get(WaterP));
             BottlesIn();
-        });
-        return;
-    }
-    case 2: {
-        if (wheel) {
-            turn_valve(*wheel);
         }
-        set_color(find("Arrow3"), kHidden);
-        GameObject* water = find("WaterLayer");
-        if (!water) {
-            return;
-        }
+    } else if (num == 2) {
+        set_color(get(Arrow3), kHidden);
         // The water is already full: this scale only gives the valve its time before the lever.
-        tween::scale(*water, {1, 1, 1}, kWaterSeconds).on_complete(*this, [this] {
-            set_color(find("Arrow5"), kShown);
-            enable_control(engine().get(LiverUp));
-        });
-        return;
-    }
-    case 3: {
-        if (wheel) {
-            turn_valve(*wheel);
+        if (GameObject* water = get(WaterLayer)) {
+            co_await tween::scale(*water, kFull, kWaterSeconds);
+            set_color(get(Arrow5), kShown);
+            enable_control(get(LiverUp));
         }
-        set_color(find("Arrow4"), kHidden);
-        GameObject* mix = find("MixLayerFinal");
-        if (!mix) {
-            return;
+    } else {
+        set_color(get(Arrow4), kHidden);
+        if (GameObject* mix = get(MixLayerFinal)) {
+            co_await tween::scale(*mix, {0, 0, 0}, kWaterSeconds);
+            CameraMove();
         }
-        tween::scale(*mix, {0, 0, 0}, kWaterSeconds).on_complete(*this, [this] { CameraMove(); });
-        return;
-    }
-    default:
-        return;
     }
 }
 
 void scene2::BottlesIn() {
     counter += 1;
-    const int k = counter;
-    if (k > kBottles) {
-        set_color(find("Arrow3"), kShown);
-        enable_control(find("Gol2"));
+    if (counter > kBottles) {
+        set_color(get(Arrow3), kShown);
+        enable_control(find("Gol", 2));
         return;
     }
-    GameObject* bottle = find(numbered("Bottle", k));
+    start_routine(bring_bottle(counter));
+}
+
+Routine scene2::bring_bottle(int k) {
+    GameObject* bottle = find("Bottle", k);
     if (!bottle) {
-        return;
+        co_return;
     }
     // The belt rides along under the bottle, so the conveyor seems to carry it in.
-    if (GameObject* belt = find("belt")) {
+    if (GameObject* belt = get(Belt)) {
         belt->set_parent(bottle, true);
     }
-    tween::move_x(*bottle, kBottleStopX, kBottleInSeconds).on_complete(*this, [this, k] {
-        if (GameObject* belt = find("belt")) {
-            belt->set_parent(nullptr, true);
-        }
-        enable_control(find(numbered("Lid", k)));
-        GameObject* b = find(numbered("Bottle", k));
-        if (!b) {
-            return;
-        }
-        if (GameObject* hint = b->child(1)) {
-            set_color(hint, kShown);
-            hint->add<LeftArrowEffect>();
-        } else {
-            log("scene object \"" + b->name() + "\" has no hint arrow (child number 1)");
-        }
-    });
+    co_await tween::move_x(*bottle, kBottleStopX, kBottleInSeconds);
+    if (GameObject* belt = get(Belt)) {
+        belt->set_parent(nullptr, true);
+    }
+    enable_control(find("Lid", k));
+    if (GameObject* hint = find("ArrowLid", k)) {
+        set_color(hint, kShown);
+        hint->add<LeftArrowEffect>();
+    }
 }
 
 // Whatever number the lid's button sends, the lid that comes off is the current bottle's: only
 // that one is ever live.
 void scene2::LidButton(int /*num*/) {
-    const int k = counter;
-    GameObject* lid = find(numbered("Lid", k));
-    GameObject* bottle = find(numbered("Bottle", k));
+    start_routine(take_lid(counter));
+}
+
+Routine scene2::take_lid(int k) {
+    GameObject* lid = find("Lid", k);
+    GameObject* bottle = find("Bottle", k);
     disable_control(lid);
     if (!bottle || !lid) {
-        return;
+        co_return;
     }
-    if (GameObject* hint = bottle->child(1)) {
-        set_color(hint, kHidden);
-    }
+    set_color(find("ArrowLid", k), kHidden);
     keyed::shake_position(*bottle, {.x = kShakeAmount, .y = kShakeAmount, .z = 0},
                           {.time = kShakeSeconds});
-    tween::local_move_y(*lid, lid->local_position().y + kLidLift, kLidLiftSeconds)
-        .on_complete(*this, [this, k] {
-            GameObject* l = find(numbered("Lid", k));
-            if (!l) {
-                return;
-            }
-            l->set_parent(nullptr, true);
-            tween::move_x(*l, kLidAwayX, kLidAwaySeconds).on_complete(*this, [this, k] {
-                if (GameObject* b = find(numbered("Bottle", k))) {
-                    b->add<ScaleBtnEffect>();
-                    b->add<DragScene2>();
-                }
-            });
-        });
+    co_await tween::local_move_y(*lid, lid->local_position().y + kLidLift, kLidLiftSeconds);
+    lid->set_parent(nullptr, true);
+    co_await tween::move_x(*lid, kLidAwayX, kLidAwaySeconds);
+    bottle->add<ScaleBtnEffect>();
+    bottle->add<DragScene2>();
 }
 
 void scene2::BowlLayerScaleUp() {
     const int k = counter;
     log(" Bowl Layer Scale Up Function for Layer = " + std::to_string(k));
-    play_sound(*this, "WaterSound1");
-    play_particles(*this, numbered("BottleP", k));
-    GameObject* layer = find(numbered("Layer", k));
-    if (!layer) {
-        return;
+    start_routine(pour(k));
+}
+
+Routine scene2::pour(int k) {
+    play_sound(get(WaterSound1));
+    play_particles(find("BottleP", k));
+    GameObject* layer = find("Layer", k);
+    GameObject* bottle = find("Bottle", k);
+    GameObject* belt = get(Belt);
+    if (!layer || !bottle || !belt) {
+        co_return;
     }
-    tween::scale(*layer, {1, 1, 1}, kPourSeconds).on_complete(*this, [this, k] {
-        stop_sound(*this, "WaterSound1");
-        stop_particles(*this, numbered("BottleP", k));
-        GameObject* bottle = find(numbered("Bottle", k));
-        if (!bottle) {
-            return;
-        }
-        tween::rotate(*bottle, {0, 0, 0}, kUprightSeconds)
-            .ease(Ease::OutElastic)
-            .delay(kUprightDelay)
-            .on_complete(*this, [this, k] {
-                if (scene2* c = named_controller()) {
-                    c->SoundPlay();
-                    c->ParticlePlay();
-                }
-                GameObject* b = find(numbered("Bottle", k));
-                if (!b) {
-                    return;
-                }
-                tween::local_move_x(*b, kBottleExitLocalX, kBottleExitSeconds)
-                    .on_complete(*this, [this] {
-                        GameObject* belt = find("belt");
-                        if (!belt) {
-                            return;
-                        }
-                        tween::move_x(*belt, kBeltRestX, kBeltSeconds).on_complete(*this, [this] {
-                            BottlesIn();
-                        });
-                    });
-            });
-    });
+    co_await tween::scale(*layer, kFull, kPourSeconds);
+    stop_sound(get(WaterSound1));
+    stop_particles(find("BottleP", k));
+    co_await tween::rotate(*bottle, {0, 0, 0}, kUprightSeconds)
+        .ease(Ease::OutElastic)
+        .delay(kUprightDelay);
+    SoundPlay();
+    ParticlePlay();
+    co_await tween::local_move_x(*bottle, kBottleExitLocalX, kBottleExitSeconds);
+    co_await tween::move_x(*belt, kBeltRestX, kBeltSeconds);
+    BottlesIn();
 }
 
 void scene2::LiverUpButton() {
-    set_color(find("Arrow5"), kHidden);
-    GameObject* lever = engine().get(LiverUp);
+    set_color(get(Arrow5), kHidden);
+    GameObject* lever = get(LiverUp);
     disable_control(lever);
     set_color(lever, kHidden);
-    if (GameObject* down = engine().get(LiverDown)) {
+    if (GameObject* down = get(LiverDown)) {
         down->set_active(true);
     }
     MixtureMix();
 }
 
 void scene2::MixtureMix() {
-    GameObject* rod = find("MixRod");
+    start_routine(lower_rod());
+}
+
+Routine scene2::lower_rod() {
+    GameObject* rod = get(MixRod);
     if (!rod) {
-        return;
+        co_return;
     }
-    if (SpriteAnimator* a = animator_of(*this, "MixRod")) {
+    if (SpriteAnimator* a = animator_of(rod)) {
         a->play("MixRod1");
     }
-    tween::move_y(*rod, kRodDownY, kRodSeconds).on_complete(*this, [this] {
-        for (int i = 1; i <= kBottles; ++i) {
-            set_color(find(numbered("Layer", i)), kGone);
-        }
-        set_color(find("WaterLayer"), kGone);
-        set_color(find("MixLayer"), kShown);
-        if (SpriteAnimator* a = animator_of(*this, "MixRod")) {
-            a->play("MixRod2");
-        }
-        if (SpriteAnimator* a = animator_of(*this, "MixLayer")) {
-            a->play();
-        }
-        invoke("MixtureMix1", kMixSeconds);
-    });
+    co_await tween::move_y(*rod, kRodDownY, kRodSeconds);
+    for (int i = 1; i <= kBottles; ++i) {
+        set_color(find("Layer", i), kGone);
+    }
+    set_color(get(WaterLayer), kGone);
+    set_color(get(MixLayer), kShown);
+    if (SpriteAnimator* a = animator_of(rod)) {
+        a->play("MixRod2");
+    }
+    if (SpriteAnimator* a = animator_of(get(MixLayer))) {
+        a->play();
+    }
+    invoke("MixtureMix1", kMixSeconds);
 }
 
 void scene2::MixtureMix1() {
-    if (scene2* c = named_controller()) {
-        c->SoundPlay();
-        c->ParticlePlay();
-    }
+    SoundPlay();
+    ParticlePlay();
     // Back to the rod's resting picture, held still.
-    if (SpriteAnimator* a = animator_of(*this, "MixRod")) {
+    if (SpriteAnimator* a = animator_of(get(MixRod))) {
         a->play("MixRod1");
         a->stop();
     }
-    if (SpriteAnimator* a = animator_of(*this, "MixLayer")) {
+    if (SpriteAnimator* a = animator_of(get(MixLayer))) {
         a->stop();
     }
-    set_color(find("MixLayer"), kGone);
-    set_color(find("MixLayerFinal"), kShown);
-    GameObject* rod = find("MixRod");
-    if (!rod) {
-        return;
+    set_color(get(MixLayer), kGone);
+    set_color(get(MixLayerFinal), kShown);
+    start_routine(raise_rod());
+}
+
+Routine scene2::raise_rod() {
+    if (GameObject* rod = get(MixRod)) {
+        co_await tween::move_y(*rod, kRodUpY, kRodSeconds);
+        set_color(get(Arrow4), kShown);
+        enable_control(find("Gol", 3));
     }
-    tween::move_y(*rod, kRodUpY, kRodSeconds).on_complete(*this, [this] {
-        set_color(find("Arrow4"), kShown);
-        enable_control(find("Gol3"));
-    });
 }
 
 void scene2::CameraMove() {
-    GameObject* camera = find("Main Camera");
-    if (!camera) {
-        return;
-    }
-    tween::move_x(*camera, kTubsViewX, kPanSeconds).on_complete(*this, [this] {
+    start_routine(pan_to_tubs());
+}
+
+Routine scene2::pan_to_tubs() {
+    if (GameObject* camera = get(MainCamera)) {
+        co_await tween::move_x(*camera, kTubsViewX, kPanSeconds);
         for (int i = 1; i <= kTubs; ++i) {
-            set_color(find(numbered("ArrowHandle", i)), kShown);
-            enable_control(find(numbered("handle", i)));
+            set_color(find("ArrowHandle", i), kShown);
+            enable_control(find("handle", i));
         }
-    });
+    }
 }
 
 void scene2::HandleButton(int num) {
-    GameObject* handle = find(numbered("handle", num));
+    start_routine(fill_tub(num));
+}
+
+Routine scene2::fill_tub(int num) {
+    GameObject* handle = find("handle", num);
     disable_control(handle);
-    if (!handle) {
-        return;
+    GameObject* base = find("BaseLayer", num);
+    if (!handle || !base) {
+        co_return;
     }
-    tween::rotate(*handle, {0, 0, kHandleAngle}, kHandleSeconds).on_complete(*this, [this, num] {
-        set_color(find(numbered("PourLayer", num)), kShown);
-        set_color(find(numbered("ArrowHandle", num)), kHidden);
-        GameObject* base = find(numbered("BaseLayer", num));
-        if (!base) {
-            return;
-        }
-        tween::scale(*base, {1, 1, 1}, kFillSeconds).on_complete(*this, [this, num] {
-            play_sound(*this, "ButtonSound5");
-            set_color(find(numbered("PourLayer", num)), kHidden);
-            PourCounter += 1;
-            if (PourCounter == kTubs) {
-                PourCounter = 0;
-                NextCome();
-            }
-        });
-    });
+    co_await tween::rotate(*handle, {0, 0, kHandleAngle}, kHandleSeconds);
+    set_color(find("PourLayer", num), kShown);
+    set_color(find("ArrowHandle", num), kHidden);
+    co_await tween::scale(*base, kFull, kFillSeconds);
+    play_sound(get(ButtonSound5));
+    set_color(find("PourLayer", num), kHidden);
+    PourCounter += 1;
+    if (PourCounter == kTubs) {
+        PourCounter = 0;
+        NextCome();
+    }
 }
 
 void scene2::SoundPlay() {
@@ -435,25 +392,13 @@ void scene2::ParticlePlay() {
 }
 
 // Form A: the end sound, the confetti and "FuntasticText" at once; the Next button jumps to
-// (12, -0.85) after 2 s and is enabled on landing.
+// (12, -0.85) after 2 s and is enabled on landing (the values are the scene file's).
 void scene2::NextCome() {
-    next_come(*this, NextBtn, next_come_desc(2));
+    next_come(*this, NextBtn, ending);
 }
 
 void scene2::NextButton() {
     engine().load_scene("scene3");
-}
-
-scene2* scene2::named_controller() const {
-    GameObject* o = find("scene2");
-    if (!o) {
-        return nullptr;
-    }
-    auto* c = o->get<scene2>();
-    if (!c) {
-        log("scene object \"scene2\" has no scene2 controller");
-    }
-    return c;
 }
 
 GLOOP_REGISTER_COMPONENT(scene2)

@@ -5,12 +5,16 @@
 // panned right turns the four handles that fill the tubs. Then the Next button jumps in, and it
 // loads "scene3". Every step ends by enabling the control of the next one, so at most one control
 // is live at a time (the four handles count as one).
-// The controller sits on the object named "scene2"; the bowl zone and the controller's own
-// completion actions reach it by that name.
+//
+// Each operation that starts a sequence runs it as a routine that reads in order, waiting for its
+// tweens; the objects it uses are reference fields (bound by name, checked when the scene loads),
+// and the numbered ones ("Bottle" + k) are declared with their ranges.
 #pragma once
 
 #include "platform/component.hpp"
 #include "platform/handle.hpp"
+#include "platform/routine.hpp"
+#include "shell/scene_common.hpp"
 
 namespace gloop {
 
@@ -28,6 +32,11 @@ public:
     int counter = 0;
     // Tubs filled so far in the last step; back to 0 when the fourth is full.
     int PourCounter = 0;
+    NextComeDesc ending; // the end-of-scene values, from the scene file
+
+    // Objects the script uses, bound by their names.
+    ObjectRef MainCamera, WaterLayer, WaterSound1, WaterP, Belt, MixRod, MixLayer, MixLayerFinal,
+        ButtonSound5, Arrow1, Arrow3, Arrow4, Arrow5;
 
     void start() override;
     void update() override;
@@ -50,10 +59,15 @@ public:
     void NextButton();
 
 private:
-    // The controller on the object "scene2", which the completion actions cheer through.
-    scene2* named_controller() const;
-    // Turns a valve wheel the long way round, the same for all three.
-    void turn_valve(GameObject& wheel);
+    Routine pan_to_bowl();
+    Routine open_valve(int num);
+    Routine bring_bottle(int k);
+    Routine take_lid(int k);
+    Routine pour(int k);
+    Routine lower_rod();
+    Routine raise_rod();
+    Routine pan_to_tubs();
+    Routine fill_tub(int num);
 };
 
 } // namespace gloop

@@ -4,30 +4,26 @@
 
 namespace gloop {
 
-BgSoundController* BgSoundController::instance = nullptr;
-
 void BgSoundController::describe(TypeBuilder<BgSoundController>&) {}
 
-BgSoundController::~BgSoundController() {
-    // An engine frees its objects without on_destroy when it is torn down.
-    if (instance == this) {
-        instance = nullptr;
+BgSoundController* BgSoundController::Instance() {
+    Engine* engine = Engine::current();
+    if (!engine) {
+        return nullptr;
     }
+    Component* kept = engine->get(engine->session<Kept>().instance);
+    return kept && !kept->is_destroyed() ? static_cast<BgSoundController*>(kept) : nullptr;
 }
 
 void BgSoundController::awake() {
-    if (instance != nullptr && instance != this) {
+    Kept& kept = engine().session<Kept>();
+    Component* other = engine().get(kept.instance);
+    if (other && other != this && !other->is_destroyed()) {
         engine().destroy(object());
         return;
     }
-    instance = this;
+    kept.instance = id();
     engine().keep_across_loads(object());
-}
-
-void BgSoundController::on_destroy() {
-    if (instance == this) {
-        instance = nullptr;
-    }
 }
 
 GLOOP_REGISTER_COMPONENT(BgSoundController)

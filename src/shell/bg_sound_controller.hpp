@@ -13,19 +13,16 @@ public:
     static constexpr std::string_view kTypeName = "BgSoundController";
     static void describe(TypeBuilder<BgSoundController>& t);
 
-    BgSoundController() = default;
-    ~BgSoundController() override;
-
-    // The keeper kept alive, or null.
-    static BgSoundController* Instance() { return instance; }
-
+    // The keeper kept alive by the engine running now, or null.
+    static BgSoundController* Instance();
     void awake() override;
-    void on_destroy() override;
 
 private:
-    // The kept keeper: set by its wake-up, cleared when it goes (destroyed in the run, or freed
-    // with its engine), so that a later engine — the next test, a replay tool — starts with none.
-    static BgSoundController* instance;
+    // The kept keeper, a handle in the engine's session state: it looks up as null once the
+    // keeper is destroyed, and a later engine (the next test, a replay tool) starts with none.
+    struct Kept {
+        ComponentId instance;
+    };
 };
 
 } // namespace gloop

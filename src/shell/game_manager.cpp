@@ -1,11 +1,16 @@
 #include "shell/game_manager.hpp"
 
+#include "platform/engine.hpp"
+
 namespace gloop {
 
 GameManager& GameManager::Instance() {
-    // Lives until the process ends, so every scene of the run sees the same values.
-    static GameManager instance;
-    return instance;
+    if (Engine* engine = Engine::current()) {
+        return engine->session<GameManager>();
+    }
+    // Code that runs with no engine at all (a tool, a plain unit test) still gets one instance.
+    static GameManager outside_any_engine;
+    return outside_any_engine;
 }
 
 } // namespace gloop

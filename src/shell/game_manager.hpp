@@ -1,13 +1,15 @@
 // The session state: the few counters and choices that scene controllers, draggable items and
 // trigger zones share, and that outlive a scene change. One per run of the app, made on first use
 // and never cleared or saved; each scene that depends on a field resets it itself at its start.
+// It lives with the engine (Engine::session), so every engine — each test — has its own.
 #pragma once
 
 namespace gloop {
 
 class GameManager {
 public:
-    // The one instance of this run, made with the initial values on the first call.
+    // The one instance of this run (of the engine running now), made with the initial values on
+    // the first call.
     static GameManager& Instance();
 
     GameManager(const GameManager&) = delete;
@@ -21,6 +23,7 @@ public:
     bool exit = false;     // whether the main menu may open its exit dialog on the back key
 
 private:
+    friend class Engine;
     GameManager() = default;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/particle_effect.hpp"
+#include "platform/scene_file.hpp"
 #include "platform/sprite.hpp"
 #include "platform/tween.hpp"
 
@@ -25,20 +26,54 @@ constexpr float kJumpSeconds = 2.0f;
 
 // The end sound, the end particles and the banner's animation.
 void end_feedback(Component& controller, const NextComeDesc& desc) {
-    play_sound(controller, desc.end_sound);
-    play_particles(controller, desc.end_particles);
-    GameObject* banner = controller.find(desc.banner);
+    play_sound(controller.get(desc.end_sound));
+    play_particles(controller.get(desc.end_particles));
+    GameObject* banner = controller.get(desc.banner);
     if (!banner) {
         return;
     }
     Animation* anim = banner->get<Animation>();
     if (!anim) {
-        controller.log("scene object \"" + desc.banner + "\" has no Animation to play");
+        controller.log("scene object \"" + banner->name() + "\" has no Animation to play");
         return;
     }
     anim->set_enabled(true);
 }
 } // namespace
+
+void declare_cheers(TypeInfo& info) {
+    info.numbered.push_back({"TaskSound", 1, kCheerSounds - 1});
+    info.numbered.push_back({"Hit", 1, kHitBursts - 1});
+}
+
+void declare_on_named_object(TypeInfo& info) {
+    info.scene_checks.push_back(
+        [name = info.name](const SceneDesc& scene, int object, const ComponentDesc&) {
+            std::vector<SceneProblem> problems;
+            if (scene.objects[static_cast<std::size_t>(object)].name != name) {
+                problems.push_back({"", "must sit on the object named \"" + name + "\""});
+            }
+            return problems;
+        });
+}
+
+void declare_next_fields(TypeInfo& info, std::size_t first_field) {
+    std::vector<std::string> required;
+    for (std::size_t i = first_field; i < info.fields.size(); ++i) {
+        if (info.fields[i].name != "NextFeedbackFirst") {
+            required.push_back(info.fields[i].name);
+        }
+    }
+    info.scene_checks.push_back([required](const SceneDesc&, int, const ComponentDesc& c) {
+        std::vector<SceneProblem> problems;
+        for (const std::string& f : required) {
+            if (!field_value(c, f)) {
+                problems.push_back({f, "must be set: the end of the scene needs it"});
+            }
+        }
+        return problems;
+    });
+}
 
 void screen_setup(Component& controller) {
     Engine& engine = controller.engine();
@@ -86,27 +121,6 @@ void next_come(Component& controller, ObjectRef next_button, const NextComeDesc&
         });
 }
 
-NextComeDesc next_come_desc(int scene) {
-    switch (scene) {
-    case 1:
-        return {true, {5.4f, -2.45f}, 1, "TaskSound6", "EndP1", "GoodText"};
-    case 2:
-        return {true, {12, -0.85f}, 2, "TaskSound3", "EndP1", "FuntasticText"};
-    case 3:
-        return {true, {5.25f, -3}, 1, "TaskSound9", "StarPP1", "GreatText"};
-    case 4:
-        return {false, {5.25f, -1.25f}, 2, "TaskSound6", "EndP1", "GoodText"};
-    case 5:
-        return {false, {5.25f, -1.25f}, 1, "TaskSound3", "EndP1", "FuntasticText"};
-    case 6:
-        return {false, {5.25f, -1.25f}, 1, "TaskSound9", "StarPP1", "GreatText"};
-    case 7:
-        return {false, {5.25f, -1.25f}, 1, "TaskSound6", "StarPP1", "GoodText"};
-    default:
-        return {};
-    }
-}
-
 void enable_control(GameObject* control) {
     if (!control) {
         return;
@@ -131,52 +145,46 @@ void disable_control(GameObject* control) {
     }
 }
 
-void set_alpha(GameObject* sprite_object, float alpha) {
-    if (!sprite_object) {
-        return;
-    }
-    if (auto* sprite = sprite_object->get<Sprite>()) {
-        sprite->color.a = alpha;
-    } else {
-        sprite_object->engine().log("scene object \"" + sprite_object->name() +
-                                    "\" has no Sprite to show or hide");
-    }
-}
-
-void set_color(GameObject* sprite_object, Color color) {
-    if (!sprite_object) {
-        return;
-    }
-    if (auto* sprite = sprite_object->get<Sprite>()) {
-        sprite->color = color;
-    } else {
-        sprite_object->engine().log("scene object \"" + sprite_object->name() +
-                                    "\" has no Sprite to colour");
-    }
-}
-
 void play_sound(Component& from, const std::string& object_name) {
-    GameObject* o = from.find(object_name);
+    play_sound(from.find(object_name));
+}
+
+void play_sound(GameObject* o) {
     if (!o) {
         return;
     }
     if (auto* source = o->get<AudioSource>()) {
         source->play();
     } else {
-        from.log("scene object \"" + object_name + "\" has no AudioSource to play");
+        o->engine().log("scene object \"" + o->name() + "\" has no AudioSource to play");
     }
 }
 
-void play_particles(Component& from, const std::string& object_name) {
-    GameObject* o = from.find(object_name);
+void stop_sound(GameObject* o) {
+    if (auto* source = o ? o->get<AudioSource>() : nullptr) {
+        source->stop();
+    }
+}
+
+void play_particles(GameObject* o) {
     if (!o) {
         return;
     }
     if (auto* effect = o->get<ParticleEffect>()) {
         effect->play();
     } else {
-        from.log("scene object \"" + object_name + "\" has no ParticleEffect to play");
+        o->engine().log("scene object \"" + o->name() + "\" has no ParticleEffect to play");
     }
+}
+
+void stop_particles(GameObject* o) {
+    if (auto* effect = o ? o->get<ParticleEffect>() : nullptr) {
+        effect->stop();
+    }
+}
+
+void play_particles(Component& from, const std::string& object_name) {
+    play_particles(from.find(object_name));
 }
 
 } // namespace gloop

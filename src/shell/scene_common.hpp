@@ -4,8 +4,11 @@
 // hold no state of their own.
 #pragma once
 
+#include "platform/component.hpp"
 #include "platform/handle.hpp"
 #include "platform/math.hpp"
+#include "platform/reflect.hpp"
+#include "platform/sprite.hpp"
 
 #include <string>
 
@@ -23,18 +26,48 @@ void sound_play(Component& controller);
 // Plays the particle effect of "Hit" + a random 1..4.
 void particle_play(Component& controller);
 
-// The per-scene values of the end-of-scene sequence.
+// The per-scene values of the end-of-scene sequence, set in each scene's file on its controller.
 struct NextComeDesc {
     bool feedback_first = true; // form A: sound, particles and banner at once; form B: on landing
     Vec2 land{5.4f, -2.45f};    // world point the Next button jumps to
-    float delay = 1;            // seconds before the jump starts
-    std::string end_sound;      // e.g. "TaskSound6"
-    std::string end_particles;  // e.g. "EndP1"
-    std::string banner;         // e.g. "GoodText": its Animation component is enabled
+    float delay = 1;            // seconds of game time before the jump starts
+    ObjectRef end_sound;        // e.g. "TaskSound6": its AudioSource plays
+    ObjectRef end_particles;    // e.g. "EndP1": its ParticleEffect plays
+    ObjectRef banner;           // e.g. "GoodText": its Animation component is enabled
 };
-// The values of production scene 1..7 (form, landing point, delay, end sound, particles, banner);
-// other numbers give the defaults above.
-NextComeDesc next_come_desc(int scene);
+
+// What the controller of a scene declares beyond its own fields: the cheers it draws from
+// ("TaskSound1".."TaskSound13", "Hit1".."Hit4") and, with a Next button, the end-of-scene
+// values as fields NextFeedbackFirst, NextLand, NextDelay, EndSound, EndParticles and Banner,
+// which the scene file must set (all but NextFeedbackFirst). T then has `NextComeDesc ending`.
+void declare_cheers(TypeInfo& info);
+void declare_next_fields(TypeInfo& info, std::size_t first_field);
+// Checks that the controller sits on the object that bears its type's name ("scene2"), which
+// the zones and the scene's own completions reach it by.
+void declare_on_named_object(TypeInfo& info);
+template <class T> void describe_controller(TypeBuilder<T>& t) {
+    declare_cheers(t.info());
+    declare_on_named_object(t.info());
+    if constexpr (requires(T c) { c.NextBtn; }) {
+        t.ref("NextBtn", &T::NextBtn);
+        const std::size_t first = t.info().fields.size();
+        t.field("NextFeedbackFirst", FieldKind::Bool, [](T& c, const ResolvedValue& v) {
+            c.ending.feedback_first = std::get<bool>(v.value);
+        });
+        t.field("NextLand", FieldKind::Vec2,
+                [](T& c, const ResolvedValue& v) { c.ending.land = std::get<Vec2>(v.value); });
+        t.field("NextDelay", FieldKind::Float,
+                [](T& c, const ResolvedValue& v) { c.ending.delay = std::get<float>(v.value); });
+        t.field("EndSound", FieldKind::Object,
+                [](T& c, const ResolvedValue& v) { c.ending.end_sound = v.object; });
+        t.field("EndParticles", FieldKind::Object,
+                [](T& c, const ResolvedValue& v) { c.ending.end_particles = v.object; });
+        t.field("Banner", FieldKind::Object,
+                [](T& c, const ResolvedValue& v) { c.ending.banner = v.object; });
+        declare_next_fields(t.info(), first);
+    }
+}
+
 // The Next button jumps in (power 2, 3 jumps, 2 s, after the delay); on landing its box collider
 // and then its touch button are enabled. Feedback before or after, as the desc says.
 void next_come(Component& controller, ObjectRef next_button, const NextComeDesc& desc);
@@ -44,12 +77,13 @@ void next_come(Component& controller, ObjectRef next_button, const NextComeDesc&
 void enable_control(GameObject* control);
 void disable_control(GameObject* control);
 
-// Shows or hides a sprite by its colour's alpha (1 or 0), keeping red, green and blue.
-void set_alpha(GameObject* sprite_object, float alpha);
-// Sets the whole sprite colour.
-void set_color(GameObject* sprite_object, Color color);
 // Plays the AudioSource / ParticleEffect of the named object (a missing one is logged).
 void play_sound(Component& from, const std::string& object_name);
 void play_particles(Component& from, const std::string& object_name);
+// The same for objects the controller holds references to, and stopping them.
+void play_sound(GameObject* o);
+void stop_sound(GameObject* o);
+void play_particles(GameObject* o);
+void stop_particles(GameObject* o);
 
 } // namespace gloop

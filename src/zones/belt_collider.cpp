@@ -1,12 +1,8 @@
 #include "zones/belt_collider.hpp"
 
-#include "input/drag_scene1.hpp"
-#include "platform/box_collider.hpp"
 #include "platform/engine.hpp"
 #include "platform/particle_effect.hpp"
-#include "platform/sprite.hpp"
 #include "platform/tween.hpp"
-#include "scenes/scene1.hpp"
 #include "shell/game_manager.hpp"
 
 namespace gloop {
@@ -23,35 +19,17 @@ constexpr float kRideDelay = 0.2f;
 } // namespace
 
 void BeltCollider::on_trigger_enter(BoxCollider& other) {
-    if (object().name() != kZoneName) {
+    GameObject* item = take_over(other, {kZoneName, kPickTag, "Arrow"});
+    if (!item) {
         return;
     }
-    GameObject& item = other.object();
-    if (item.tag() != kPickTag) {
-        return;
-    }
-    log(" Collide Item is =" + item.name());
+    log(" Collide Item is =" + item->name());
     GameManager::Instance().PickCounter += 1;
-    // Untagged and without a collider, the item can neither be grabbed nor counted again.
-    item.set_tag("Untagged");
-    other.set_enabled(false);
-    item.remove<DragScene1>();
-    if (GameObject* arrow = find("Arrow")) {
-        if (auto* sprite = arrow->get<Sprite>()) {
-            sprite->color = {1, 1, 1, 0};
-        }
-    }
-    item.set_local_position(kSnap);
-    tween::move(item, kRideEnd, kRideSeconds).delay(kRideDelay);
-    if (GameObject* controller_object = find("scene1")) {
-        if (auto* controller = controller_object->get<scene1>()) {
-            controller->SoundPlay();
-            controller->ParticlePlay();
-        } else {
-            log("scene object \"scene1\" has no scene1 controller to cheer");
-        }
-    }
-    if (GameObject* burst = find("TaskP1")) {
+    item->set_local_position(kSnap);
+    tween::move(*item, kRideEnd, kRideSeconds).delay(kRideDelay);
+    tell_controller("SoundPlay");
+    tell_controller("ParticlePlay");
+    if (GameObject* burst = get(TaskP1)) {
         if (auto* effect = burst->get<ParticleEffect>()) {
             effect->play();
         }

@@ -3,14 +3,19 @@
 // player, set on the belt and carried off to the right with a cheer.
 #pragma once
 
-#include "platform/component.hpp"
+#include "zones/trigger_zone.hpp"
 
 namespace gloop {
 
-class BeltCollider : public Component {
+class BeltCollider : public TriggerZone {
 public:
     static constexpr std::string_view kTypeName = "BeltCollider";
-    static void describe(TypeBuilder<BeltCollider>&) {}
+    static void describe(TypeBuilder<BeltCollider>& t) {
+        describe_zone(t, "scene1");
+        t.ref("TaskP1", &BeltCollider::TaskP1);
+    }
+
+    ObjectRef TaskP1; // the burst on the belt for every item it takes
 
     void on_trigger_enter(BoxCollider& other) override;
 };

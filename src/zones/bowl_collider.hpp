@@ -3,16 +3,20 @@
 // the bowl's rim and tipped over it, and then the scene pours it.
 #pragma once
 
-#include "platform/component.hpp"
+#include "platform/routine.hpp"
+#include "zones/trigger_zone.hpp"
 
 namespace gloop {
 
-class BowlCollider : public Component {
+class BowlCollider : public TriggerZone {
 public:
     static constexpr std::string_view kTypeName = "BowlCollider";
-    static void describe(TypeBuilder<BowlCollider>&) {}
+    static void describe(TypeBuilder<BowlCollider>& t) { describe_zone(t, "scene2"); }
 
     void on_trigger_enter(BoxCollider& other) override;
+
+private:
+    Routine tip(GameObject& bottle, Vec3 point);
 };
 
 } // namespace gloop

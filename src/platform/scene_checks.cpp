@@ -1,0 +1,81 @@
+// The checks of a scene that need all of it at once: names a component binds to or computes at
+// run time, and each type's own scene checks (a button's message against its receiver).
+#include "platform/scene_file.hpp"
+
+#include <unordered_map>
+
+namespace gloop {
+
+const FieldValue* field_value(const ComponentDesc& component, std::string_view field) {
+    for (const auto& [info, value] : component.fields) {
+        if (info->name == field) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+const ComponentDesc* component_of(const ObjectDesc& object, std::string_view type) {
+    for (const ComponentDesc& c : object.components) {
+        if (c.type->name == type) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+void bind_and_check_scene(SceneDesc& scene, std::vector<AssetError>& errors) {
+    std::unordered_map<std::string_view, std::vector<int>> by_name;
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+        by_name[scene.objects[i].name].push_back(static_cast<int>(i));
+    }
+    auto count = [&](std::string_view name) -> std::size_t {
+        const auto it = by_name.find(name);
+        return it == by_name.end() ? 0 : it->second.size();
+    };
+    for (std::size_t oi = 0; oi < scene.objects.size(); ++oi) {
+        ObjectDesc& object = scene.objects[oi];
+        for (ComponentDesc& component : object.components) {
+            const TypeInfo& type = *component.type;
+            auto where = [&](std::string_view field) {
+                return "component '" + type.name + "'" +
+                       (field.empty() ? "" : ", field '" + std::string(field) + "'");
+            };
+            for (const FieldInfo& f : type.fields) {
+                if (f.binds_to.empty() || field_value(component, f.name)) {
+                    continue;
+                }
+                const std::size_t n = count(f.binds_to);
+                if (n == 1) {
+                    component.fields.emplace_back(&f, SceneObjectIndex{by_name[f.binds_to][0]});
+                } else {
+                    errors.push_back({scene.file, object.path, where(f.name),
+                                      n == 0 ? "no object named '" + f.binds_to +
+                                                   "' in the scene (the field binds to it by name)"
+                                             : "the scene has " + std::to_string(n) +
+                                                   " objects named '" + f.binds_to +
+                                                   "': set the field to one of their paths"});
+                }
+            }
+            for (const NumberedNames& names : type.numbered) {
+                for (int k = names.first; k <= names.last; ++k) {
+                    const std::string name = names.base + std::to_string(k);
+                    if (count(name) == 0) {
+                        errors.push_back({scene.file, object.path, where(""),
+                                          "no object named '" + name + "' in the scene (it uses '" +
+                                              names.base + "' " + std::to_string(names.first) +
+                                              " to " + std::to_string(names.last) + ")"});
+                    }
+                }
+            }
+            for (const SceneCheck& check : type.scene_checks) {
+                for (SceneProblem& p : check(scene, static_cast<int>(oi), component)) {
+                    errors.push_back(
+                        {scene.file, object.path, where(p.field), std::move(p.message)});
+                }
+            }
+        }
+    }
+}
+
+} // namespace gloop

@@ -1,0 +1,33 @@
+#include "zones/trigger_zone.hpp"
+
+#include "input/drag.hpp"
+#include "platform/box_collider.hpp"
+#include "platform/engine.hpp"
+
+namespace gloop {
+
+GameObject* TriggerZone::take_over(BoxCollider& entered, const Gate& gate) {
+    if (object().name() != gate.zone_name) {
+        return nullptr;
+    }
+    GameObject& item = entered.object();
+    if (item.tag() != gate.item_tag) {
+        return nullptr;
+    }
+    // Untagged and without a collider, the item can neither be grabbed nor taken twice.
+    item.set_tag("Untagged");
+    entered.set_enabled(false);
+    remove_drag(item);
+    if (!gate.arrow.empty()) {
+        set_arrow_alpha(*this, gate.arrow, 0);
+    }
+    return &item;
+}
+
+void TriggerZone::tell_controller(std::string_view operation, std::optional<int> arg) {
+    if (GameObject* controller = get(Controller)) {
+        engine().send_message(*controller, operation, arg);
+    }
+}
+
+} // namespace gloop

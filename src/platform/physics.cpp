@@ -43,9 +43,6 @@ struct Contact {
         return a.trigger.serial != b.trigger.serial ? a.trigger.serial < b.trigger.serial
                                                     : a.other.serial < b.other.serial;
     }
-    friend bool operator==(const Contact& a, const Contact& b) {
-        return a.trigger.serial == b.trigger.serial && a.other.serial == b.other.serial;
-    }
 };
 
 enum class PointerCall { Down, Drag, Up };

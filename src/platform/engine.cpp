@@ -32,7 +32,7 @@ Engine::Engine(const EngineDesc& desc)
     trace_.keep_in_memory(desc.trace_in_memory);
     prefs_ = std::make_unique<Prefs>(desc.prefs_file, [this](std::string_view text) { log(text); });
     if (!desc.trace_file.empty() && !trace_.open_file(desc.trace_file)) {
-        log("cannot write the trace file " + desc.trace_file);
+        log(trace_.failure());
     }
     catalog_ = AssetCatalog::scan(assets_);
     auto manifest = load_manifest(assets_);
@@ -258,6 +258,7 @@ void Engine::run_frame() {
     physics_->trigger_phase();
     backend_->present(*this);
     end_of_frame();
+    trace_.flush();
     running_engine = outer;
     in_frame_ = false;
 }

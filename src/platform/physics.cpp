@@ -132,6 +132,11 @@ std::optional<RayHit> Physics::raycast_all(const Ray& ray, float max_distance) c
     return best;
 }
 
+bool Physics::press_reaches(const BoxCollider& collider, const Ray& ray) const {
+    const std::optional<RayHit> front = raycast_all(ray);
+    return front && front->collider == &collider;
+}
+
 Vec2 Physics::pointer_position() const {
     const State& s = *state_;
     if (s.held || s.followed_frame == engine_.clock().frame) {

@@ -30,6 +30,12 @@ public:
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& e) override {
         error = e.what();
+        // "[json.exception.parse_error.101] parse error at ...": the tag says nothing to a reader.
+        if (error.rfind("[json.exception.", 0) == 0) {
+            if (const auto end = error.find("] "); end != std::string::npos) {
+                error.erase(0, end + 2);
+            }
+        }
         // Some errors (a number too large) carry no place of their own.
         if (error.find(" at ") == std::string::npos) {
             error += " at byte " + std::to_string(position);

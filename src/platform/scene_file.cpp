@@ -108,7 +108,14 @@ std::string json_type_name(const JsonView& v) {
         return "the text " + v.dump();
     }
     if (v.is_array()) {
-        return "an array";
+        std::string beyond;
+        v.for_each_element([&](std::size_t, const JsonView& e) {
+            if (beyond.empty() && e.is_number() && !fits_float(e)) {
+                beyond = e.dump();
+            }
+        });
+        return beyond.empty() ? "an array"
+                              : "an array holding the number " + beyond + ", too large for a float";
     }
     if (v.is_object()) {
         return "an object";

@@ -55,9 +55,9 @@ void TouchButton::describe(TypeBuilder<TouchButton>& t) {
     t.field("targetObject", &TouchButton::targetObject);
     t.field("TouchDown", &TouchButton::TouchDown);
     t.field("TouchUp", &TouchButton::TouchUp);
-    t.field("targetScale", &TouchButton::targetScale);
-    t.field("scaleTime", &TouchButton::scaleTime);
-    t.field("pressedWaitTime", &TouchButton::pressedWaitTime);
+    t.field("targetScale", &TouchButton::targetScale, {0.01, 10});
+    t.field("scaleTime", &TouchButton::scaleTime, {0, 10});
+    t.field("pressedWaitTime", &TouchButton::pressedWaitTime, {0, 60});
     t.scene_check(check_messages);
 }
 

@@ -252,6 +252,14 @@ protected:
         }
         return true;
     }
+    // Through the intro, past the second of live buttons, then the back key: the dialog is shown.
+    void open_dialog() {
+        until_buttons_live();
+        d_->advance(1.1);
+        d_->press_back();
+        d_->advance(0.6);
+        ASSERT_TRUE(at(pop(), {0, 0, 0}));
+    }
     Vec3 pop() const { return d_->find("pop")->position(); }
     static bool at(Vec3 p, Vec3 q) {
         return std::abs(p.x - q.x) < 1e-3f && std::abs(p.y - q.y) < 1e-3f;
@@ -308,11 +316,7 @@ TEST_F(MainMenuTest, TheBackKeyWaitsForTheIntroAndASecondOfLiveButtons) {
 }
 
 TEST_F(MainMenuTest, NoReenablesTheButtonsOnlyOnceTheDialogHasLeft) {
-    until_buttons_live();
-    d_->advance(1.1);
-    d_->press_back();
-    d_->advance(0.6);
-    ASSERT_TRUE(at(pop(), {0, 0, 0}));
+    open_dialog();
 
     ASSERT_TRUE(d_->tap("no"));
     d_->advance(0.5);
@@ -331,11 +335,7 @@ TEST_F(MainMenuTest, NoReenablesTheButtonsOnlyOnceTheDialogHasLeft) {
 }
 
 TEST_F(MainMenuTest, BackDuringTheSlideOutLeavesOnlyTheDialogLiveAndItsButtonsDoWhatTheySay) {
-    until_buttons_live();
-    d_->advance(1.1);
-    d_->press_back();
-    d_->advance(0.6);
-    ASSERT_TRUE(at(pop(), {0, 0, 0}));
+    open_dialog();
     ASSERT_TRUE(d_->tap("no"));
     d_->advance(0.3); // the dialog is on its way out
     ASSERT_FALSE(at(pop(), {0, 0, 0}));
@@ -406,10 +406,7 @@ TEST_F(MainMenuTest, ATapAnywhereReachesAtMostOneButtonAndEmptyFloorNone) {
 }
 
 TEST_F(MainMenuTest, YesQuits) {
-    until_buttons_live();
-    d_->advance(1.1);
-    d_->press_back();
-    d_->advance(0.6);
+    open_dialog();
     ASSERT_TRUE(d_->tap("yes"));
     d_->advance(0.2);
     EXPECT_TRUE(d_->engine().quit_requested());

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +155,25 @@ TEST_F(SpriteAnimatorTest, AtTwelveFramesASecondEachPictureShowsForFiveFramesAnd
         EXPECT_EQ(picture(), name) << "after " << frames << " frames";
     }
     EXPECT_TRUE(animator.playing());
+}
+
+TEST_F(SpriteAnimatorTest, ARateSetByCodeBeyondAnyFileNeverShowsAFrameOutsideTheClip) {
+    const float rates[] = {1e30f, std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), -5.0f, 0.0f};
+    for (const float fps : rates) {
+        for (const char* clip : {"Run", "Once"}) {
+            SCOPED_TRACE(std::string(clip) + " at " + std::to_string(fps) + " fps");
+            for (SpriteClip& c : animator.clips) {
+                c.fps = fps;
+            }
+            animator.play(clip);
+            for (int i = 0; i < 5; ++i) {
+                driver.frames(1);
+                ASSERT_GE(animator.frame(), 0);
+                ASSERT_LT(animator.frame(), static_cast<int>(animator.clip()->frames.size()));
+            }
+        }
+    }
 }
 
 TEST_F(SpriteAnimatorTest, PlayedDuringAFrameTheFirstPictureStillShowsForAFullTwelfth) {

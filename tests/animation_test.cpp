@@ -1,7 +1,7 @@
 // Keyframed animations and sprite animator clips: when they play, their timing, where they end,
 // looping; and what scene files may say about them.
 #include "platform/animation.hpp"
-#include "platform/driver.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/sprite.hpp"
 #include "platform/sprite_animator.hpp"
 

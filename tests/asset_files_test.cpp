@@ -1,7 +1,7 @@
 // Asset files as the loader finds them on disk: what is not a regular file, too large, a broken
 // manifest, and pictures or sounds lost after the build. None may hang, crash or lock the game.
 #include "app/app.hpp"
-#include "platform/driver.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/scene_file.hpp"
 
 #include <gtest/gtest.h>

@@ -8,22 +8,17 @@ namespace gloop {
 namespace {
 
 TEST(CommandLine, ReadsEveryFlag) {
-    const ParseResult r = parse_command_line({"--scene",     "scene1",
-                                              "--seconds",   "2.5",
-                                              "--seed",      "42",
-                                              "--trace",     "t.jsonl",
-                                              "--assets",    "/a",
-                                              "--autoplay",  "--until-scene",
-                                              "scene2",      "--prefs",
-                                              "p.json",      "--screenshot-at",
-                                              "1.5:one.png", "--screenshot-at",
-                                              "3:two.png",   "--window",
-                                              "1600x900"});
+    const ParseResult r = parse_command_line(
+        {"--scene",     "scene1",          "--seconds", "2.5",      "--seed",     "42",
+         "--trace",     "t.jsonl",         "--assets",  "/a",       "--autoplay", "--autoplay-end",
+         "replay",      "--until-scene",   "scene2",    "--prefs",  "p.json",     "--screenshot-at",
+         "1.5:one.png", "--screenshot-at", "3:two.png", "--window", "1600x900"});
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
     // Screenshots need a window, so --headless is read on its own.
     EXPECT_TRUE(parse_command_line({"--headless"}).options.headless);
     EXPECT_TRUE(o.autoplay);
+    EXPECT_EQ(o.autoplay_end, AutoplayEnd::Replay);
     EXPECT_EQ(o.scene, "scene1");
     EXPECT_EQ(o.seconds, 2.5);
     EXPECT_TRUE(o.seed_given);
@@ -68,6 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--seconds", "-1"}, "--seconds: expected a number of seconds >= 0, got \"-1\""},
         BadLine{{"--seconds", "nan"}, "--seconds: expected a number of seconds >= 0, got \"nan\""},
         BadLine{{"--seed", "-3"}, "--seed: expected a whole number >= 0, got \"-3\""},
+        BadLine{{"--autoplay-end", "later"},
+                "--autoplay-end: expected stay, home or replay, got \"later\""},
+        BadLine{{"--autoplay-end"}, "--autoplay-end needs a value"},
         BadLine{{"--screenshot-at", "shot.png"},
                 "--screenshot-at: expected SECONDS:FILE.png, got \"shot.png\""},
         BadLine{{"--screenshot-at", "2:"},

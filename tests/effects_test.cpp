@@ -1,14 +1,18 @@
 // The motion effects as the player sees them: how far the spins and bobs have gone after a given
 // time, how long the blinks show and hide, and the scrolling of objects and backgrounds.
+#include "effects/arrow_effect.hpp"
 #include "effects/blink_effect.hpp"
+#include "effects/button_effect.hpp"
 #include "effects/down_arrow_effect.hpp"
 #include "effects/left_arrow_effect.hpp"
 #include "effects/loop_rotate.hpp"
 #include "effects/loop_rotate_fast.hpp"
 #include "effects/right_arrow_effect.hpp"
+#include "effects/rotation.hpp"
+#include "effects/scale_btn_effect.hpp"
 #include "effects/up_arrow_effect.hpp"
 #include "fixtures/game/game_assets.hpp"
-#include "platform/driver.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/particle_effect.hpp"
 #include "platform/sprite.hpp"
 #include "platform/tween.hpp"
@@ -191,6 +195,75 @@ TEST_F(EffectsTest, BgScrolllingScrollsItsSpriteLogsEachFrameAndRestoresOnDisabl
     road->components().back()->set_enabled(false);
     EXPECT_EQ(sprite->uv_offset, (Vec2{0.3f, 0.1f}));
 }
+
+// The swings and pulses a scene adds to an item at run time, each from an item at rest (angle 0,
+// scale 1): where it stands k frames after the effect started. `play` is the length of one play
+// of a ping-pong (0 = no loop), `from` and `to` its ends.
+struct SwingCase {
+    const char* name;
+    std::function<void(GameObject&)> add;
+    bool angle;     // the z angle swings (else the x scale)
+    float from, to; // degrees, or scale
+    float play;     // seconds per play; ping-pong when `pingpong`
+    bool pingpong;
+    Ease ease;
+};
+
+std::ostream& operator<<(std::ostream& os, const SwingCase& c) {
+    return os << c.name;
+}
+
+class SwingTest : public EffectsTest, public ::testing::WithParamInterface<SwingCase> {};
+
+TEST_P(SwingTest, StandsWhereItsEaseAndLoopPutItFrameByFrame) {
+    const SwingCase& c = GetParam();
+    // A fresh item for each time, so each check stands alone; the effect starts in the frame
+    // after it is added, and its tween counts from that frame.
+    // Sample on a fresh item for each time, so each check stands alone.
+    for (int k : {6, 12, 20, 27, 40, 61, 95}) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        GameObject& item = driver.engine().create_object("item" + std::to_string(k));
+        c.add(item);
+        driver.frames(1);
+        driver.frames(k);
+        const float t = static_cast<float>(k * kFrame);
+        float p = c.play > 0 ? t / c.play : 0;
+        bool back = false;
+        if (c.pingpong) {
+            const float n = std::floor(p);
+            back = static_cast<int>(n) % 2 == 1;
+            p -= n;
+        } else {
+            p = std::min(p, 1.0f);
+        }
+        if (back) {
+            p = 1 - p;
+        }
+        const float expected = c.from + (c.to - c.from) * ease(c.ease, p);
+        if (c.angle) {
+            EXPECT_NEAR(angle_gap(item.euler().z, expected), 0.0f, 2e-2f);
+        } else {
+            EXPECT_NEAR(item.local_scale().x, expected, 1e-4f);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SwingTest,
+    ::testing::Values(
+        // Tilted to +5 degrees first, then swinging to -5 and back at 45 degrees a second.
+        SwingCase{"ButtonEffect", [](GameObject& o) { o.add<ButtonEffect>(); }, true, 5, -5,
+                  10.0f / 45, true, Ease::Linear},
+        // Tilted to +5, then one long slow turn towards -15000 at 20 degrees a second.
+        SwingCase{"Rotation", [](GameObject& o) { o.add<Rotation>(); }, true, 5, -15000,
+                  15005.0f / 20, false, Ease::Linear},
+        // Squeezed to 0.98 wide and back at 0.1 a second.
+        SwingCase{"ArrowEffect", [](GameObject& o) { o.add<ArrowEffect>(); }, false, 1, 0.98f, 0.2f,
+                  true, Ease::Linear},
+        // Swelling to 1.1 with a spring in half a second, and back.
+        SwingCase{"ScaleBtnEffect", [](GameObject& o) { o.add<ScaleBtnEffect>(); }, false, 1, 1.1f,
+                  0.5f, true, Ease::OutElastic}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace gloop

@@ -1,6 +1,6 @@
 // The engine core: lifecycle order, messages, timed calls, routines, scene replace and survive,
 // and the validation of scene files.
-#include "platform/driver.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/engine.hpp"
 
 #include <gtest/gtest.h>
@@ -175,7 +175,7 @@ TEST_F(EngineTest, UnansweredMessageLogsOneLineAndDoesNothingElse) {
     EXPECT_FALSE(engine.send_message(*root, "Count"));
     EXPECT_TRUE(journal().empty());
     EXPECT_EQ(driver.logs().size(), 2u);
-    EXPECT_TRUE(driver.logged("SendMessage Nobody has no receiver on \"Root\"!"));
+    EXPECT_TRUE(driver.logged("send_message: \"Nobody\" has no receiver on \"Root\""));
     const auto msgs = driver.events("message");
     ASSERT_EQ(msgs.size(), 2u);
     EXPECT_EQ(msgs[0]["answered"], false);
@@ -193,11 +193,54 @@ TEST_F(EngineTest, TimedCallRunsOnceAfterItsGameTime) {
     driver.advance(0.45);
     EXPECT_EQ(later_calls(), 0);
     ASSERT_TRUE(driver.run_until([&] { return later_calls() > 0; }, 1.0));
-    EXPECT_NEAR(driver.time() - t0, 0.5, 1.0 / 60 + 1e-6);
+    EXPECT_NEAR(driver.time() - t0, 0.5, 1e-9) << "exactly 30 frames on";
     driver.advance(1.0);
     EXPECT_EQ(later_calls(), 1);
     ASSERT_EQ(driver.events("call").size(), 1u);
     EXPECT_EQ(driver.events("call")[0]["operation"], "Later");
+}
+
+TEST_F(EngineTest, TimedCallsDueTogetherRunByDueTimeThenRequestOrder) {
+    ASSERT_TRUE(driver.start("first").empty());
+    driver.frames(1);
+    TestProbe* root = probe("Root");
+    TestProbe* child = probe("Child");
+    // Requested in this order; due at 0.30, 0.25, 0.25 and 0.30 s, all inside one long frame.
+    root->invoke("Later", 0.30);
+    child->invoke("Later", 0.25);
+    root->invoke("Ping", 0.25);
+    child->invoke("Ping", 0.30);
+    engine.set_time_scale(30); // one frame of half a second: all four fall due in it
+    driver.frames(1);
+    ASSERT_EQ(driver.events("call").size(), 4u);
+    std::vector<std::string> order;
+    for (const auto& e : driver.events("call")) {
+        order.push_back(e["object"].get<std::string>() + "." + e["operation"].get<std::string>());
+    }
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"Child.Later", "Root.Ping", "Root.Later", "Child.Ping"}));
+}
+
+TEST_F(EngineTest, AStaleObjectHandleStaysNullAfterItsSlotIsReused) {
+    ASSERT_TRUE(driver.start("first").empty());
+    GameObject& first = engine.create_object("First");
+    const ObjectId stale = first.id();
+    const ObjectRef stale_ref = first.ref();
+    engine.destroy(first);
+    driver.frames(1); // freed at the end of the frame
+    EXPECT_EQ(engine.get(stale), nullptr);
+    // The freed slot is handed out again; the old handle must not reach the newcomer.
+    GameObject* reused = nullptr;
+    for (int i = 0; i < 8 && !reused; ++i) {
+        GameObject& o = engine.create_object("Second" + std::to_string(i));
+        if (o.id().index == stale.index) {
+            reused = &o;
+        }
+    }
+    ASSERT_NE(reused, nullptr) << "the slot was not reused";
+    EXPECT_NE(reused->id().generation, stale.generation);
+    EXPECT_EQ(engine.get(stale), nullptr);
+    EXPECT_EQ(engine.get(stale_ref), nullptr);
 }
 
 TEST_F(EngineTest, TimedCallDiesWithItsComponent) {
@@ -265,6 +308,28 @@ TEST_F(EngineTest, RoutinesStepByFrameWaitOnEachOtherAndOnRealTime) {
     EXPECT_EQ(r->resumed_after_child, r->child_done_frame) << "resumes in the frame the child ends";
     driver.advance(0.6);
     EXPECT_GE(r->waited_until - real0, 0.5);
+}
+
+TEST_F(EngineTest, AStoppedRoutineNeverStepsAgainAndOthersGoOn) {
+    ASSERT_TRUE(driver.start("first").empty());
+    auto* r = driver.find("Keeper")->add<RoutineProbe>();
+    auto* other = driver.find("Keeper")->add<RoutineProbe>();
+    const RoutineId id = engine.start_routine(*r, r->ticker());
+    const RoutineId other_id = engine.start_routine(*other, other->ticker());
+    driver.frames(3);
+    ASSERT_TRUE(engine.routine_running(id));
+    engine.stop_routine(id);
+    EXPECT_FALSE(engine.routine_running(id));
+    const auto steps = r->steps.size();
+    const auto other_steps = other->steps.size();
+    driver.frames(5);
+    EXPECT_EQ(r->steps.size(), steps);
+    EXPECT_EQ(other->steps.size(), other_steps + 5);
+    EXPECT_TRUE(engine.routine_running(other_id));
+    engine.stop_routine(id); // again, and a null id: nothing happens
+    engine.stop_routine(RoutineId{});
+    driver.frames(1);
+    EXPECT_EQ(other->steps.size(), other_steps + 6);
 }
 
 TEST_F(EngineTest, RoutinesSurviveDisableAndStopOnDeactivate) {

@@ -1,6 +1,6 @@
 // Particle effects: bursts and streams, lifetime, motion under gravity, size and colour over
 // life, stopping, and the same particles for the same seed.
-#include "platform/driver.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/particle_effect.hpp"
 
 #include <gtest/gtest.h>

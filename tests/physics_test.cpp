@@ -1,8 +1,8 @@
 // Colliders seen through the camera: ray tests, the press / drag / release callbacks and trigger
 // entries, including what happens when game code tears things down inside a callback.
+#include "platform/backend/headless/driver.hpp"
 #include "platform/box_collider.hpp"
 #include "platform/camera.hpp"
-#include "platform/driver.hpp"
 #include "platform/engine.hpp"
 #include "platform/sprite.hpp"
 

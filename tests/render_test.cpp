@@ -2,8 +2,8 @@
 // which part of its picture), and the pixels the SDL backend's software renderer makes of it.
 // The pixel tests need a display: they start their own Xvfb when there is none, fall back to
 // SDL's offscreen driver, and skip when neither works.
+#include "platform/backend/headless/driver.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
-#include "platform/driver.hpp"
 #include "platform/engine.hpp"
 #include "platform/particle_effect.hpp"
 #include "platform/render.hpp"

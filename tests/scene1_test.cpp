@@ -8,8 +8,8 @@
 #include "input/drag_scene1.hpp"
 #include "input/touch_button.hpp"
 #include "platform/animation.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/box_collider.hpp"
-#include "platform/driver.hpp"
 #include "platform/sprite.hpp"
 #include "shell/game_manager.hpp"
 
@@ -102,7 +102,7 @@ protected:
     Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
 };
 
-TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
+TEST_F(Scene1Test, TheGreetingGrowsThenOkClosesIt) {
     EXPECT_EQ(pick_counter(), 0);
     GameObject& popup = object("PopUp");
     EXPECT_TRUE(popup.active_self());
@@ -131,6 +131,10 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     EXPECT_FALSE(popup.active_self());
     EXPECT_EQ(count("sound", "object", "ButtonSound5"), 1);
     EXPECT_EQ(count("particles", "object", "ShineP1"), 1);
+}
+
+TEST_F(Scene1Test, AFailedDropGoesBackToTheShelf) {
+    greet();
 
     // A failed drop: held over the shelf, let go away from the belt.
     GameObject& glue = object("Glue");
@@ -149,6 +153,11 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     EXPECT_FLOAT_EQ(arrow_alpha(), 0.0f);
     EXPECT_EQ(count("sound", "object", "ClickSound"), 1);
     EXPECT_EQ(pick_counter(), 0);
+}
+
+TEST_F(Scene1Test, TheFirstItemIsCountedTakenAndCarriedOff) {
+    greet();
+    GameObject& glue = object("Glue");
 
     // The first item: counted, taken from the player, set on the belt and carried off.
     drop_on_belt("Glue");
@@ -166,6 +175,11 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     driver.advance(landed + 2.75 - driver.time());
     EXPECT_NEAR(glue.position().x, 8.0f, 1e-3f);
     EXPECT_NEAR(glue.position().y, -2.15f, 1e-4f);
+}
+
+TEST_F(Scene1Test, TheTwentyThirdItemBringsTheNextButtonWhichLoadsScene2) {
+    greet();
+    drop_on_belt("Glue");
 
     for (std::size_t i = 1; i < 22; ++i) {
         drop_on_belt(kItems[i]);
@@ -190,7 +204,8 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     EXPECT_EQ(count("call", "operation", "NextCome"), 0);
     driver.advance(seen_at + 1.6 - driver.time());
     const double next_come_at = time_of("call", "operation", "NextCome");
-    EXPECT_NEAR(next_come_at - seen_at, 1.5 + kFrame, kFrame + 1e-6);
+    // The frame update after the count was seen asks for NextCome 1.5 s later.
+    EXPECT_NEAR(next_come_at - seen_at, 1.5 + kFrame, 1e-6);
     EXPECT_TRUE(happened_at("sound", "TaskSound6", next_come_at));
     EXPECT_TRUE(happened_at("particles", "EndP1", next_come_at));
     EXPECT_TRUE(object("GoodText").get<Animation>()->enabled());
@@ -199,12 +214,14 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     drop_on_belt(kItems[23]);
     EXPECT_EQ(pick_counter(), 1);
 
+    // The button lands exactly 1 s + 2 s after NextCome.
     const Vec2 land{5.4f, -2.45f};
-    driver.advance(next_come_at + 2.9 - driver.time());
-    EXPECT_GT(std::abs(object("Next").position().y - land.y) +
-                  std::abs(object("Next").position().x - land.x),
-              1e-3f);
-    driver.advance(next_come_at + 3.05 - driver.time());
+    ASSERT_TRUE(driver.run_until(
+        [&] {
+            return object("Next").position().x == land.x && object("Next").position().y == land.y;
+        },
+        4));
+    EXPECT_NEAR(driver.time() - next_come_at, 3.0, 1e-6);
     EXPECT_NEAR(object("Next").position().x, land.x, 1e-4f);
     EXPECT_NEAR(object("Next").position().y, land.y, 1e-4f);
     EXPECT_TRUE(control_live("Next"));
@@ -217,12 +234,24 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     EXPECT_TRUE(scene2_requested());
 }
 
-TEST_F(Scene1Test, NextTappedWhereTheSceneShowsItLoadsScene2AtOnce) {
+TEST_F(Scene1Test, TheLiveNextButtonWaitsOffScreenSoTheSceneCannotBeSkipped) {
     driver.advance(0.3);
+    GameObject* next = driver.find("Next");
+    ASSERT_TRUE(next->get<TouchButton>()->enabled());
+    ASSERT_TRUE(next->get<BoxCollider>()->enabled());
+    const Vec2 at = driver.world_to_screen(next->position());
+    EXPECT_GE(at.x, driver.backend().screen_size().x) << "parked right of the picture";
+    // Aimed at the button, by mouse and by finger, and along the screen's right edge.
     driver.tap("Next");
-    driver.advance(0.1);
-    EXPECT_TRUE(scene2_requested());
-    EXPECT_EQ(count("call", "operation", "NextCome"), 0);
+    driver.touch_begin(0, {next->position().x, next->position().y});
+    driver.touch_end(0);
+    for (float y = 0; y < driver.backend().screen_size().y; y += 40) {
+        driver.press_screen({driver.backend().screen_size().x - 1, y});
+        driver.release();
+    }
+    driver.advance(0.5);
+    EXPECT_FALSE(scene2_requested());
+    EXPECT_EQ(count("press", "object", "Next"), 0);
 }
 
 TEST_F(Scene1Test, HoldingInPlaceFlattensTheItemAndReleaseRestoresItsRest) {
@@ -252,6 +281,28 @@ TEST_F(Scene1Test, HoldingInPlaceFlattensTheItemAndReleaseRestoresItsRest) {
     EXPECT_EQ(order_of("Glue"), 10);
     driver.advance(0.3);
     EXPECT_NE(glue.euler(), held) << "the idle wobble resumes after a failed drop";
+}
+
+TEST_F(Scene1Test, EachItemTheBeltTakesBurstsOnTheBeltWithACheer) {
+    greet();
+    for (const char* item : {"Glue", "Strawberry"}) {
+        SCOPED_TRACE(item);
+        const auto bursts = count("particles", "object", "TaskP1");
+        const auto cheers = driver.events("sound").size();
+        drop_on_belt(item);
+        EXPECT_EQ(count("particles", "object", "TaskP1"), bursts + 1);
+        const auto taken = time_of("log", "text", std::string(" Collide Item is =") + item);
+        ASSERT_GT(taken, 0);
+        EXPECT_TRUE(driver.first("particles", [&](const nlohmann::json& j) {
+            return j.value("object", std::string()) == "TaskP1" && j["t"].get<double>() == taken;
+        })) << "the burst comes in the frame the belt takes the item";
+        // A random cheer sound and a random hit burst go with it.
+        EXPECT_GT(driver.events("sound").size(), cheers);
+        EXPECT_TRUE(driver.first("particles", [&](const nlohmann::json& j) {
+            return j.value("object", std::string()).rfind("Hit", 0) == 0 &&
+                   j["t"].get<double>() == taken;
+        }));
+    }
 }
 
 TEST_F(Scene1Test, OnlyPickItemsOnTheNamedBeltAreTaken) {

@@ -9,11 +9,12 @@
 #include "input/touch_button.hpp"
 #include "platform/animation.hpp"
 #include "platform/audio_source.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/box_collider.hpp"
-#include "platform/driver.hpp"
 #include "platform/particle_effect.hpp"
 #include "platform/sprite.hpp"
 #include "platform/sprite_animator.hpp"
+#include "scene_fixture.hpp"
 #include "scenes/scene2.hpp"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,8 @@
 namespace gloop {
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
 // A completion lands in the frame its tween ends or the next one.
-constexpr double kSlack = 2 * kFrame + 1e-6;
+constexpr double kSlack = 1e-6;
 // Where a child lets a bottle go: the middle of the bowl (world units).
 constexpr Vec2 kBowl{-6.4f, -1.5f};
 // The bowl zone's point, and the poured bottle's place 2.25 to the left and 1 above it.
@@ -46,73 +46,12 @@ std::string numbered(const std::string& base, int n) {
     return base + std::to_string(n);
 }
 
-class Scene2Test : public ::testing::Test {
+class Scene2Test : public SceneTest {
 protected:
     void SetUp() override {
-        for (const auto& e : driver.start("scene2")) {
-            ADD_FAILURE() << e.to_string();
-        }
-        driver.frames(1);
+        load("scene2");
         controller = driver.component<scene2>("scene2");
         ASSERT_NE(controller, nullptr);
-    }
-
-    GameObject& object(const std::string& name) {
-        GameObject* o = driver.find(name);
-        EXPECT_NE(o, nullptr) << name;
-        return *o;
-    }
-    bool live(const std::string& name) {
-        GameObject& o = object(name);
-        return o.get<TouchButton>()->enabled() && o.get<BoxCollider>()->enabled();
-    }
-    Color color(const std::string& name) { return object(name).get<Sprite>()->color; }
-    float alpha(const std::string& name) { return color(name).a; }
-    float alpha(GameObject* o) { return o->get<Sprite>()->color.a; }
-    float camera_x() { return object("Main Camera").position().x; }
-
-    int count(const std::string& ev, const std::string& key, const std::string& value) const {
-        int n = 0;
-        for (const auto& e : driver.events(ev)) {
-            n += e.value(key, std::string()) == value;
-        }
-        return n;
-    }
-    // Game time of the last event of a kind whose `key` is `value`; -1 when there is none.
-    double last_time(const std::string& ev, const std::string& key,
-                     const std::string& value) const {
-        double t = -1;
-        for (const auto& e : driver.events(ev)) {
-            if (e.value(key, std::string()) == value) {
-                t = e["t"].get<double>();
-            }
-        }
-        return t;
-    }
-    // Game time of the last message `name` sent with the argument `arg`.
-    double message_time(const std::string& name, int arg) const {
-        double t = -1;
-        for (const auto& e : driver.events("message")) {
-            if (e.value("name", std::string()) == name && e.value("arg", -1) == arg) {
-                t = e["t"].get<double>();
-            }
-        }
-        return t;
-    }
-    // Runs until `done`; the game time at which it first held.
-    double when(const std::function<bool()>& done, double max_seconds) {
-        EXPECT_TRUE(driver.run_until(done, max_seconds)) << "never happened";
-        return driver.time();
-    }
-    // Taps a control and returns when its message went out.
-    double tap(const std::string& control, const std::string& message, int arg) {
-        EXPECT_TRUE(live(control)) << control;
-        driver.tap(control);
-        // The touch button sends its message once it has shrunk back (0.05 s) after the release.
-        driver.advance(0.1);
-        const double t = message_time(message, arg);
-        EXPECT_GT(t, 0) << control << " sent no " << message;
-        return t;
     }
 
     // Waits for the first valve and opens it; returns when the first bottle has arrived.
@@ -120,6 +59,25 @@ protected:
         when([&] { return live("Gol1"); }, 6);
         tap("Gol1", "GolButton", 1);
         when([&] { return live("Lid1"); }, 5);
+    }
+    // All four bottles, lid off and poured; returns once the fourth is in the bowl.
+    void all_bottles() {
+        open_water();
+        for (int k = 1; k <= 4; ++k) {
+            when([&] { return live(numbered("Lid", k)); }, 12);
+            take_lid(k, numbered("Lid", k));
+            pour(k);
+        }
+    }
+    // The second valve, the lever, the mix and the drain; returns once the handles are live.
+    void mix_and_drain() {
+        when([&] { return live("Gol2"); }, 12);
+        tap("Gol2", "GolButton", 2);
+        when([&] { return live("LiverUp"); }, 4);
+        tap("LiverUp", "LiverUpButton", -1);
+        when([&] { return live("Gol3"); }, 12);
+        tap("Gol3", "GolButton", 3);
+        when([&] { return live("handle1"); }, 7);
     }
     // Takes the lid off the bottle now in play (through `lid`'s button); returns once the bottle
     // can be dragged.
@@ -145,11 +103,10 @@ protected:
         return taken;
     }
 
-    Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
     scene2* controller = nullptr;
 };
 
-TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
+TEST_F(Scene2Test, IntroPansToTheBowlThenTheFirstValveGoesLive) {
     EXPECT_EQ(controller->counter, 0);
     EXPECT_EQ(controller->PourCounter, 0);
     EXPECT_FALSE(driver.backend().fullscreen());
@@ -162,14 +119,19 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     // Intro: 1 s still, a 3 s pan to the bowl, 1 s more, then the first valve.
     driver.advance(0.95 - driver.time());
     EXPECT_FLOAT_EQ(camera_x(), 0.0f);
+    // The scene's start runs in its first frame: every time below counts from there.
     const double panned = when([&] { return camera_x() == -6.4f; }, 4);
-    EXPECT_NEAR(panned, 4.0, kSlack);
+    EXPECT_NEAR(panned - started, 4.0, kSlack);
     driver.advance(4.9 - driver.time());
     EXPECT_FALSE(live("Gol1"));
     EXPECT_FLOAT_EQ(alpha("Arrow1"), 0.0f);
     const double water_live = when([&] { return live("Gol1"); }, 1);
-    EXPECT_NEAR(water_live, 5.0, kSlack);
+    EXPECT_NEAR(water_live - started, 5.0, kSlack);
     EXPECT_FLOAT_EQ(alpha("Arrow1"), 1.0f);
+}
+
+TEST_F(Scene2Test, TheWaterValvePoursThreeSecondsThenTheFirstBottleRidesIn) {
+    when([&] { return live("Gol1"); }, 6);
 
     // Water: 3 s of pouring, then the first bottle rides in with the belt under it.
     const double water_at = tap("Gol1", "GolButton", 1);
@@ -183,8 +145,9 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_LT(half, 1.0f);
     driver.tap("Gol1"); // the wheel took its one tap
     GameObject& bottle1 = object("Bottle1");
+    // A move that starts in frame N is first seen moved in frame N + 1.
     const double rolling = when([&] { return bottle1.position().x > -15.2f + 1e-3f; }, 3);
-    EXPECT_NEAR(rolling - water_at, 3.0, kSlack);
+    EXPECT_NEAR(rolling - water_at, 3.0 + kFrame, kSlack);
     EXPECT_EQ(count("message", "name", "GolButton"), 1);
     EXPECT_FLOAT_EQ(object("WaterLayer").local_scale().y, 1.0f);
     EXPECT_FALSE(object("WaterSound1").get<AudioSource>()->playing());
@@ -192,7 +155,7 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_EQ(controller->counter, 1);
     EXPECT_EQ(object("belt").parent(), &bottle1);
     const double arrived = when([&] { return live("Lid1"); }, 2);
-    EXPECT_NEAR(arrived - rolling, 1.25, kSlack);
+    EXPECT_NEAR(arrived - water_at, 3.0 + 1.25, kSlack);
     EXPECT_FLOAT_EQ(bottle1.position().x, -11.0f);
     EXPECT_EQ(object("belt").parent(), nullptr);
     GameObject* lid_hint = bottle1.child(1);
@@ -200,6 +163,12 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_FLOAT_EQ(alpha(lid_hint), 1.0f);
     EXPECT_NE(lid_hint->get<LeftArrowEffect>(), nullptr);
     EXPECT_FALSE(live("Lid2"));
+}
+
+TEST_F(Scene2Test, TheLidComesOffThenAFailedDropPutsTheBottleBack) {
+    open_water();
+    GameObject& bottle1 = object("Bottle1");
+    GameObject* lid_hint = &object("ArrowLid1");
 
     // Lid 1: shaken bottle, the lid lifts 1.5 in 0.75 s and flies off; then the bottle pulses.
     GameObject& lid1 = object("Lid1");
@@ -240,6 +209,12 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_NE(bottle1.local_scale(), held_scale) << "the pulse resumes after a failed drop";
     EXPECT_NE(bottle1.get<DragScene2>(), nullptr);
     EXPECT_EQ(count("log", "text", " Collide Bottle is =Bottle1"), 0);
+}
+
+TEST_F(Scene2Test, ThePouredBottleIsTippedEmptiedAndSentOffThenTheNextComes) {
+    open_water();
+    take_lid(1, "Lid1");
+    GameObject& bottle1 = object("Bottle1");
 
     // Into the bowl: taken at once, lifted to the pour place, tipped, and poured about 2.2 s on.
     const double taken = pour(1);
@@ -270,6 +245,13 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_NEAR(bottle1.position().x, -20.0f, 1e-4f);
     EXPECT_NEAR(bottle1.euler().z, 0.0f, 1e-2f);
     EXPECT_NEAR(object("belt").position().x, -15.0f, 1e-4f);
+}
+
+TEST_F(Scene2Test, EveryLidButtonTakesTheCurrentBottlesLidAndTheFourthOpensTheSecondValve) {
+    open_water();
+    take_lid(1, "Lid1");
+    pour(1);
+    when([&] { return controller->counter == 2; }, 12);
 
     // Bottle 2's lid button sends 3: the lid that comes off is still bottle 2's.
     when([&] { return live("Lid2"); }, 2);
@@ -292,6 +274,11 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     EXPECT_EQ(count("log", "text", " Bowl Layer Scale Up Function for Layer = 5"), 0);
     driver.advance(valve2_live + 0.5 - driver.time());
     EXPECT_EQ(controller->counter, 5);
+}
+
+TEST_F(Scene2Test, TheSecondValveTheLeverAndTheDrainPaceTheMix) {
+    all_bottles();
+    when([&] { return live("Gol2"); }, 12);
 
     // The second valve only paces the step: the lever is live exactly 3 s after it.
     const double valve2_at = tap("Gol2", "GolButton", 2);
@@ -348,6 +335,11 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
         EXPECT_TRUE(live(numbered("handle", i))) << i;
         EXPECT_FLOAT_EQ(alpha(numbered("ArrowHandle", i)), 1.0f) << i;
     }
+}
+
+TEST_F(Scene2Test, TheTubsFillInAnyOrderThenTheNextButtonLandsAndLoadsScene3) {
+    all_bottles();
+    mix_and_drain();
 
     // The tubs, in any order and in quick succession; the end comes once, with the fourth.
     std::vector<double> turned;
@@ -389,6 +381,38 @@ TEST_F(Scene2Test, PlayThroughFromThePanToTheNextTap) {
     driver.tap("Next");
     driver.advance(0.1);
     EXPECT_EQ(count("load", "scene", "scene3"), 1);
+}
+
+TEST_F(Scene2Test, TheBowlCheersAsItTakesABottleWhichSpringsUprightAfterPouring) {
+    open_water();
+    take_lid(1, "Lid1");
+    const double taken = pour(1);
+    auto at_taken = [&](const std::string& prefix, const std::string& ev) {
+        return driver
+            .first(ev,
+                   [&](const nlohmann::json& j) {
+                       return j.value("object", std::string()).rfind(prefix, 0) == 0 &&
+                              std::abs(j["t"].get<double>() - taken) < 1e-4;
+                   })
+            .has_value();
+    };
+    EXPECT_TRUE(at_taken("TaskSound", "sound")) << "a cheer as the bowl takes the bottle";
+    EXPECT_TRUE(at_taken("Hit", "particles"));
+
+    // Tipped to -80 degrees, it pours for 3.5 s, then swings back to upright with an out-elastic
+    // spring: past upright and back, before it settles at 0.
+    GameObject& bottle = object("Bottle1");
+    when([&] { return object("Layer1").local_scale().x == 1.0f; }, 6);
+    float past_upright = 0;
+    for (int f = 0; f < 70; ++f) {
+        driver.frames(1);
+        const float z = std::fmod(bottle.euler().z + 360.0f, 360.0f);
+        if (z > 0 && z < 90) {
+            past_upright = std::max(past_upright, z);
+        }
+    }
+    EXPECT_GT(past_upright, 1.0f) << "the spring overshoots upright";
+    EXPECT_NEAR(std::fmod(bottle.euler().z + 360.0f, 360.0f), 0.0f, 1e-2f);
 }
 
 TEST_F(Scene2Test, OnlyBottlesOnTheNamedBowlAreTaken) {
@@ -453,7 +477,7 @@ TEST(Scene2Autoplay, CommandLinePlaysScenes1And2ThroughToScene3) {
             ++filled;
         }
     }
-    EXPECT_EQ(scenes, (std::vector<std::string>{"scene1", "scene2"}));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"scene1", "scene2", "scene3"}));
     EXPECT_EQ(loads, (std::vector<std::string>{"scene2", "scene3"}));
     EXPECT_EQ(poured, 4);
     EXPECT_GE(filled, 4); // scene 1's pop-up plays it once too

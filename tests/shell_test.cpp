@@ -2,9 +2,9 @@
 // intro, back key and exit dialog, the loading bar, and the music keeper across loads.
 #include "input/touch_button.hpp"
 #include "platform/audio_source.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/box_collider.hpp"
 #include "platform/device.hpp"
-#include "platform/driver.hpp"
 #include "platform/sprite.hpp"
 #include "platform/tween.hpp"
 #include "shell/bg_sound_controller.hpp"

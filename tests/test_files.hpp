@@ -1,6 +1,9 @@
 // Small file helpers shared by the tests.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,5 +18,33 @@ inline std::string read_file(const std::filesystem::path& p) {
     s << in.rdbuf();
     return s.str();
 }
+
+// A build's worth of assets for one test, in a folder of its own that goes with it: a scene list
+// with the one scene "empty", whose objects are `objects` (a JSON array).
+class TempAssets {
+public:
+    explicit TempAssets(const std::string& objects = R"([ { "name": "Floor" } ])") {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "_" + test->name();
+        for (char& c : name) {
+            c = c == '/' ? '_' : c; // parameterised tests: "Table/Case"
+        }
+        root_ = std::filesystem::temp_directory_path() /
+                ("gloop_" + std::to_string(::getpid()) + "_" + name);
+        std::filesystem::create_directories(root_ / "scenes");
+        std::ofstream(root_ / "scenes" / "manifest.json") << R"({ "scenes": ["empty"] })";
+        std::ofstream(root_ / "scenes" / "empty.json") << R"({ "objects": )" << objects << "}";
+    }
+    TempAssets(const TempAssets&) = delete;
+    TempAssets& operator=(const TempAssets&) = delete;
+    ~TempAssets() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    const std::filesystem::path& root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
 
 } // namespace gloop::test

@@ -4,8 +4,8 @@
 #include "fixtures/game/game_assets.hpp"
 #include "input/touch_button.hpp"
 #include "platform/audio_source.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/box_collider.hpp"
-#include "platform/driver.hpp"
 #include "platform/sprite.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-#include "platform/driver.hpp"
+#include "platform/backend/headless/driver.hpp"
 #include "platform/tween.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,32 +30,10 @@ GLOOP_REGISTER_COMPONENT(TweenTestProbe)
 
 namespace {
 
-// A build's worth of assets for one test: a scene list with one empty scene to load.
-class SceneAssets {
-public:
-    SceneAssets() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = std::filesystem::temp_directory_path() /
-                ("gloop_tween_" + std::to_string(::getpid()) + "_" + test->name());
-        std::filesystem::create_directories(root_ / "scenes");
-        std::ofstream(root_ / "scenes" / "manifest.json") << R"({ "scenes": ["empty"] })";
-        std::ofstream(root_ / "scenes" / "empty.json")
-            << R"({ "objects": [ { "name": "Floor" } ] })";
-    }
-    ~SceneAssets() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    const std::filesystem::path& root() const { return root_; }
-
-private:
-    std::filesystem::path root_;
-};
-
 // 60 frames per second of game time: frame k ends at k / 60 s.
 class TweenTest : public ::testing::Test {
 protected:
-    SceneAssets assets;
+    test::TempAssets assets;
     Driver driver{DriverDesc{.assets = assets.root()}};
 
     Engine& engine() { return driver.engine(); }

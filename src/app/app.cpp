@@ -45,8 +45,9 @@ int check_assets(const fs::path& assets, const std::string& only) {
         return 1;
     }
     std::vector<std::string> scenes = engine.manifest().scenes;
+    scenes.insert(scenes.end(), engine.manifest().extras.begin(), engine.manifest().extras.end());
     if (!only.empty()) {
-        if (engine.manifest().position_of(only) < 0) {
+        if (!engine.manifest().listed(only)) {
             std::fprintf(stderr, "gloopworks: scene \"%s\" is not in the build's scene list\n",
                          only.c_str());
             return 1;
@@ -74,7 +75,7 @@ int check_assets(const fs::path& assets, const std::string& only) {
         std::printf("scene %s is valid\n", only.c_str());
         return 0;
     }
-    std::printf("all %zu scenes of the build are valid\n", engine.manifest().scenes.size());
+    std::printf("all %zu scenes of the build are valid\n", scenes.size());
     return 0;
 }
 
@@ -145,7 +146,7 @@ int run_app(const std::vector<std::string>& args) {
     }
     std::unique_ptr<Autoplay> autoplay;
     if (opt.autoplay) {
-        autoplay = std::make_unique<Autoplay>(engine);
+        autoplay = std::make_unique<Autoplay>(engine, opt.autoplay_end);
         engine.set_input_filter([&](PointerState& pointer) { autoplay->drive(pointer); });
     }
     const std::string first = opt.scene.empty() ? engine.manifest().scenes.front() : opt.scene;
@@ -164,6 +165,10 @@ int run_app(const std::vector<std::string>& args) {
             return 1;
         }
         if (opt.seconds && engine.clock().time >= *opt.seconds) {
+            break;
+        }
+        // Played to its end: a headless run has nothing more to show.
+        if (opt.headless && autoplay && autoplay->finished()) {
             break;
         }
     }

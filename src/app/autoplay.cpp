@@ -21,6 +21,7 @@ namespace {
 constexpr double kSettle = 1.2;        // a new scene is watched this long before the first move
 constexpr double kTapHold = 0.15;      // longer than a touch button's grow, so the tap completes
 constexpr double kAfterTap = 0.6;      // lets the handler's answer start before the next move
+constexpr double kQuickTap = 0.05;     // the next of a row of equal controls, straight after
 constexpr double kRetap = 1.5;         // a control just tapped is left alone this long
 constexpr double kAfterTaken = 0.45;   // a zone took the item
 constexpr double kAfterRefused = 0.35; // the item went back
@@ -28,12 +29,16 @@ constexpr double kDwell = 0.2;         // held still over the zone before lettin
 constexpr double kExitWait = 2.5;      // nothing else to do for this long before leaving a scene
 constexpr double kStill = 0.5;         // a control must have stood still this long to be left by
 constexpr double kRefusalMemory = 6;   // a zone that refused an item is asked again after this
+constexpr double kAfterHold = 0.5;     // a held control was let go
+constexpr double kLongestHold = 20;    // a hold "until gone" is let go after this at the latest
 // A carried item's path: its length in world units sets its time, within these bounds.
 constexpr double kDragBase = 0.45;
 constexpr double kDragPerUnit = 0.07;
 constexpr double kDragMin = 0.5;
 constexpr double kDragMax = 1.0;
 constexpr float kArc = 0.35f; // world units the path bows upwards at its middle
+// Controls whose distances to the arrows differ by less than this are equally good choices.
+constexpr float kTie = 0.05f; // world units
 // Objects whose sprites are hint arrows, and controls that leave the scene.
 constexpr std::string_view kArrowPrefix = "Arrow";
 constexpr std::string_view kExitPrefix = "Next";
@@ -42,14 +47,28 @@ constexpr std::string_view kExitPrefix = "Next";
 constexpr std::string_view kNeverTapped[] = {"OnClickQuitButton", "OnClickPrivayButton", "yes",
                                              "rate", "RateUsButton"};
 
-bool leaves_the_game(const TouchButton& button) {
-    for (std::string_view op : kNeverTapped) {
-        if (button.TouchUp == op || button.TouchDown == op) {
-            return true;
-        }
-    }
-    return false;
+bool sends(const TouchButton& button, std::string_view op) {
+    return button.TouchUp == op || button.TouchDown == op;
 }
+
+bool leaves_the_game(const TouchButton& button) {
+    return std::ranges::any_of(kNeverTapped,
+                               [&](std::string_view op) { return sends(button, op); });
+}
+
+// The end of the game's controls, which `AutoplayEnd` decides about.
+constexpr std::string_view kReplay = "ReplayButton";
+constexpr std::string_view kHome = "HomeButton";
+
+// The drive of the last scene as a child plays it: hold Right a while, let go, try Left, hold Right
+// again, then hold it until the road has ended and the button slides away (seconds below 0). Each
+// step waits for its control to stand still, so a button still sliding in is not pressed.
+struct HoldStep {
+    std::string_view press; // the control's press message
+    double seconds;
+};
+constexpr HoldStep kDrive[] = {
+    {"RightButton", 2.5}, {"LeftButton", 1.0}, {"RightButton", 1.5}, {"RightButton", -1}};
 
 bool visible(const GameObject& object) {
     const Sprite* sprite = object.get<Sprite>();
@@ -84,7 +103,8 @@ float arrow_distance(const std::vector<Vec3>& arrows, Vec3 p) {
 }
 } // namespace
 
-Autoplay::Autoplay(Engine& engine) : engine_(engine) {}
+Autoplay::Autoplay(Engine& engine, AutoplayEnd end)
+    : engine_(engine), end_(end), replays_left_(end == AutoplayEnd::Replay ? 1 : 0) {}
 
 void Autoplay::drive(PointerState& pointer) {
     const double now = engine_.clock().time;
@@ -108,6 +128,10 @@ void Autoplay::notice_scene(double now) {
         return;
     }
     scene_token_ = token;
+    if (left_for_home_) {
+        finished_ = true;
+    }
+    hold_step_ = 0;
     scene_started_ = now;
     next_decision_ = now;
     idle_since_ = now;
@@ -118,57 +142,111 @@ void Autoplay::notice_scene(double now) {
 }
 
 void Autoplay::decide(double now) {
-    if (now - scene_started_ < kSettle || try_tap(now, false) || try_drag(now)) {
+    if (finished_ || now - scene_started_ < kSettle || try_tap(now, false) || try_hold(now) ||
+        try_drag(now)) {
         return;
     }
-    if (now - idle_since_ >= kExitWait) {
-        try_tap(now, true);
+    if (now - idle_since_ < kExitWait || try_tap(now, true)) {
+        return;
     }
+    // Staying at the end: once Replay or Home is offered there is nothing left to do.
+    if (end_ == AutoplayEnd::Stay) {
+        for (Component* c : engine_.components_of(type_of<TouchButton>())) {
+            const auto* button = static_cast<const TouchButton*>(c);
+            if ((sends(*button, kReplay) || sends(*button, kHome)) && live_point(*button)) {
+                finished_ = true;
+            }
+        }
+    }
+}
+
+Autoplay::Role Autoplay::role_of(const TouchButton& button) const {
+    if (leaves_the_game(button)) {
+        return Role::Never;
+    }
+    const bool replay = sends(button, kReplay);
+    const bool home = sends(button, kHome);
+    if (replay || home) {
+        const bool replaying = end_ == AutoplayEnd::Replay && replays_left_ > 0;
+        const bool wanted = replay ? replaying : end_ != AutoplayEnd::Stay && !replaying;
+        return wanted ? Role::Leave : Role::Never;
+    }
+    if (!button.TouchDown.empty() && !button.TouchUp.empty()) {
+        return Role::Hold;
+    }
+    return button.object().name().starts_with(kExitPrefix) ? Role::Leave : Role::Tap;
+}
+
+std::optional<Vec2> Autoplay::live_point(const TouchButton& button) const {
+    const GameObject& object = button.object();
+    if (!button.is_active_and_enabled() || button.buttonDown || !visible(object)) {
+        return std::nullopt;
+    }
+    const BoxCollider* box = object.get<BoxCollider>();
+    if (!box || !box->is_active_and_enabled()) {
+        return std::nullopt;
+    }
+    return reachable_point(*box);
 }
 
 bool Autoplay::try_tap(double now, bool exits) {
     const std::vector<Vec3> arrows = shown_arrows(engine_);
-    GameObject* best = nullptr;
-    Vec2 best_point{};
-    float best_score = std::numeric_limits<float>::max();
+    std::vector<TapChoice> choices;
     for (Component* c : engine_.components_of(type_of<TouchButton>())) {
         auto* button = static_cast<TouchButton*>(c);
         GameObject& object = button->object();
-        if (!button->is_active_and_enabled() || button->buttonDown || !visible(object) ||
-            leaves_the_game(*button)) {
-            continue;
-        }
-        if (object.name().starts_with(kExitPrefix) != exits) {
-            continue;
-        }
-        const BoxCollider* box = object.get<BoxCollider>();
-        if (!box || !box->is_active_and_enabled()) {
+        if (role_of(*button) != (exits ? Role::Leave : Role::Tap)) {
             continue;
         }
         if (auto it = tapped_at_.find(key(object.id()));
             it != tapped_at_.end() && now - it->second < kRetap) {
             continue;
         }
-        const std::optional<Vec2> point = reachable_point(*box);
+        const std::optional<Vec2> point = live_point(*button);
         if (!point || (exits && !still_for(object, now, kStill))) {
             continue;
         }
-        const float score = arrow_distance(arrows, collider_centre(*box));
-        if (score < best_score) {
-            best = &object;
-            best_point = *point;
-            best_score = score;
-        }
+        choices.push_back(
+            {&object, *point, arrow_distance(arrows, collider_centre(*object.get<BoxCollider>()))});
     }
-    if (!best) {
+    if (choices.empty()) {
         return false;
     }
-    action_ = {.phase = Phase::Tapping, .target = best->id(), .duration = kTapHold};
-    mouse_ = best_point;
-    tapped_at_[key(best->id())] = now;
+    const auto [chosen, after] = choose_tap(choices);
+    if (const auto* button = chosen.object->get<TouchButton>(); button && sends(*button, kReplay)) {
+        --replays_left_;
+    } else if (button && sends(*button, kHome)) {
+        left_for_home_ = true;
+    }
+    action_ = {.phase = Phase::Tapping,
+               .target = chosen.object->id(),
+               .duration = kTapHold,
+               .pause_after = after};
+    mouse_ = chosen.point;
+    tapped_at_[key(chosen.object->id())] = now;
     // A tap changes what the zones want.
     refused_.clear();
     return true;
+}
+
+bool Autoplay::try_hold(double now) {
+    const HoldStep& step = kDrive[std::min(hold_step_, std::size(kDrive) - 1)];
+    for (Component* c : engine_.components_of(type_of<TouchButton>())) {
+        auto* button = static_cast<TouchButton*>(c);
+        if (role_of(*button) != Role::Hold || button->TouchDown != step.press) {
+            continue;
+        }
+        const std::optional<Vec2> point = live_point(*button);
+        if (!point || !still_for(button->object(), now, kStill)) {
+            continue;
+        }
+        action_ = {
+            .phase = Phase::Holding, .target = button->object().id(), .duration = step.seconds};
+        mouse_ = *point;
+        ++hold_step_;
+        return true;
+    }
+    return false;
 }
 
 bool Autoplay::try_drag(double now) {
@@ -241,6 +319,28 @@ bool Autoplay::try_drag(double now) {
     return false;
 }
 
+// A row of controls live together, each under its own arrow (the six valve wheels of the
+// container scenes): a child taps them in any order, now and then one right after another.
+// The order and the pace are drawn from the engine's seeded random numbers.
+std::pair<Autoplay::TapChoice, double> Autoplay::choose_tap(const std::vector<TapChoice>& choices) {
+    float best = std::numeric_limits<float>::max();
+    for (const TapChoice& c : choices) {
+        best = std::min(best, c.score);
+    }
+    std::vector<const TapChoice*> equal;
+    for (const TapChoice& c : choices) {
+        if (c.score - best < kTie) {
+            equal.push_back(&c);
+        }
+    }
+    if (equal.size() == 1) {
+        return {*equal.front(), kAfterTap};
+    }
+    const TapChoice& pick =
+        *equal[static_cast<std::size_t>(engine_.random_range(0, static_cast<int>(equal.size())))];
+    return {pick, engine_.random_range(0, 2) == 0 ? kQuickTap : kAfterTap};
+}
+
 void Autoplay::step_action(double now, PointerState& out) {
     if (!action_.pressed) {
         action_.pressed = true;
@@ -257,7 +357,7 @@ void Autoplay::step_action(double now, PointerState& out) {
             return;
         }
         out.mouse_went_up = true;
-        finish_action(now, kAfterTap);
+        finish_action(now, action_.pause_after);
         return;
     case Phase::Dragging: {
         const GameObject* item = engine_.get(action_.target);
@@ -281,6 +381,20 @@ void Autoplay::step_action(double now, PointerState& out) {
         out.mouse_went_up = true;
         refused_[{key(action_.target), key(action_.zone)}] = now;
         finish_action(now, kAfterRefused);
+        return;
+    }
+    case Phase::Holding: {
+        // Held while the control stays under the pointer (it may travel with the camera).
+        const GameObject* object = engine_.get(action_.target);
+        const BoxCollider* box = object ? object->get<BoxCollider>() : nullptr;
+        const bool holdable = box && box->is_active_and_enabled() && reachable_point(*box);
+        const bool over = action_.duration >= 0 ? elapsed >= action_.duration : !holdable;
+        if (!over && holdable && elapsed < kLongestHold) {
+            out.mouse_held = true;
+            return;
+        }
+        out.mouse_went_up = true;
+        finish_action(now, kAfterHold);
         return;
     }
     case Phase::Idle:

@@ -16,6 +16,10 @@ const char* usage_text() {
            "  --check-assets          validate every scene of the build (or only --scene NAME) and "
            "exit\n"
            "  --autoplay              play the game through the pointer, as a child would\n"
+           "  --autoplay-end MODE     what autoplay does once the bus has gone: stay (default,\n"
+           "                          a headless run then stops), home (tap Home, then rest in\n"
+           "                          the menu) or replay (tap Replay, play the scenes again,\n"
+           "                          then tap Home)\n"
            "  --until-scene NAME      stop as soon as a load of scene NAME is requested\n"
            "  --prefs FILE            keep preferences in FILE\n"
            "  --screenshot-at S:FILE  save what the window shows at game time S (repeatable)\n"
@@ -72,6 +76,20 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             o.check_assets = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--autoplay-end") {
+            if (!value(v)) {
+                return r;
+            }
+            if (v == "stay") {
+                o.autoplay_end = AutoplayEnd::Stay;
+            } else if (v == "home") {
+                o.autoplay_end = AutoplayEnd::Home;
+            } else if (v == "replay") {
+                o.autoplay_end = AutoplayEnd::Replay;
+            } else {
+                r.error = "--autoplay-end: expected stay, home or replay, got \"" + v + "\"";
+                return r;
+            }
         } else if (a == "--scene") {
             if (!value(o.scene)) {
                 return r;

@@ -2,6 +2,7 @@
 // naming the flag, and main prints it with the usage and exits with status 2.
 #pragma once
 
+#include "app/autoplay.hpp"
 #include "platform/math.hpp"
 
 #include <cstdint>
@@ -21,8 +22,9 @@ struct Options {
     bool headless = false;
     bool check_assets = false;
     bool autoplay = false;
-    std::string scene;             // "" = the build's first scene
-    std::optional<double> seconds; // stop after this much game time
+    AutoplayEnd autoplay_end = AutoplayEnd::Stay; // what autoplay does at the end of the game
+    std::string scene;                            // "" = the build's first scene
+    std::optional<double> seconds;                // stop after this much game time
     std::uint64_t seed = 0;
     bool seed_given = false;
     std::string trace_file;

@@ -125,9 +125,10 @@ void remove_drag(GameObject& object) {
 }
 
 void set_arrow_alpha(const Component& from, std::string_view arrow, float alpha) {
+    // Only the alpha: an arrow keeps the colour its scene gave it.
     if (GameObject* o = from.find(arrow)) {
         if (auto* sprite = o->get<Sprite>()) {
-            sprite->color = {1, 1, 1, alpha};
+            sprite->color.a = alpha;
         }
     }
 }

@@ -122,7 +122,7 @@ DragFrame* drag_of(const GameObject& object);
 // Takes the drag component off an object, whichever member of the family it is (a zone does this
 // when it takes the item over).
 void remove_drag(GameObject& object);
-// Shows or hides the hint arrow sprite of that name (alpha 1 or 0).
+// Shows or hides the hint arrow sprite of that name (alpha 1 or 0, its colour kept).
 void set_arrow_alpha(const Component& from, std::string_view arrow, float alpha);
 
 } // namespace gloop

@@ -45,6 +45,13 @@ WorldBox WorldBox::from(const Affine& world, Vec3 center, Vec3 size) {
     const Vec2 reach{std::fabs(ax.x) + std::fabs(ay.x), std::fabs(ax.y) + std::fabs(ay.y)};
     b.min = b.center - reach;
     b.max = b.center + reach;
+    const bool finite = std::isfinite(b.min.x) && std::isfinite(b.min.y) &&
+                        std::isfinite(b.max.x) && std::isfinite(b.max.y) &&
+                        std::isfinite(b.z_near) && std::isfinite(b.z_far);
+    if (!finite) {
+        // A box with a non-finite place or size is nowhere: it can neither be hit nor entered.
+        return WorldBox{};
+    }
     return b;
 }
 

@@ -15,6 +15,21 @@ std::vector<Engine*>& live_engines() {
     return engines;
 }
 Engine* running_engine = nullptr;
+
+// A finger or the mouse can only go down on the screen. Presses that begin outside it (a
+// synthetic pointer, a window edge) are dropped, so an object parked off-screen cannot be hit.
+void drop_presses_off_screen(PointerState& pointer, Vec2 screen) {
+    auto on_screen = [screen](Vec2 p) {
+        return p.x >= 0 && p.y >= 0 && p.x < screen.x && p.y < screen.y;
+    };
+    if (pointer.mouse_went_down && !on_screen(pointer.mouse_position)) {
+        pointer.mouse_went_down = false;
+        pointer.mouse_held = false;
+    }
+    std::erase_if(pointer.touches, [&](const Touch& t) {
+        return t.phase == TouchPhase::Began && !on_screen(t.position);
+    });
+}
 } // namespace
 
 Engine* Engine::current() {
@@ -65,7 +80,7 @@ Engine::~Engine() {
 
 void Engine::load_scene(std::string_view name) {
     const std::string scene(name);
-    if (manifest_.position_of(scene) < 0) {
+    if (!manifest_.listed(scene)) {
         load_errors_ = {
             {"scenes/manifest.json", "", "",
              "cannot load scene \"" + scene + "\": it is not in the build's scene list"}};
@@ -130,7 +145,7 @@ SceneLoadResult Engine::read_scene(const std::string& name) {
 }
 
 std::vector<AssetError> Engine::load_scene_now(const std::string& name) {
-    if (manifest_.position_of(name) < 0 && !manifest_.scenes.empty()) {
+    if (!manifest_.listed(name) && !manifest_.scenes.empty()) {
         load_errors_ = {
             {"scenes/manifest.json", "", "",
              "cannot load scene \"" + name + "\": it is not in the build's scene list"}};
@@ -239,6 +254,7 @@ void Engine::run_frame() {
     if (input_filter_) {
         input_filter_(pointer_);
     }
+    drop_presses_off_screen(pointer_, backend_->screen_size());
     if (events.quit_requested) {
         quit();
     }
@@ -695,7 +711,8 @@ bool Engine::send_message(GameObject& target, std::string_view name, std::option
         trace_event("message", std::move(f));
     }
     if (!answered) {
-        log("SendMessage " + std::string(name) + " has no receiver on \"" + target.name() + "\"!");
+        log("send_message: \"" + std::string(name) + "\" has no receiver on \"" + target.name() +
+            "\"");
     }
     return answered;
 }

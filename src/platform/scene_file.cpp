@@ -75,6 +75,10 @@ AssetCatalog AssetCatalog::scan(const fs::path& assets_root) {
     return catalog;
 }
 
+bool Manifest::listed(std::string_view name) const {
+    return position_of(name) >= 0 || std::find(extras.begin(), extras.end(), name) != extras.end();
+}
+
 int Manifest::position_of(std::string_view name) const {
     for (std::size_t i = 0; i < scenes.size(); ++i) {
         if (scenes[i] == name) {
@@ -235,9 +239,7 @@ public:
         for (const RawObject& raw : raw_) {
             desc.objects.push_back(describe(raw));
         }
-        if (errors_.empty()) {
-            bind_and_check_scene(desc, errors_);
-        }
+        bind_and_check_scene(desc, errors_);
         if (!errors_.empty()) {
             return errors_;
         }
@@ -1013,6 +1015,23 @@ ManifestResult load_manifest(const fs::path& assets_root) {
         }
         m.scenes.push_back(scene);
     });
+    if (const auto extras = doc.root()->find("extras")) {
+        if (!extras->is_array()) {
+            errors.push_back({file, "", "key 'extras'", "expected an array of scene names"});
+        } else {
+            extras->for_each_element([&](std::size_t i, const JsonView& s) {
+                const std::string where = "key 'extras'[" + std::to_string(i) + "]";
+                if (!s.is_string() || s.str().empty()) {
+                    errors.push_back({file, "", where, "expected a scene name"});
+                } else if (m.listed(s.str())) {
+                    errors.push_back({file, "", where,
+                                      "scene \"" + std::string(s.str()) + "\" is listed twice"});
+                } else {
+                    m.extras.emplace_back(s.str());
+                }
+            });
+        }
+    }
     if (!errors.empty()) {
         return errors;
     }

@@ -117,10 +117,13 @@ SceneLoadResult parse_scene(const std::string& text, const std::string& file,
                             const AssetCatalog& catalog,
                             MissingFiles missing = MissingFiles::Error);
 
-// The build's scene list, in order.
+// The build's scene list, in order, and the extra scenes outside the game's flow (the engine's
+// demo), loadable by name only.
 struct Manifest {
     std::vector<std::string> scenes;
-    int position_of(std::string_view name) const; // -1 when not listed
+    std::vector<std::string> extras;
+    int position_of(std::string_view name) const; // -1 when not in `scenes`
+    bool listed(std::string_view name) const;     // in `scenes` or in `extras`
 };
 using ManifestResult = std::variant<Manifest, std::vector<AssetError>>;
 ManifestResult load_manifest(const std::filesystem::path& assets_root);

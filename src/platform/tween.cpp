@@ -13,6 +13,17 @@ namespace {
 
 constexpr double kTimeEpsilon = kTimeTolerance;
 
+bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A tween asked for a value that is not a number, or infinite, would write garbage into its
+// object for good; it is refused at the call, and the object stays as it stands.
+void refuse(GameObject& obj) {
+    obj.engine().log("a tween of \"" + obj.name() +
+                     "\" was refused: its target, time, delay or speed is not a finite number");
+}
+
 std::uint64_t key_of(ObjectId id) {
     return (static_cast<std::uint64_t>(id.index) << 32) | id.generation;
 }
@@ -660,6 +671,15 @@ std::size_t Tweens::live_count() const {
 // --- Chainable handles --------------------------------------------------------------------------
 
 Tween& Tween::delay(float seconds) {
+    if (!std::isfinite(seconds)) {
+        if (TweenRec* r = store_ ? store_->find(index_, generation_) : nullptr) {
+            if (GameObject* obj = store_->engine().get(r->object)) {
+                refuse(*obj);
+            }
+        }
+        kill();
+        return *this;
+    }
     if (TweenRec* r = store_ ? store_->find(index_, generation_) : nullptr) {
         if (!(r->flags & TweenRec::Started)) {
             r->elapsed = -std::max(0.0f, seconds);
@@ -712,7 +732,7 @@ bool Tween::alive() const {
     return store_ && store_->find(index_, generation_);
 }
 
-void Tween::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+void Tween::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
     RoutineRecord& record = *h.promise().record;
     record.engine->register_external_wait(record, h);
     store_->await_by(index_, record.serial);
@@ -722,7 +742,7 @@ bool KeyedTween::alive() const {
     return store_ && store_->find(index_, generation_);
 }
 
-void KeyedTween::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+void KeyedTween::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
     RoutineRecord& record = *h.promise().record;
     record.engine->register_external_wait(record, h);
     store_->await_by(index_, record.serial);
@@ -737,6 +757,10 @@ namespace tween {
 namespace {
 Tween make(GameObject& obj, TweenProp prop, Vec3 to, float duration, float a = 0, float b = 0,
            std::uint8_t flags = 0) {
+    if (!finite(to) || !std::isfinite(duration) || !std::isfinite(a) || !std::isfinite(b)) {
+        refuse(obj);
+        return {};
+    }
     TweenStore& store = store_of(obj);
     return store.handle(store.add(obj, prop, to, duration, a, b, flags));
 }
@@ -782,6 +806,12 @@ namespace keyed {
 namespace {
 KeyedTween request(GameObject& obj, KeyedKind kind, TweenProp prop, const Axes& to,
                    const KeyedArgs& args) {
+    auto ok = [](const std::optional<float>& v) { return !v || std::isfinite(*v); };
+    if (!ok(to.x) || !ok(to.y) || !ok(to.z) || !ok(args.time) || !ok(args.speed) ||
+        !std::isfinite(args.delay)) {
+        refuse(obj);
+        return {};
+    }
     TweenStore& store = store_of(obj);
     return store.keyed_handle(store.keyed_request(obj, kind, prop, to, args));
 }

@@ -69,7 +69,7 @@ public:
     // step starts exactly when a completion would have started it. If the tween dies first
     // (killed, its object destroyed) the routine ends there, quietly. One routine per tween.
     bool await_ready() const noexcept { return !alive(); }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h);
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
     void await_resume() const noexcept {}
 
 private:
@@ -136,9 +136,11 @@ public:
     KeyedTween() = default;
     bool alive() const;
     // As for Tween: resumes right after the completion message; a tween that loops for ever, is
-    // stopped or replaced, or loses its object ends the waiting routine instead.
+    // stopped or replaced, or loses its object ends the waiting routine instead. Start it in a
+    // statement of its own and await the handle (`KeyedTween t = keyed::move_to(...);
+    // co_await t;`): GCC 12 destroys a KeyedArgs temporary inside a co_await expression twice.
     bool await_ready() const noexcept { return !alive(); }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h);
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
     void await_resume() const noexcept {}
 
 private:

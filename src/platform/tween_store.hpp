@@ -115,6 +115,7 @@ public:
     void await_by(std::uint32_t index, std::uint64_t routine);
 
     void step(double dt);
+    Engine& engine() const { return engine_; }
     // Drops the tweens whose objects are gone.
     void drop_dead();
     std::size_t live() const { return live_; }

@@ -21,10 +21,6 @@ constexpr float kPanSeconds = 3.0f;
 // Seconds of game time before the first pan and between that pan and the first valve.
 constexpr double kIntroPause = 1.0;
 constexpr double kValvePause = 1.0;
-// The valve wheels spin several turns while the valve opens.
-constexpr float kValveAngle = -1600; // degrees about z
-constexpr float kValveSeconds = 2.0f;
-constexpr float kValveDelay = 0.1f;
 // Each fill and drain runs this long; the second valve only paces the step with it.
 constexpr float kWaterSeconds = 3.0f;
 // The conveyor's stop for the bottle in play, and where bottles and the belt go when it leaves.
@@ -72,14 +68,6 @@ SpriteAnimator* animator_of(GameObject* o) {
     return animator;
 }
 
-// The valve turn, the same for all three wheels: several turns while the valve opens.
-void turn_valve(GameObject& wheel) {
-    keyed::rotate_to(wheel, {.z = kValveAngle},
-                     {.time = kValveSeconds,
-                      .delay = kValveDelay,
-                      .ease = Ease::Linear,
-                      .loop = LoopType::None});
-}
 } // namespace
 
 void scene2::describe(TypeBuilder<scene2>& t) {

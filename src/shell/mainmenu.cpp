@@ -1,6 +1,5 @@
 #include "shell/mainmenu.hpp"
 
-#include "input/touch_button.hpp"
 #include "platform/box_collider.hpp"
 #include "platform/device.hpp"
 #include "platform/engine.hpp"
@@ -136,7 +135,7 @@ void mainmenu::update() {
 void mainmenu::set_menu_buttons(bool on) {
     GameObject* buttons[] = {find("play"), find("rate")};
     for (GameObject* b : buttons) {
-        if (TouchButton* touch = b ? b->get<TouchButton>() : nullptr) {
+        if (Component* touch = b ? touch_button_of(*b) : nullptr) {
             touch->set_enabled(on);
         }
     }

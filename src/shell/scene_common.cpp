@@ -1,6 +1,5 @@
 #include "shell/scene_common.hpp"
 
-#include "input/touch_button.hpp"
 #include "platform/animation.hpp"
 #include "platform/audio_source.hpp"
 #include "platform/box_collider.hpp"
@@ -121,6 +120,20 @@ void next_come(Component& controller, ObjectRef next_button, const NextComeDesc&
         });
 }
 
+void turn_valve(GameObject& wheel) {
+    keyed::rotate_to(wheel, {.z = -1600},
+                     {.time = 2.0f, .delay = 0.1f, .ease = Ease::Linear, .loop = LoopType::None});
+}
+
+Component* touch_button_of(GameObject& control) {
+    for (const auto& c : control.components()) {
+        if (!c->is_destroyed() && c->type().name == kTouchButtonType) {
+            return c.get();
+        }
+    }
+    return nullptr;
+}
+
 void enable_control(GameObject* control) {
     if (!control) {
         return;
@@ -128,7 +141,7 @@ void enable_control(GameObject* control) {
     if (auto* box = control->get<BoxCollider>()) {
         box->set_enabled(true);
     }
-    if (auto* button = control->get<TouchButton>()) {
+    if (Component* button = touch_button_of(*control)) {
         button->set_enabled(true);
     }
 }
@@ -140,7 +153,7 @@ void disable_control(GameObject* control) {
     if (auto* box = control->get<BoxCollider>()) {
         box->set_enabled(false);
     }
-    if (auto* button = control->get<TouchButton>()) {
+    if (Component* button = touch_button_of(*control)) {
         button->set_enabled(false);
     }
 }

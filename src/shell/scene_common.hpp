@@ -72,8 +72,16 @@ template <class T> void describe_controller(TypeBuilder<T>& t) {
 // and then its touch button are enabled. Feedback before or after, as the desc says.
 void next_come(Component& controller, ObjectRef next_button, const NextComeDesc& desc);
 
+// The valve turn, the same for every valve wheel of the factory: a keyed rotate-to of z -1600
+// degrees in 2 s after 0.1 s, linear, so the wheel spins several turns while the valve opens.
+void turn_valve(GameObject& wheel);
+
 // A control is a sprite object with a TouchButton and a BoxCollider: enabling it enables both
-// (collider first), disabling disables both (collider first). Null objects are ignored.
+// (collider first), disabling disables both (collider first). Null objects are ignored. The shell
+// reaches the touch button by its type's name, so that the input folder, which reads the session
+// state, never has the shell depend on it in turn.
+inline constexpr std::string_view kTouchButtonType = "TouchButton";
+Component* touch_button_of(GameObject& control);
 void enable_control(GameObject* control);
 void disable_control(GameObject* control);
 

@@ -11,11 +11,14 @@ GameObject* TriggerZone::take_over(BoxCollider& entered, const Gate& gate) {
         return nullptr;
     }
     GameObject& item = entered.object();
-    if (item.tag() != gate.item_tag) {
+    if ((!gate.item_tag.empty() && item.tag() != gate.item_tag) ||
+        (!gate.item_name.empty() && item.name() != gate.item_name)) {
         return nullptr;
     }
     // Untagged and without a collider, the item can neither be grabbed nor taken twice.
-    item.set_tag("Untagged");
+    if (!gate.keep_tag) {
+        item.set_tag("Untagged");
+    }
     entered.set_enabled(false);
     remove_drag(item);
     if (!gate.arrow.empty()) {

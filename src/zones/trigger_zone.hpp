@@ -21,8 +21,10 @@ public:
 protected:
     struct Gate {
         std::string_view zone_name; // the zone acts only on the object of this name
-        std::string_view item_tag;  // and only for items with this tag
+        std::string_view item_tag;  // and only for items with this tag ("" = any tag)
         std::string_view arrow;     // the hint arrow hidden when an item is taken ("" = none)
+        std::string_view item_name; // and only for the item of this name ("" = any name)
+        bool keep_tag = false;      // the item keeps its tag (it is dragged again later)
     };
     // The item whose collider entered, if the zone takes it; it is then already taken over.
     GameObject* take_over(BoxCollider& entered, const Gate& gate);

@@ -1,4 +1,4 @@
-#include "platform/driver.hpp"
+#include "platform/backend/headless/driver.hpp"
 
 #include "platform/camera.hpp"
 

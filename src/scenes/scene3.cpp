@@ -1,0 +1,348 @@
+#include "scenes/scene3.hpp"
+
+#include "effects/loop_rotate_fast.hpp"
+#include "input/drag_scene3.hpp"
+#include "platform/animation.hpp"
+#include "platform/box_collider.hpp"
+#include "platform/engine.hpp"
+#include "platform/scene_file.hpp"
+#include "platform/sprite.hpp"
+#include "platform/tween.hpp"
+#include "shell/game_manager.hpp"
+
+#include <string>
+
+namespace gloop {
+
+namespace {
+constexpr int kColours = 6;
+constexpr int kValves = 3;
+constexpr int kMachines = 2;
+constexpr float kPopUpSeconds = 1.0f;
+constexpr float kPopUpDelay = 0.5f;
+// Where the bottle waits to be dragged, and how it gets there: the valve's 3 s, then 1 s.
+constexpr Vec3 kBottleWait{-5.25f, -2.75f, 0};
+constexpr float kBottleInSeconds = 1.0f;
+constexpr float kBottleInDelay = 3.0f;
+// After pouring, the bottle waits for the stream to end, then straightens.
+constexpr float kStraightenSeconds = 1.0f;
+constexpr float kStraightenDelay = 1.5f;
+// After the second pour the bottle leaves to the right, off the picture.
+constexpr float kBottleAwayX = 10;
+constexpr float kBottleAwaySeconds = 1.0f;
+// A machine's slime grows in its window as it runs, and both shrink away at the end.
+constexpr float kSlimeSeconds = 1.0f;
+// The slime pictures are loaded by this path followed by the colour number.
+constexpr std::string_view kSlimePictures = "SlimeColor/SlimeColor";
+
+constexpr Color kShown{1, 1, 1, 1};
+constexpr Color kHidden{1, 1, 1, 0};
+constexpr Vec3 kFull{1, 1, 1};
+constexpr Vec3 kNone{0, 0, 0};
+
+std::string numbered(std::string_view base, int n) {
+    return std::string(base) + std::to_string(n);
+}
+
+void set_picture(GameObject* o, const std::string& picture) {
+    if (!o) {
+        return;
+    }
+    if (auto* sprite = o->get<Sprite>()) {
+        sprite->picture = PictureRef{picture};
+    }
+}
+
+void enable_animation(GameObject* o) {
+    if (!o) {
+        return;
+    }
+    if (auto* animation = o->get<Animation>()) {
+        animation->set_enabled(true);
+    }
+}
+
+void set_active(GameObject* o, bool active) {
+    if (o) {
+        o->set_active(active);
+    }
+}
+} // namespace
+
+void scene3::describe(TypeBuilder<scene3>& t) {
+    describe_controller(t);
+    t.ref("PopUp", &scene3::PopUp);
+    t.ref("MachineCollider1", &scene3::MachineCollider1);
+    t.ref("MachineCollider2", &scene3::MachineCollider2);
+    t.ref("EndP1", &scene3::EndP1);
+    t.ref("TaskSound5", &scene3::TaskSound5);
+    t.ref("ShineP1", &scene3::ShineP1);
+    t.ref("TaskSound7", &scene3::TaskSound7);
+    t.ref("Star2", &scene3::Star2);
+    t.ref("WaterSound1", &scene3::WaterSound1);
+    t.ref("MachineSound", &scene3::MachineSound);
+    t.ref("Arrow1", &scene3::Arrow1);
+    t.ref("Arrow2", &scene3::Arrow2);
+    t.ref("Arrow5", &scene3::Arrow5);
+    t.ref("Arrow6", &scene3::Arrow6);
+    t.ref("Arrow7", &scene3::Arrow7);
+    t.ref("Arrow8", &scene3::Arrow8);
+    for (const char* base : {"color", "Bottle", "ColorP", "TaskSound"}) {
+        t.numbered(base, 1, kColours);
+    }
+    t.numbered("Gol", 1, kValves);
+    for (const char* base :
+         {"Slime", "LiverUp", "LiverDown", "RedBar", "GreenBar", "fan", "Round", "light"}) {
+        t.numbered(base, 1, kMachines);
+    }
+    t.op<&scene3::ButtonFalse>("ButtonFalse");
+    t.op<&scene3::ColorSelectButton>("ColorSelectButton");
+    t.op<&scene3::GolBtnTrue1>("GolBtnTrue1");
+    t.op<&scene3::GolButton>("GolButton");
+    t.op<&scene3::BottleIn>("BottleIn");
+    t.op<&scene3::ColorAddition1>("ColorAddition1");
+    t.op<&scene3::LiverButton1>("LiverButton1");
+    t.op<&scene3::LiverUpButton>("LiverUpButton");
+    t.op<&scene3::SoundPlay>("SoundPlay");
+    t.op<&scene3::ParticlePlay>("ParticlePlay");
+    t.op<&scene3::NextCome>("NextCome");
+    t.op<&scene3::NextButton>("NextButton");
+}
+
+void scene3::start() {
+    screen_setup(*this);
+    ButtonFalse();
+    play_particles(get(EndP1));
+    GameManager::Instance().BottleDrag = 0;
+    // The slime pictures are named only at run time, so the build's catalog is asked now: a
+    // missing one would leave a machine's window empty.
+    for (int n = 1; n <= kColours; ++n) {
+        const std::string picture = numbered(kSlimePictures, n);
+        if (!engine().catalog().pictures.contains(picture)) {
+            log("scene3: the build has no picture \"" + picture + "\"");
+        }
+    }
+    start_routine(open_popup());
+}
+
+Routine scene3::open_popup() {
+    if (GameObject* popup = get(PopUp)) {
+        co_await tween::scale(*popup, kFull, kPopUpSeconds).delay(kPopUpDelay);
+        for (int i = 1; i <= kColours; ++i) {
+            enable_control(find("color", i));
+        }
+    }
+}
+
+void scene3::update() {
+    orientation_lock(*this);
+}
+
+void scene3::ButtonFalse() {
+    disable_control(get(NextBtn));
+    for (int i = 1; i <= kColours; ++i) {
+        disable_control(find("color", i));
+    }
+    for (int i = 1; i <= kValves; ++i) {
+        disable_control(find("Gol", i));
+    }
+    for (int m = 1; m <= kMachines; ++m) {
+        disable_control(find("LiverUp", m));
+    }
+}
+
+void scene3::ColorSelectButton(int num) {
+    GameManager::Instance().ColorSelect = num;
+    log(" Color Selected for Slime is = " + std::to_string(num));
+    for (int i = 1; i <= kColours; ++i) {
+        disable_control(find("color", i));
+    }
+    const std::string picture = numbered(kSlimePictures, num);
+    for (int m = 1; m <= kMachines; ++m) {
+        set_picture(find("Slime", m), picture);
+    }
+    start_routine(close_popup());
+}
+
+Routine scene3::close_popup() {
+    if (GameObject* popup = get(PopUp)) {
+        co_await tween::scale(*popup, kNone, kPopUpSeconds).delay(kPopUpDelay);
+        popup->set_active(false);
+        play_sound(get(TaskSound5));
+        play_particles(get(ShineP1));
+        GolBtnTrue1();
+    }
+}
+
+void scene3::GolBtnTrue1() {
+    set_color(get(Arrow1), kShown);
+    enable_control(find("Gol", 1));
+}
+
+void scene3::GolButton(int num) {
+    GameObject* wheel = find("Gol", num);
+    disable_control(wheel);
+    if (!wheel || num < 1 || num > kValves) {
+        return;
+    }
+    turn_valve(*wheel);
+    switch (num) {
+    case 1:
+        set_color(get(Arrow1), kHidden);
+        BottleIn();
+        return;
+    case 2:
+        set_color(get(Arrow5), kHidden);
+        LiverButton1();
+        return;
+    default:
+        set_color(get(Arrow8), kHidden);
+        start_routine(drain_slimes());
+        return;
+    }
+}
+
+Routine scene3::drain_slimes() {
+    GameObject* first = find("Slime", 1);
+    GameObject* second = find("Slime", 2);
+    if (!first || !second) {
+        co_return;
+    }
+    co_await tween::scale(*first, kNone, kSlimeSeconds);
+    co_await tween::scale(*second, kNone, kSlimeSeconds);
+    NextCome();
+}
+
+void scene3::BottleIn() {
+    start_routine(bring_bottle());
+}
+
+Routine scene3::bring_bottle() {
+    GameObject* b = bottle();
+    if (!b) {
+        co_return;
+    }
+    co_await tween::move(*b, kBottleWait, kBottleInSeconds).delay(kBottleInDelay);
+    play_sound(get(TaskSound7));
+    play_particles(get(Star2));
+    GameManager& game = GameManager::Instance();
+    game.BottleDrag += 1;
+    b->add<DragScene3>();
+    if (auto* box = b->get<BoxCollider>()) {
+        box->set_enabled(true);
+    }
+    set_color(get(Arrow2), kShown);
+    // Only the zone of the machine whose turn it is can take the bottle.
+    if (game.BottleDrag == 1) {
+        log("Bottle Drag " + std::to_string(1));
+        set_active(get(MachineCollider1), true);
+        set_active(get(MachineCollider2), false);
+    } else if (game.BottleDrag == 2) {
+        log("Bottle Drag " + std::to_string(2));
+        set_active(get(MachineCollider1), false);
+        set_active(get(MachineCollider2), true);
+    }
+}
+
+void scene3::ColorAddition1() {
+    play_sound(get(WaterSound1));
+    play_particles(find("ColorP", GameManager::Instance().ColorSelect));
+    start_routine(after_pour());
+}
+
+Routine scene3::after_pour() {
+    GameObject* b = bottle();
+    if (!b) {
+        co_return;
+    }
+    co_await tween::rotate(*b, {0, 0, 0}, kStraightenSeconds).delay(kStraightenDelay);
+    if (GameManager::Instance().BottleDrag != 2) {
+        // Machine 1 has been served: the bottle goes back to wait for machine 2.
+        BottleIn();
+        co_return;
+    }
+    const int c = GameManager::Instance().ColorSelect;
+    play_sound(find("TaskSound", c));
+    play_particles(get(EndP1));
+    co_await tween::move_x(*b, kBottleAwayX, kBottleAwaySeconds);
+    cheer();
+    set_color(get(Arrow5), kShown);
+    enable_control(find("Gol", 2));
+}
+
+void scene3::LiverButton1() {
+    set_color(get(Arrow6), kShown);
+    enable_control(find("LiverUp", 1));
+}
+
+void scene3::LiverUpButton(int num) {
+    if (num < 1 || num > kMachines) {
+        return;
+    }
+    set_color(get(num == 1 ? Arrow6 : Arrow7), kHidden);
+    GameObject* lever = find("LiverUp", num);
+    disable_control(lever);
+    set_color(lever, kHidden);
+    set_color(find("LiverDown", num), kShown);
+    enable_animation(find("RedBar", num));
+    enable_animation(find("GreenBar", num));
+    for (const char* part : {"fan", "Round"}) {
+        if (GameObject* o = find(part, num)) {
+            o->add<LoopRotateFast>();
+        }
+    }
+    set_color(find("light", num), kShown);
+    start_routine(run_machine(num));
+}
+
+Routine scene3::run_machine(int m) {
+    GameObject* slime = find("Slime", m);
+    if (!slime) {
+        co_return;
+    }
+    co_await tween::scale(*slime, kFull, kSlimeSeconds);
+    if (m == 1) {
+        set_color(get(Arrow7), kShown);
+        enable_control(find("LiverUp", 2));
+        cheer();
+        // The machine sound starts once, here; machine 2 adds none of its own.
+        play_sound(get(MachineSound));
+    } else {
+        set_color(get(Arrow8), kShown);
+        enable_control(find("Gol", 3));
+        cheer();
+    }
+}
+
+void scene3::SoundPlay() {
+    sound_play(*this);
+}
+
+void scene3::ParticlePlay() {
+    particle_play(*this);
+}
+
+// Form A: the end sound, the stars and "GreatText" at once; the Next button jumps to (5.25, -3)
+// after 1 s and is enabled on landing (the values are the scene file's).
+void scene3::NextCome() {
+    next_come(*this, NextBtn, ending);
+}
+
+void scene3::NextButton() {
+    engine().load_scene("scene4");
+}
+
+GameObject* scene3::bottle() const {
+    return find("Bottle", GameManager::Instance().ColorSelect);
+}
+
+void scene3::cheer() {
+    if (GameObject* o = find("scene3")) {
+        engine().send_message(*o, "SoundPlay");
+        engine().send_message(*o, "ParticlePlay");
+    }
+}
+
+GLOOP_REGISTER_COMPONENT(scene3)
+
+} // namespace gloop

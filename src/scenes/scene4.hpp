@@ -1,0 +1,54 @@
+// Scene 4, container filling: a six-compartment container rides in on the conveyor and stops
+// under six valves; each valve wheel the player taps turns, spins its fan, lights its number and
+// lamp and pours its colour until the compartment is full. With all six full the container rides
+// out and the Next button jumps in; it loads "scene5".
+// The controller sits on the object named "scene4". Each sequence is a routine that reads in
+// order, waiting for its tweens; scene 5 shares the container's ride and the counting of fills
+// (container_scene.hpp).
+#pragma once
+
+#include "platform/component.hpp"
+#include "platform/handle.hpp"
+#include "platform/routine.hpp"
+#include "shell/scene_common.hpp"
+
+#include <vector>
+
+namespace gloop {
+
+class scene4 : public Component {
+public:
+    static constexpr std::string_view kTypeName = "scene4";
+    static void describe(TypeBuilder<scene4>& t);
+
+    ObjectRef Container;               // rides in to (0, 0, 0) and out to (15, 0, 0)
+    ObjectRef NextBtn;                 // the Next control; its touch button sends NextButton
+    std::vector<ObjectRef> Numbers;    // entry n-1: compartment n's number, inactive until tapped
+    std::vector<ObjectRef> BaseLayers; // entry n-1: compartment n's slime, grown to (1, 1, 1)
+    std::vector<ObjectRef> Fans;       // entry n-1: valve n's fan, spun once its wheel is tapped
+    std::vector<ObjectRef> Lights;     // entry n-1: compartment n's lamp, inactive until tapped
+    std::vector<ObjectRef> GolButtons; // entry n-1: the wheel body that turns for valve n
+    std::vector<ObjectRef> Wheels;     // the conveyor's wheels, paused and resumed with the belt
+    int FillCounter = 0;               // compartments full so far; back to 0 at six
+    NextComeDesc ending;               // the end-of-scene values, from the scene file
+
+    // Objects the script uses, bound by their names.
+    ObjectRef Belt, ButtonSound3, EndP1;
+
+    void start() override;
+    void update() override;
+
+    void ButtonFalse();
+    void ContainerIn();
+    void GolButton(int num);
+    void ContainerOut();
+    void SoundPlay();
+    void ParticlePlay();
+    void NextCome();
+    void NextButton();
+
+private:
+    Routine open_valve(int n);
+};
+
+} // namespace gloop

@@ -1,0 +1,300 @@
+#include "scenes/scene7.hpp"
+
+#include "input/drag_scene7.hpp"
+#include "platform/box_collider.hpp"
+#include "platform/engine.hpp"
+#include "platform/scene_file.hpp"
+#include "platform/sprite.hpp"
+#include "platform/sprite_animator.hpp"
+#include "platform/tween.hpp"
+#include "shell/game_manager.hpp"
+
+#include <functional>
+#include <string>
+
+namespace gloop {
+
+namespace {
+constexpr int kBottles = 6;
+constexpr int kTyres = 2;
+// Seconds of game time from the start to the first bottle.
+constexpr double kIntroPause = 1.0;
+// Each bottle slides along the belt to its waiting place by the box (world x).
+constexpr float kBottleStopX = -4.85f;
+constexpr float kBottleInSeconds = 2.0f;
+constexpr float kBottleInDelay = 0.75f;
+// The closed box hops once where it stands, and the bus is called a moment later.
+constexpr float kHopPower = 1.0f;
+constexpr int kHops = 1;
+constexpr float kHopSeconds = 0.7f;
+constexpr double kBusPause = 1.0;
+// The bus drives along y 0.33 at a steady speed: in to x 2, out to x 10 (off the picture).
+constexpr float kBusY = 0.33f;
+constexpr float kBusSpeed = 4.0f; // world units per second
+constexpr float kBusDelay = 0.1f;
+constexpr float kBusStopX = 2.0f;
+constexpr float kBusGoneX = 10.0f;
+// The tyres roll while the bus moves.
+constexpr float kTyreAngle = -2100; // degrees about z
+constexpr float kTyreSpeed = 200;   // degrees per second
+constexpr float kTyreDelay = 0.1f;
+// The door slides along the bus's side (local x).
+constexpr float kDoorOpenX = -1.0f;
+constexpr float kDoorClosedX = 0.315f;
+constexpr float kDoorSeconds = 1.5f;
+
+// The scene's lists must hold the six bottles, by their names, and their six slots.
+std::vector<SceneProblem> check_lists(const SceneDesc& scene, int, const ComponentDesc& c) {
+    std::vector<SceneProblem> problems;
+    const auto* bottles = field_value(c, "Bottles");
+    const auto* list = bottles ? std::get_if<std::vector<SceneObjectIndex>>(bottles) : nullptr;
+    if (!list || list->size() < kBottles) {
+        problems.push_back({"Bottles", "must list the six bottles"});
+    } else {
+        for (int k = 1; k <= kBottles; ++k) {
+            const int index = (*list)[static_cast<std::size_t>(k - 1)].index;
+            const std::string name = "Bottle" + std::to_string(k);
+            if (index < 0 || scene.objects[static_cast<std::size_t>(index)].name != name) {
+                problems.push_back(
+                    {"Bottles", "entry " + std::to_string(k - 1) + " must be \"" + name + "\""});
+            }
+        }
+    }
+    const auto* slots = field_value(c, "BottlesInside");
+    const auto* inside = slots ? std::get_if<std::vector<SceneObjectIndex>>(slots) : nullptr;
+    if (!inside || inside->size() < kBottles) {
+        problems.push_back({"BottlesInside", "must list the six slots inside the box"});
+    }
+    return problems;
+}
+
+void set_collider(GameObject* o, bool enabled) {
+    if (!o) {
+        return;
+    }
+    if (auto* box = o->get<BoxCollider>()) {
+        box->set_enabled(enabled);
+    } else {
+        o->engine().log("scene object \"" + o->name() + "\" has no BoxCollider");
+    }
+}
+
+void set_active(GameObject* o, bool active) {
+    if (o) {
+        o->set_active(active);
+    }
+}
+} // namespace
+
+void scene7::describe(TypeBuilder<scene7>& t) {
+    t.field("Bottles", &scene7::Bottles);
+    t.field("BottlesInside", &scene7::BottlesInside);
+    t.field("Wheels", &scene7::Wheels);
+    t.ref("PackBox", &scene7::PackBox);
+    t.ref("OpenBox", &scene7::OpenBox);
+    t.ref("Door", &scene7::Door);
+    t.field("counter", &scene7::counter);
+    describe_controller(t);
+    t.ref("Belt", &scene7::Belt);
+    t.ref("Arrow1", &scene7::Arrow1);
+    t.ref("Arrow2", &scene7::Arrow2);
+    t.ref("PackingCollider", &scene7::PackingZone);
+    t.ref("Bus", &scene7::Bus);
+    t.ref("EndP2", &scene7::EndP2);
+    t.numbered("tyre", 1, kTyres);
+    t.scene_check(check_lists);
+    t.op<&scene7::ConveyerPlay>("ConveyerPlay");
+    t.op<&scene7::ConveyerStop>("ConveyerStop");
+    t.op<&scene7::BottlesIn>("BottlesIn");
+    t.op<&scene7::BusIn>("BusIn");
+    t.op<&scene7::AddDragBox>("AddDragBox");
+    t.op<&scene7::DoorClose>("DoorClose");
+    t.op<&scene7::SoundPlay>("SoundPlay");
+    t.op<&scene7::ParticlePlay>("ParticlePlay");
+    t.op<&scene7::NextCome>("NextCome");
+    t.op<&scene7::NextButton>("NextButton");
+}
+
+void scene7::start() {
+    screen_setup(*this);
+    // A controller left from an earlier visit has gone with its scene: this one takes its place.
+    if (!live(engine())) {
+        InstanceScene7(engine()) = id();
+    }
+    play_particles(get(EndP2));
+    counter = 0;
+    GameManager::Instance().Counter = 0;
+    ConveyerPlay();
+    invoke("BottlesIn", kIntroPause);
+}
+
+void scene7::update() {
+    orientation_lock(*this);
+}
+
+GameObject* scene7::entry(const std::vector<ObjectRef>& list, int k) const {
+    if (k < 1 || k > static_cast<int>(list.size())) {
+        return nullptr;
+    }
+    return get(list[static_cast<std::size_t>(k - 1)]);
+}
+
+GameObject* scene7::bottle_slot(int k) const {
+    return entry(BottlesInside, k);
+}
+
+void scene7::ConveyerPlay() {
+    run_belt(true);
+}
+
+void scene7::ConveyerStop() {
+    run_belt(false);
+}
+
+void scene7::run_belt(bool run) {
+    if (GameObject* belt = get(Belt)) {
+        if (auto* animator = belt->get<SpriteAnimator>()) {
+            run ? animator->play() : animator->stop();
+        } else {
+            log("scene object \"" + belt->name() + "\" has no SpriteAnimator");
+        }
+    }
+    // The wheels spin by their own looping tweens; the belt only holds and releases them.
+    for (ObjectRef wheel : Wheels) {
+        if (GameObject* w = get(wheel)) {
+            run ? keyed::resume(*w) : keyed::pause(*w);
+        }
+    }
+}
+
+void scene7::BottlesIn() {
+    counter += 1;
+    if (counter <= kBottles) {
+        GameManager::Instance().Counter = counter;
+        ConveyerPlay();
+        start_routine(bring_bottle(counter));
+        return;
+    }
+    start_routine(close_box());
+}
+
+Routine scene7::bring_bottle(int k) {
+    GameObject* bottle = entry(Bottles, k);
+    if (!bottle) {
+        co_return;
+    }
+    co_await tween::move_x(*bottle, kBottleStopX, kBottleInSeconds).delay(kBottleInDelay);
+    ConveyerStop();
+    set_alpha(get(Arrow1), 1);
+    bottle->add<DragScene7>();
+    set_collider(bottle, true);
+}
+
+Routine scene7::close_box() {
+    counter = 0;
+    GameManager::Instance().Counter = 0;
+    set_collider(get(PackingZone), false);
+    set_active(get(OpenBox), false);
+    for (int k = 1; k <= kBottles; ++k) {
+        set_active(entry(BottlesInside, k), false);
+        set_active(entry(Bottles, k), false);
+    }
+    GameObject* box = get(PackBox);
+    if (!box) {
+        co_return;
+    }
+    box->set_active(true);
+    // The box is a root object, so its local position is where it stands: a hop in place.
+    co_await tween::jump(*box, box->local_position(), kHopPower, kHops, kHopSeconds);
+    invoke("BusIn", kBusPause);
+}
+
+void scene7::drive_bus(float x, const char* arrived) {
+    if (GameObject* bus = get(Bus)) {
+        keyed::move_to(*bus, {.x = x, .y = kBusY, .z = 0},
+                       {.speed = kBusSpeed,
+                        .delay = kBusDelay,
+                        .ease = Ease::Linear,
+                        .loop = LoopType::None,
+                        .complete_target = object().ref(),
+                        .on_complete = arrived});
+    }
+}
+
+void scene7::for_each_tyre(const std::function<void(GameObject&)>& act) {
+    for (int i = 1; i <= kTyres; ++i) {
+        if (GameObject* tyre = find("tyre", i)) {
+            act(*tyre);
+        }
+    }
+}
+
+void scene7::BusIn() {
+    drive_bus(kBusStopX, "AddDragBox");
+    for_each_tyre([](GameObject& tyre) {
+        keyed::rotate_to(tyre, {.z = kTyreAngle},
+                         {.speed = kTyreSpeed,
+                          .delay = kTyreDelay,
+                          .ease = Ease::Linear,
+                          .loop = LoopType::Loop});
+    });
+}
+
+void scene7::AddDragBox() {
+    SoundPlay();
+    ParticlePlay();
+    // The bus stands while its door is open.
+    for_each_tyre([](GameObject& tyre) { keyed::pause(tyre); });
+    start_routine(open_door());
+}
+
+Routine scene7::open_door() {
+    GameObject* door = get(Door);
+    if (!door) {
+        co_return;
+    }
+    co_await tween::local_move_x(*door, kDoorOpenX, kDoorSeconds);
+    set_alpha(get(Arrow2), 1);
+    if (GameObject* box = get(PackBox)) {
+        box->add<DragScene7>();
+        set_collider(box, true);
+    }
+}
+
+void scene7::DoorClose() {
+    start_routine(close_door());
+}
+
+Routine scene7::close_door() {
+    GameObject* door = get(Door);
+    if (!door) {
+        co_return;
+    }
+    co_await tween::local_move_x(*door, kDoorClosedX, kDoorSeconds);
+    SoundPlay();
+    ParticlePlay();
+    drive_bus(kBusGoneX, "NextCome");
+    for_each_tyre([](GameObject& tyre) { keyed::resume(tyre); });
+}
+
+void scene7::SoundPlay() {
+    sound_play(*this);
+}
+
+void scene7::ParticlePlay() {
+    particle_play(*this);
+}
+
+// Form B: the Next button jumps to (5.25, -1.25) after 1 s, and on landing "TaskSound6",
+// "StarPP1" and "GoodText" play and it is enabled (the values are the scene file's).
+void scene7::NextCome() {
+    next_come(*this, NextBtn, ending);
+}
+
+void scene7::NextButton() {
+    engine().load_scene("scene8");
+}
+
+GLOOP_REGISTER_COMPONENT(scene7)
+
+} // namespace gloop

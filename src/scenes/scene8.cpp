@@ -1,0 +1,280 @@
+#include "scenes/scene8.hpp"
+
+#include "input/touch_button.hpp"
+#include "platform/box_collider.hpp"
+#include "platform/device.hpp"
+#include "platform/engine.hpp"
+#include "platform/tween.hpp"
+#include "shell/scene_common.hpp"
+
+namespace gloop {
+
+namespace {
+// The camera's stops along x (world units): the bus at the factory gate, the end of the road.
+constexpr float kStartViewX = -6.3f;
+constexpr float kEndViewX = 32.0f;
+constexpr float kCameraZ = -10.0f;
+constexpr double kIntroPause = 2.0; // seconds of game time before the pan
+constexpr float kPanSeconds = 4.5f;
+// Camera and bus drive at this many world units per second; tyres turn at degrees per second.
+constexpr float kDriveSpeed = 4.0f;
+constexpr float kTyreSpeed = 300.0f;
+constexpr float kTyreForward = -2100.0f; // degrees about z: clockwise, rolling right
+// The drive buttons slide up into view, and away again once the road has ended (world y).
+constexpr float kButtonShownY = -3.2f;
+constexpr float kButtonSlideSeconds = 1.0f;
+constexpr float kButtonGoneY = -6.0f;
+constexpr float kButtonLeaveSeconds = 0.5f;
+// Where the bus leaves the picture.
+constexpr Vec3 kBusExit{42.0f, -2.6f, 0.0f};
+// Each end button grows after this wait, one after the other.
+constexpr float kGrowDelay = 0.25f;
+constexpr float kGrowSeconds = 0.5f;
+// The background car drives left at this speed from one end of the road to the other.
+constexpr Vec3 kCarGone{-15.0f, -2.3f, 0.0f};
+constexpr Vec3 kCarEnters{41.0f, -2.3f, 0.0f};
+constexpr float kCarSpeed = 5.0f;
+constexpr float kCarTyreTurn = 2100.0f; // anticlockwise, rolling left
+
+Axes axes(Vec3 v) {
+    return {.x = v.x, .y = v.y, .z = v.z};
+}
+
+// Buttons here are switched touch button first, then box collider, in both directions.
+void set_button(GameObject* button, bool on) {
+    if (!button) {
+        return;
+    }
+    if (auto* touch = button->get<TouchButton>()) {
+        touch->set_enabled(on);
+    }
+    if (auto* box = button->get<BoxCollider>()) {
+        box->set_enabled(on);
+    }
+}
+
+void rotate_for_ever(GameObject* wheel, float z) {
+    if (wheel) {
+        keyed::rotate_to(*wheel, {.z = z},
+                         {.speed = kTyreSpeed, .ease = Ease::Linear, .loop = LoopType::Loop});
+    }
+}
+} // namespace
+
+void scene8::describe(TypeBuilder<scene8>& t) {
+    describe_controller(t);
+    t.ref("Left", &scene8::Left);
+    t.ref("Right", &scene8::Right);
+    t.ref("Bus", &scene8::Bus);
+    t.ref("Home", &scene8::Home);
+    t.ref("RateUs", &scene8::RateUs);
+    t.ref("Replay", &scene8::Replay);
+    t.ref("MainCamera", &scene8::MainCamera, "Main Camera");
+    t.ref("BusTyre1", &scene8::BusTyre1);
+    t.ref("BusTyre2", &scene8::BusTyre2);
+    t.ref("Car", &scene8::Car);
+    t.ref("CarTyre1", &scene8::CarTyre1);
+    t.ref("CarTyre2", &scene8::CarTyre2);
+    t.ref("TaskSound14", &scene8::TaskSound14);
+    t.ref("EndP2", &scene8::EndP2);
+    t.op<&scene8::ButtonFalse>("ButtonFalse");
+    t.op<&scene8::CameraMove>("CameraMove");
+    t.op<&scene8::ButtonTrue1>("ButtonTrue1");
+    t.op<&scene8::LeftButton>("LeftButton");
+    t.op<&scene8::RightButton>("RightButton");
+    t.op<&scene8::Up>("Up");
+    t.op<&scene8::Resume>("Resume");
+    t.op<&scene8::BusOut>("BusOut");
+    t.op<&scene8::ButtonsIn>("ButtonsIn");
+    t.op<&scene8::ButtonTrue2>("ButtonTrue2");
+    t.op<&scene8::ReplayButton>("ReplayButton");
+    t.op<&scene8::HomeButton>("HomeButton");
+    t.op<&scene8::RateUsButton>("RateUsButton");
+    t.op<&scene8::CarReposition>("CarReposition");
+    t.op<&scene8::SoundPlay>("SoundPlay");
+    t.op<&scene8::ParticlePlay>("ParticlePlay");
+}
+
+void scene8::start() {
+    screen_setup(*this);
+    ButtonFalse();
+    invoke("CameraMove", kIntroPause);
+}
+
+void scene8::update() {
+    orientation_lock(*this);
+    // Issued every frame: while a pass runs the identical request is dropped, so the car keeps
+    // its pace; once a pass has ended (and CarReposition has put it back) the next one starts.
+    if (GameObject* car = get(Car)) {
+        keyed::move_to(*car, axes(kCarGone),
+                       {.speed = kCarSpeed,
+                        .ease = Ease::Linear,
+                        .loop = LoopType::None,
+                        .complete_target = object().ref(),
+                        .on_complete = "CarReposition"});
+    }
+    rotate_for_ever(get(CarTyre1), kCarTyreTurn);
+    rotate_for_ever(get(CarTyre2), kCarTyreTurn);
+}
+
+void scene8::ButtonFalse() {
+    for (ObjectRef button : {Left, Right, Home, RateUs, Replay}) {
+        set_button(get(button), false);
+    }
+}
+
+void scene8::CameraMove() {
+    start_routine(pan_to_bus());
+}
+
+Routine scene8::pan_to_bus() {
+    GameObject* camera = get(MainCamera);
+    if (!camera) {
+        co_return;
+    }
+    co_await tween::move_x(*camera, kStartViewX, kPanSeconds).ease(Ease::Linear);
+    start_routine(slide_in_drive_buttons());
+    // From now on the drive buttons and the bus travel with the view.
+    for (ObjectRef rider : {Left, Right, Bus}) {
+        GameObject* o = get(rider);
+        if (GameObject* view = get(MainCamera); o && view) {
+            o->set_parent(view, true);
+        }
+    }
+    // Live at once, while they are still sliding in.
+    ButtonTrue1();
+}
+
+Routine scene8::slide_in_drive_buttons() {
+    if (GameObject* left = get(Left)) {
+        co_await tween::move_y(*left, kButtonShownY, kButtonSlideSeconds);
+    }
+    if (GameObject* right = get(Right)) {
+        tween::move_y(*right, kButtonShownY, kButtonSlideSeconds);
+    }
+}
+
+void scene8::ButtonTrue1() {
+    set_button(get(Left), true);
+    set_button(get(Right), true);
+}
+
+void scene8::RightButton() {
+    Resume();
+    if (GameObject* camera = get(MainCamera)) {
+        keyed::move_to(*camera, {.x = kEndViewX, .y = 0, .z = kCameraZ},
+                       {.speed = kDriveSpeed,
+                        .ease = Ease::Linear,
+                        .loop = LoopType::None,
+                        .complete_target = object().ref(),
+                        .on_complete = "BusOut"});
+    }
+    turn_bus_tyres(kTyreForward);
+}
+
+void scene8::LeftButton() {
+    Resume();
+    if (GameObject* camera = get(MainCamera)) {
+        keyed::move_to(*camera, {.x = kStartViewX, .y = 0, .z = kCameraZ},
+                       {.speed = kDriveSpeed, .ease = Ease::Linear, .loop = LoopType::None});
+    }
+    turn_bus_tyres(-kTyreForward);
+}
+
+void scene8::Up() {
+    for_each_driven(&keyed::pause);
+}
+
+void scene8::Resume() {
+    for_each_driven(&keyed::resume);
+}
+
+void scene8::for_each_driven(void (*act)(GameObject&)) {
+    for (ObjectRef ref : {MainCamera, BusTyre1, BusTyre2}) {
+        if (GameObject* o = get(ref)) {
+            act(*o);
+        }
+    }
+}
+
+void scene8::turn_bus_tyres(float z) {
+    rotate_for_ever(get(BusTyre1), z);
+    rotate_for_ever(get(BusTyre2), z);
+}
+
+void scene8::BusOut() {
+    for (ObjectRef rider : {Left, Right, Bus}) {
+        if (GameObject* o = get(rider)) {
+            o->set_parent(nullptr, true);
+        }
+    }
+    // They slide away but stay enabled: a press that still catches one drives as before.
+    for (ObjectRef button : {Left, Right}) {
+        if (GameObject* o = get(button)) {
+            tween::move_y(*o, kButtonGoneY, kButtonLeaveSeconds);
+        }
+    }
+    Resume();
+    if (GameObject* bus = get(Bus)) {
+        keyed::move_to(*bus, axes(kBusExit),
+                       {.speed = kDriveSpeed,
+                        .ease = Ease::Linear,
+                        .loop = LoopType::None,
+                        .complete_target = object().ref(),
+                        .on_complete = "ButtonsIn"});
+    }
+    turn_bus_tyres(kTyreForward);
+}
+
+void scene8::ButtonsIn() {
+    start_routine(grow_end_buttons());
+}
+
+Routine scene8::grow_end_buttons() {
+    for (ObjectRef button : {Replay, RateUs, Home}) {
+        GameObject* o = get(button);
+        if (!o) {
+            co_return;
+        }
+        co_await tween::scale(*o, {1, 1, 1}, kGrowSeconds).delay(kGrowDelay).ease(Ease::InOutExpo);
+    }
+    play_sound(get(TaskSound14));
+    play_particles(get(EndP2));
+    ButtonTrue2();
+}
+
+void scene8::ButtonTrue2() {
+    for (ObjectRef button : {Home, RateUs, Replay}) {
+        set_button(get(button), true);
+    }
+}
+
+void scene8::ReplayButton() {
+    engine().load_scene("loading");
+}
+
+void scene8::HomeButton() {
+    engine().load_scene("mainmenu");
+}
+
+void scene8::RateUsButton() {
+    device::open_url(engine(), device::store_page_url());
+}
+
+void scene8::CarReposition() {
+    if (GameObject* car = get(Car)) {
+        car->set_position(kCarEnters);
+    }
+}
+
+void scene8::SoundPlay() {
+    sound_play(*this);
+}
+
+void scene8::ParticlePlay() {
+    particle_play(*this);
+}
+
+GLOOP_REGISTER_COMPONENT(scene8)
+
+} // namespace gloop

@@ -1,0 +1,68 @@
+// Scene 8, the delivery drive: the camera pans left to the loaded bus; two drive buttons slide up
+// and, while the player holds Right (or Left), the camera travels along the road with the bus
+// fixed in view and its tyres turning; lifting the finger stops both. Where the drive stands is
+// held by the camera's and tyres' keyed tweens (running, paused or done), not by the controller.
+// At the end of the road the bus drives off on its own and Replay, Rate Us and Home grow in turn:
+// Replay loads "loading" (the eight scenes again), Home "mainmenu", Rate Us opens the store page.
+// A car passes in the background the whole time. There is no Next button here.
+// The controller sits on the object named "scene8"; the keyed completions reach it by that name.
+// The camera pan and the end buttons' entrance are routines that wait for their tweens; the drive
+// itself is keyed requests answered by the touch buttons' messages.
+#pragma once
+
+#include "platform/component.hpp"
+#include "platform/handle.hpp"
+#include "platform/routine.hpp"
+
+namespace gloop {
+
+class GameObject;
+
+class scene8 : public Component {
+public:
+    static constexpr std::string_view kTypeName = "scene8";
+    static void describe(TypeBuilder<scene8>& t);
+
+    // The drive buttons: their touch buttons send LeftButton / RightButton on press, Up on release.
+    ObjectRef Left;
+    ObjectRef Right;
+    ObjectRef Bus; // the object named "Bus"
+    // The end buttons, at zero scale until they grow; they send HomeButton, RateUsButton and
+    // ReplayButton.
+    ObjectRef Home;
+    ObjectRef RateUs;
+    ObjectRef Replay;
+
+    // Objects the script uses, bound by their names.
+    ObjectRef MainCamera, BusTyre1, BusTyre2, Car, CarTyre1, CarTyre2, TaskSound14, EndP2;
+
+    void start() override;
+    void update() override;
+
+    void ButtonFalse();
+    void CameraMove();
+    void ButtonTrue1();
+    void LeftButton();
+    void RightButton();
+    void Up();
+    void Resume();
+    void BusOut();
+    void ButtonsIn();
+    void ButtonTrue2();
+    void ReplayButton();
+    void HomeButton();
+    void RateUsButton();
+    void CarReposition();
+    void SoundPlay();
+    void ParticlePlay();
+
+private:
+    Routine pan_to_bus();
+    Routine slide_in_drive_buttons();
+    Routine grow_end_buttons();
+    // The camera and the bus's tyres: what a drive moves and what Up stops.
+    void for_each_driven(void (*act)(GameObject&));
+    void turn_bus_tyres(float z);
+};
+
+} // namespace gloop

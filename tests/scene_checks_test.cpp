@@ -1,0 +1,97 @@
+// What a scene names, the loader checks: the real scene files with one thing broken each, read as
+// --check-assets reads them, must fail with the file, the object and the field that misses.
+#include "platform/scene_file.hpp"
+#include "test_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gloop {
+namespace {
+
+struct NamedObjectCase {
+    const char* name;
+    const char* scene;
+    const char* replace; // text of the real file ...
+    const char* with;    // ... replaced by this once
+    const char* object;  // the object the error names
+    const char* field;   // the field it names
+    const char* message; // part of its message
+};
+
+std::ostream& operator<<(std::ostream& os, const NamedObjectCase& c) {
+    return os << c.name;
+}
+
+class NamedObjectsTest : public ::testing::TestWithParam<NamedObjectCase> {};
+
+TEST_P(NamedObjectsTest, NamesTheControllerFieldOrTheButtonThatMisses) {
+    const NamedObjectCase& c = GetParam();
+    const std::filesystem::path assets = GLOOP_BUILD_ASSETS;
+    const AssetCatalog catalog = AssetCatalog::scan(assets);
+    std::string text = test::read_file(assets / "scenes" / (std::string(c.scene) + ".json"));
+    const std::size_t at = text.find(c.replace);
+    ASSERT_NE(at, std::string::npos) << "the real file no longer holds " << c.replace;
+    text.replace(at, std::string(c.replace).size(), c.with);
+
+    // The real file is valid: whatever fails now is the one change.
+    const auto good = load_scene_file(assets, c.scene, catalog);
+    ASSERT_TRUE(std::holds_alternative<SceneDesc>(good));
+    const auto result =
+        parse_scene(text, std::string("scenes/") + c.scene + ".json", c.scene, assets, catalog);
+    ASSERT_TRUE(std::holds_alternative<std::vector<AssetError>>(result)) << "loaded anyway";
+    bool found = false;
+    for (const AssetError& e : std::get<std::vector<AssetError>>(result)) {
+        found = found || (e.object == c.object && e.field.find(c.field) != std::string::npos &&
+                          e.message.find(c.message) != std::string::npos);
+    }
+    EXPECT_TRUE(found) << [&] {
+        std::string all;
+        for (const AssetError& e : std::get<std::vector<AssetError>>(result)) {
+            all += e.to_string() + "\n";
+        }
+        return all;
+    }();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealScenes, NamedObjectsTest,
+    ::testing::Values(
+        // A renamed object that a controller binds to by name.
+        NamedObjectCase{"RenamedWaterLayer", "scene2", R"("name": "WaterLayer")",
+                        R"("name": "WaterLayr")", "scene2", "field 'WaterLayer'",
+                        "no object named 'WaterLayer'"},
+        NamedObjectCase{"RenamedCamera", "scene2", R"("name": "Main Camera")",
+                        R"("name": "Camera")", "scene2", "field 'MainCamera'",
+                        "no object named 'Main Camera'"},
+        // A numbered object the script computes from its range.
+        NamedObjectCase{"RenamedThirdBottle", "scene2", R"("name": "Bottle3")",
+                        R"("name": "Bottle03")", "scene2", "component 'scene2'", "'Bottle3'"},
+        // The cheers every controller draws from.
+        NamedObjectCase{"MissingCheerPrefab", "scene1", R"({"prefab": "cheers"},)", "", "scene1",
+                        "component 'scene1'", "'TaskSound1'"},
+        // The zone's controller, reached by the scene's name.
+        NamedObjectCase{"RenamedController", "scene1", R"("name": "scene1")", R"("name": "Scene1")",
+                        "BeltCollider", "field 'Controller'", "no object named 'scene1'"},
+        // A button message the receiver cannot answer.
+        NamedObjectCase{"MisspelledValveMessage", "scene2", R"("TouchUp": "GolButton")",
+                        R"("TouchUp": "GoldButton")", "Gol1", "field 'TouchUp'",
+                        "no component on 'scene2' has an operation 'GoldButton'"},
+        // The end of the scene needs its values.
+        NamedObjectCase{"NoEndSound", "scene2", R"("EndSound": "TaskSound3",)", "", "scene2",
+                        "field 'EndSound'", "must be set"},
+        // Scene 7's lists and the bus's doorway child, which its code counts on.
+        NamedObjectCase{"BottlesOutOfOrder", "scene7", R"(["Bottle1", "Bottle2",)",
+                        R"(["Bottle2", "Bottle1",)", "scene7", "field 'Bottles'",
+                        "entry 0 must be \"Bottle1\""},
+        NamedObjectCase{"FiveSlots", "scene7", R"("BottleInside5",)", "", "scene7",
+                        "field 'BottlesInside'", "six slots"},
+        NamedObjectCase{"NoDoorwayChild", "scene7",
+                        R"({"name": "Doorway", "position": [0.315, -2.45]},)", "",
+                        "Bus/BusCollider", "component 'BusCollider'", "must mark the doorway"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace gloop

@@ -451,6 +451,19 @@ TEST(Transform, EulerRoundTripsThroughQuaternions) {
 // JSON nested more deeply than the parser allows: still well-formed.
 const std::string kTooDeepText = std::string(1100, '[') + std::string(1100, ']');
 const char* const kTooDeep = kTooDeepText.c_str();
+// Objects nested 40 levels deep through their children: valid JSON, but deeper than scenes go.
+std::string nested_children(int levels) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) {
+        text += R"({"name": "N", "children": [)";
+    }
+    for (int i = 0; i < levels; ++i) {
+        text += "]}";
+    }
+    return text + "]}";
+}
+const std::string kDeepChildrenText = nested_children(40);
+const char* const kDeepChildren = kDeepChildrenText.c_str();
 
 // A table of broken scenes, each with the exact error expected.
 struct BrokenScene {
@@ -541,6 +554,9 @@ const BrokenScene kBroken[] = {
     {"duplicate type",
      R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "type": "Nope"}]}]})",
      "scenes/bad.json: duplicate key \"type\" in the object at /objects/0/components/0"},
+    {"children nested deeper than scenes go", kDeepChildren,
+     "scenes/bad.json: object 'N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/"
+     "children[0]': objects nest more than 32 levels deep"},
     {"nested deeper than the parser goes", kTooDeep,
      "scenes/bad.json: nested deeper than 1024 levels"},
     {"prefab outside the prefab folder", R"({"objects": [{"prefab": "../../x", "name": "X"}]})",

@@ -165,7 +165,6 @@ FileText read_text_file(const fs::path& path) {
     return {std::move(text), {}};
 }
 
-// A prefab's name is a path below prefabs/ and nothing else: no "..", no absolute path.
 // 0.5, 20, 1e+06: short and exact enough for a range in a message.
 std::string format_number(double n) {
     char text[32];
@@ -173,6 +172,7 @@ std::string format_number(double n) {
     return text;
 }
 
+// A prefab's name is a path below prefabs/ and nothing else: no "..", no absolute path.
 bool valid_prefab_name(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.back() == '/' ||
         name.find("//") != std::string::npos) {

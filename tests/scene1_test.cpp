@@ -406,9 +406,35 @@ TEST(Scene1Autoplay, CommandLineStopsAtAnUnbuiltSceneAndOtherwiseFailsOnIt) {
     }
     EXPECT_EQ(last_load, "scene2");
 
+    // With every scene built, the build is mirrored with a scene list that ends at scene 1, so
+    // that its Next asks for a scene the build lacks.
+    const fs::path short_build = dir / "assets";
+    fs::create_directories(short_build / "scenes");
+    for (const auto& entry : fs::directory_iterator(GLOOP_BUILD_ASSETS)) {
+        if (entry.path().filename() != "scenes") {
+            fs::create_directory_symlink(entry.path(), short_build / entry.path().filename());
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(fs::path(GLOOP_BUILD_ASSETS) / "scenes")) {
+        if (entry.path().filename() != "manifest.json") {
+            fs::create_symlink(entry.path(), short_build / "scenes" / entry.path().filename());
+        }
+    }
+    std::ofstream(short_build / "scenes" / "manifest.json")
+        << R"({"scenes": ["consent", "mainmenu", "loading", "scene1"]})";
     std::vector<std::string> plain = common;
+    *(std::find(plain.begin(), plain.end(), "--assets") + 1) = short_build.string();
     plain.insert(plain.end(), {"--seconds", "300"});
     EXPECT_EQ(run_app(plain), 1);
+    std::ifstream short_trace(dir / "trace.jsonl");
+    std::string refused;
+    while (std::getline(short_trace, line)) {
+        const auto e = nlohmann::json::parse(line);
+        if (e["ev"] == "load" && e.contains("error")) {
+            refused = e.value("scene", std::string());
+        }
+    }
+    EXPECT_EQ(refused, "scene2");
     fs::remove_all(dir);
 }
 

@@ -580,13 +580,16 @@ TEST(WholeGame, AutoplayPlaysItTwiceAndGoesHome) {
         seen.push_back(s.scene);
     }
     EXPECT_EQ(seen, expected);
-    // The second round's scene 1 and scene 3.
+    // The second round's scene 1 resets PickCounter and its scene 3 BottleDrag; each keeps the
+    // other's value from the first round until it gets there.
     int round = 0;
     for (const Start& s : starts) {
         round += s.scene == "loading";
-        if (round == 2 && (s.scene == "scene1" || s.scene == "scene3")) {
-            EXPECT_EQ(s.pick_counter, 0) << s.scene;
-            EXPECT_EQ(s.bottle_drag, 0) << s.scene;
+        if (round == 2 && s.scene == "scene1") {
+            EXPECT_EQ(s.pick_counter, 0);
+        }
+        if (round == 2 && s.scene == "scene3") {
+            EXPECT_EQ(s.bottle_drag, 0);
         }
     }
     fs::remove_all(dir);

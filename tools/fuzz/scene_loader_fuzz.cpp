@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::string_view name = input.substr(name_at, line_end - name_at);
         end = input.find(kMark, line_end);
-        const std::string_view text = input.substr(
-            line_end + 1, end == std::string_view::npos ? end : end - line_end - 1);
+        const std::string_view text =
+            input.substr(line_end + 1, end == std::string_view::npos ? end : end - line_end - 1);
         if (plain_name(name)) {
             std::ofstream(prefabs / (std::string(name) + ".json"), std::ios::binary) << text;
         }

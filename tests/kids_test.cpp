@@ -172,6 +172,29 @@ INSTANTIATE_TEST_SUITE_P(Links, GateTest,
                                            LinkOut{"consent", "policy", 0, false, "continue"},
                                            LinkOut{"scene8", "RateUs", 4, true, "Replay"}));
 
+// The back key belongs to the gate while it is open: the menu's exit dialog stays away.
+TEST(GateBackKey, OpensNoExitDialogBehindTheGate) {
+    GameManager::Instance().exit = false;
+    Driver d({.assets = GLOOP_BUILD_ASSETS});
+    ASSERT_TRUE(d.start("mainmenu").empty());
+    d.frames(1);
+    d.advance(8.5); // the buttons are live and the back key allowed
+    ASSERT_TRUE(GameManager::Instance().exit);
+    const Vec3 hidden = d.find("pop")->position();
+    ASSERT_TRUE(d.tap("rate"));
+    d.advance(0.1);
+    ASSERT_TRUE(gate_open(d));
+    d.press_back();
+    d.advance(1);
+    EXPECT_EQ(d.find("pop")->position(), hidden);
+    ASSERT_TRUE(d.tap("GateCancel"));
+    d.advance(0.5);
+    EXPECT_TRUE(d.find("play")->get<TouchButton>()->enabled());
+    d.press_back();
+    d.advance(1);
+    EXPECT_NE(d.find("pop")->position(), hidden) << "with the gate shut the back key works again";
+}
+
 TEST(GateQuestion, TwoNumbersFromFiveToFifteenAndFourDifferentAnswers) {
     Driver d({.assets = GLOOP_BUILD_ASSETS});
     ASSERT_TRUE(d.start("consent").empty());
@@ -411,7 +434,9 @@ protected:
     // The menu, with the corner opened past the gate.
     std::unique_ptr<Driver> corner() {
         auto d = run("mainmenu");
-        d->advance(0.5);
+        // Live with the menu's buttons, once the intro is over.
+        EXPECT_TRUE(
+            d->run_until([&] { return d->find("parents")->get<TouchButton>()->enabled(); }, 8));
         EXPECT_TRUE(d->tap("parents"));
         d->advance(0.1);
         answer_gate(*d, true);

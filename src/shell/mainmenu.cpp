@@ -141,7 +141,8 @@ void mainmenu::no() {
 
 void mainmenu::update() {
     orientation_lock(*this);
-    if (engine().pointer().back_released && GameManager::Instance().exit) {
+    if (engine().pointer().back_released && GameManager::Instance().exit &&
+        !grown_up_panel_open()) {
         dialog_open_ = true;
         if (GameObject* pop = find("pop")) {
             // A slide-out still running would otherwise pull the dialog away again.
@@ -152,8 +153,19 @@ void mainmenu::update() {
     }
 }
 
+bool mainmenu::grown_up_panel_open() const {
+    // The back key belongs to the gate or the corner while one is open in front of the menu.
+    for (const ObjectRef panel : {Gate, ParentsCorner}) {
+        if (const GameObject* o = get(panel); o && o->active_self()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void mainmenu::set_menu_buttons(bool on) {
-    GameObject* buttons[] = {find("play"), find("rate")};
+    // The parents' corner goes live and dead with the menu's own buttons.
+    GameObject* buttons[] = {find("play"), find("rate"), find("parents")};
     for (GameObject* b : buttons) {
         if (Component* touch = b ? touch_button_of(*b) : nullptr) {
             touch->set_enabled(on);

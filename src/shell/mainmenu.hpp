@@ -43,8 +43,10 @@ private:
     void play_in();
     void rate_in();
     void rate_landed();
-    // Enables or disables the touch buttons of "play" and "rate", then their box colliders.
+    // Enables or disables the touch buttons of "play", "rate" and "parents", then their box
+    // colliders.
     void set_menu_buttons(bool on);
+    bool grown_up_panel_open() const;
     // The endless pulse and spin of a menu button once it has landed.
     static void pulse_and_spin(GameObject& button);
 

@@ -43,9 +43,9 @@ constexpr float kTie = 0.05f; // world units
 constexpr std::string_view kArrowPrefix = "Arrow";
 constexpr std::string_view kExitPrefix = "Next";
 // A child playing along never leaves the game or opens an outside page: controls whose message
-// quits the app or opens the browser are not tapped.
-constexpr std::string_view kNeverTapped[] = {"OnClickQuitButton", "OnClickPrivayButton", "yes",
-                                             "rate", "RateUsButton"};
+// quits the app, opens the browser or asks for a grown-up are not tapped.
+constexpr std::string_view kNeverTapped[] = {
+    "OnClickQuitButton", "OnClickPrivayButton", "yes", "rate", "RateUsButton", "ParentsButton"};
 
 bool sends(const TouchButton& button, std::string_view op) {
     return button.TouchUp == op || button.TouchDown == op;
@@ -418,11 +418,10 @@ std::optional<Vec2> Autoplay::reachable_point(const BoxCollider& box) const {
     if (p.x < view.x || p.x > view.x + view.w || p.y < view.y || p.y > view.y + view.h) {
         return std::nullopt;
     }
-    // The same test a touch button makes: its own collider is hit, and nothing lies in front.
+    // The same test a touch button makes: the press would reach this collider and no other.
     Physics& physics = engine_.physics();
     const Ray ray = physics.screen_ray(*camera, p);
-    const std::optional<RayHit> hit = physics.raycast(box, ray);
-    if (!hit || physics.raycast_all(ray, hit->distance - 0.01f)) {
+    if (!physics.raycast(box, ray) || !physics.press_reaches(box, ray)) {
         return std::nullopt;
     }
     return p;

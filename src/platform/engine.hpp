@@ -105,6 +105,13 @@ public:
     void run_frame();
     const Clock& clock() const { return clock_; }
     void set_time_scale(float scale) { clock_.time_scale = scale; }
+    // Whether losing the window's focus holds the game still: game time (so tweens, timed calls
+    // and animations), routines and sound stop together and go on together when it comes back.
+    // On unless the game is told otherwise.
+    void set_pause_on_focus_loss(bool on) { pause_on_focus_loss_ = on; }
+    bool pause_on_focus_loss() const { return pause_on_focus_loss_; }
+    // Held still in this frame (the window is in the background and pausing is on).
+    bool paused() const { return paused_; }
     const PointerState& pointer() const { return pointer_; }
     // Called right after the backend filled the frame's pointer state; may rewrite it (autoplay).
     void set_input_filter(std::function<void(PointerState&)> filter) {
@@ -262,6 +269,8 @@ private:
     std::optional<std::string> requested_scene_;
     bool quit_requested_ = false;
     bool in_frame_ = false;
+    bool pause_on_focus_loss_ = true;
+    bool paused_ = false;
     std::function<void(const std::string&)> load_observer_;
     std::function<void(PointerState&)> input_filter_;
     std::unique_ptr<Prefs> prefs_;

@@ -26,8 +26,9 @@ void HeadlessBackend::poll(PointerState& pointer, BackendEvents& events) {
     }
 }
 
-std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float, bool) {
+std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float volume, bool) {
     played_clips_.push_back(clip);
+    played_volumes_.push_back(volume);
     return next_voice_++;
 }
 

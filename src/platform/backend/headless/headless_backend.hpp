@@ -23,6 +23,7 @@ public:
     void present(Engine&) override {}
     std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
     void stop_sound(std::uint64_t voice) override;
+    void pause_sounds(bool paused) override { sounds_paused_ = paused; }
     void open_url(const std::string& url) override { opened_urls_.push_back(url); }
     void set_fullscreen(bool on) override { fullscreen_ = on; }
     void request_orientation(ScreenOrientation o) override { orientation_ = o; }
@@ -37,7 +38,10 @@ public:
     double step() const { return step_; }
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
     const std::vector<std::string>& played_clips() const { return played_clips_; }
+    // The volume each of played_clips() was started at.
+    const std::vector<float>& played_volumes() const { return played_volumes_; }
     bool fullscreen() const { return fullscreen_; }
+    bool sounds_paused() const { return sounds_paused_; }
     ScreenOrientation orientation() const { return orientation_; }
 
 private:
@@ -46,12 +50,14 @@ private:
     Vec2 screen_;
     PointerState next_;
     bool focused_ = true;
+    bool sounds_paused_ = false;
     bool quit_ = false;
     bool fullscreen_ = true;
     ScreenOrientation orientation_ = ScreenOrientation::Auto;
     std::uint64_t next_voice_ = 1;
     std::vector<std::string> opened_urls_;
     std::vector<std::string> played_clips_;
+    std::vector<float> played_volumes_;
 };
 
 } // namespace gloop

@@ -41,6 +41,8 @@ public:
     // Starts a sound clip (asset name) on a new voice; returns the voice, to stop a looping one.
     virtual std::uint64_t play_sound(const std::string& clip, float volume, bool loop) = 0;
     virtual void stop_sound(std::uint64_t voice) = 0;
+    // Holds every voice where it is (a full-screen ad shows) or lets them go on.
+    virtual void set_sound_paused(bool /*paused*/) {}
 
     virtual void open_url(const std::string& url) = 0;
     virtual void set_fullscreen(bool on) = 0;

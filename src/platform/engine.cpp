@@ -1,4 +1,5 @@
 #include "platform/engine.hpp"
+#include "platform/stand_in_ads.hpp"
 #include "platform/timing.hpp"
 
 #include "platform/animation_system.hpp"
@@ -44,6 +45,7 @@ Engine::Engine(const EngineDesc& desc)
       rng_(desc.seed), physics_(std::make_unique<Physics>(*this)),
       tweens_(std::make_unique<Tweens>(*this)) {
     live_engines().push_back(this);
+    ads_ = std::make_unique<StandInAds>(*this, desc.ads);
     trace_.keep_in_memory(desc.trace_in_memory);
     prefs_ = std::make_unique<Prefs>(desc.prefs_file, [this](std::string_view text) { log(text); });
     if (!desc.trace_file.empty() && !trace_.open_file(desc.trace_file)) {
@@ -59,6 +61,7 @@ Engine::Engine(const EngineDesc& desc)
 }
 
 Engine::~Engine() {
+    ads_.reset(); // stops the ad worker before anything it could post to goes
     std::erase(live_engines(), this);
     if (running_engine == this) {
         running_engine = nullptr;
@@ -259,7 +262,16 @@ void Engine::run_frame() {
     clock_.frame += 1;
     clock_.real_delta = real_dt;
     clock_.real_time = backend_->real_time();
-    clock_.delta = events.focused ? real_dt * clock_.time_scale : 0.0;
+    ads_->pump();
+    inbox_.drain();
+    ads_->take_input(pointer_, backend_->screen_size());
+    // Under a full-screen ad the game stands still and is silent.
+    const bool covered = ads_->covering();
+    if (covered != sound_paused_for_ad_) {
+        sound_paused_for_ad_ = covered;
+        backend_->set_sound_paused(covered);
+    }
+    clock_.delta = events.focused && !covered ? real_dt * clock_.time_scale : 0.0;
     clock_.time += clock_.delta;
 
     run_starts();
@@ -808,6 +820,20 @@ void Engine::resume_awaiting(std::uint64_t serial) {
 
 void Engine::on_routine_finished(RoutineRecord& record) {
     record.finished = true;
+}
+
+// --- Ads -----------------------------------------------------------------------------------------
+
+PrimaryAdNetwork& Engine::primary_ads() {
+    return ads_->primary();
+}
+
+VideoAdNetwork& Engine::video_ads() {
+    return ads_->video();
+}
+
+ScreenBands Engine::screen_bands(Vec2 screen) const {
+    return ads_->bands(screen);
 }
 
 // --- Random, log, trace -------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "shell/privacy_policy.hpp"
 
-#include "ads/video_ads.hpp"
+#include "platform/ad_network.hpp"
 #include "platform/device.hpp"
 #include "platform/engine.hpp"
 
@@ -33,7 +33,7 @@ void PrivacyPolicy::OnClickContinueButton() {
     } else {
         log("PrivacyPolicy on \"" + object().name() + "\": the field 'Loading' names no object");
     }
-    video_ads::set_metadata(engine(), "gdpr", "consent", "true");
+    engine().video_ads().set_metadata("gdpr", "consent", "true");
     engine().prefs().set_int(kPolicyAgreed, 1);
     engine().load_scene(kMainMenuPosition);
 }

@@ -41,6 +41,7 @@ public:
     void present(Engine& engine) override;
     std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
     void stop_sound(std::uint64_t voice) override;
+    void set_sound_paused(bool paused) override;
     void open_url(const std::string& url) override;
     void set_fullscreen(bool on) override;
     void request_orientation(ScreenOrientation orientation) override;
@@ -64,7 +65,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     bool video_ = false;
     bool ttf_ = false;
-    bool paced_ = false; // the renderer does not wait for the display: begin_frame paces
+    bool paced_ = false;      // the renderer does not wait for the display: begin_frame paces
+    bool sound_held_ = false; // a full-screen ad holds the sound, focus or not
     std::unique_ptr<SdlPainter> painter_;
     std::unique_ptr<SdlMixer> mixer_;
     std::unique_ptr<DrawListBuilder> builder_;
@@ -275,7 +277,7 @@ void SdlBackend::handle(const SDL_Event& e) {
             lose_focus();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             events_.focused = true;
-            mixer_->set_paused(false);
+            mixer_->set_paused(sound_held_);
         }
         break;
     case SDL_MOUSEMOTION:
@@ -416,6 +418,11 @@ std::uint64_t SdlBackend::play_sound(const std::string& clip, float volume, bool
 
 void SdlBackend::stop_sound(std::uint64_t voice) {
     mixer_->stop(voice);
+}
+
+void SdlBackend::set_sound_paused(bool paused) {
+    sound_held_ = paused;
+    mixer_->set_paused(paused || !events_.focused);
 }
 
 void SdlBackend::open_url(const std::string& url) {

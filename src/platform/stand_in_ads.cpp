@@ -532,7 +532,7 @@ void StandInAds::draw(Vec2 screen, const TextMeasure& measure, std::vector<DrawI
     for (const AdSpec& b : banners_shown()) {
         const ScreenRect r = banner_rect(b, screen);
         out.push_back(picture_item("ads/banner", r));
-        out.push_back(text_item("Ad", {r.x + r.h * 0.6f, r.y + r.h * 0.5f}, r.h * 0.3f,
+        out.push_back(text_item("Ad", {r.x + r.h * 0.48f, r.y + r.h * 0.5f}, r.h * 0.3f,
                                 {1, 1, 1, 1}, measure));
         out.push_back(text_item("Stand-in banner", {r.x + r.w * 0.5f, r.y + r.h * 0.5f},
                                 r.h * 0.36f, {0.25f, 0.16f, 0.42f, 1}, measure));

@@ -71,6 +71,10 @@ std::string parse_item(std::string_view item, AdSettings& s) {
     }
     const std::string_view key = trim(item.substr(0, eq));
     std::string_view value = trim(item.substr(eq + 1));
+    if (key != "fill" && key != "latency" && key != "countdown" && key != "seed") {
+        return "\"" + std::string(item) +
+               "\": unknown setting (expected fill, latency, countdown or seed)";
+    }
     const bool seconds = key == "latency" || key == "countdown";
     if (seconds && !value.empty() && value.back() == 's') {
         value.remove_suffix(1);
@@ -95,14 +99,11 @@ std::string parse_item(std::string_view item, AdSettings& s) {
             return "\"" + std::string(item) + "\": countdown runs from 0 to 5 seconds";
         }
         s.countdown = v;
-    } else if (key == "seed") {
+    } else { // seed
         if (v < 0 || v > 4294967295.0 || v != std::floor(v)) {
             return "\"" + std::string(item) + "\": seed is a whole number";
         }
         s.seed = static_cast<unsigned>(v);
-    } else {
-        return "\"" + std::string(item) +
-               "\": unknown setting (expected fill, latency, countdown or seed)";
     }
     return "";
 }

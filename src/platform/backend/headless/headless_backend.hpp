@@ -23,6 +23,7 @@ public:
     void present(Engine&) override {}
     std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
     void stop_sound(std::uint64_t voice) override;
+    void set_sound_paused(bool paused) override { sound_paused_ = paused; }
     void open_url(const std::string& url) override { opened_urls_.push_back(url); }
     void set_fullscreen(bool on) override { fullscreen_ = on; }
     void request_orientation(ScreenOrientation o) override { orientation_ = o; }
@@ -38,6 +39,7 @@ public:
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
     const std::vector<std::string>& played_clips() const { return played_clips_; }
     bool fullscreen() const { return fullscreen_; }
+    bool sound_paused() const { return sound_paused_; }
     ScreenOrientation orientation() const { return orientation_; }
 
 private:
@@ -48,6 +50,7 @@ private:
     bool focused_ = true;
     bool quit_ = false;
     bool fullscreen_ = true;
+    bool sound_paused_ = false;
     ScreenOrientation orientation_ = ScreenOrientation::Auto;
     std::uint64_t next_voice_ = 1;
     std::vector<std::string> opened_urls_;

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace gloop {
 namespace {
@@ -348,6 +350,27 @@ TEST_F(AdsTest, EveryRequestCarriesTheChildrensFlags) {
         EXPECT_TRUE(v.request.child_directed);
         EXPECT_EQ(v.request.max_content_rating, "G");
     }
+}
+
+TEST_F(AdsTest, AThreadedNetworkDeliversEverythingThroughTheInbox) {
+    AdSettings threaded;
+    threaded.threaded = true;
+    threaded.latency = 0.02;
+    start(R"("TwoBanners": true)", threaded);
+    manager().RequestNativeAd();
+    const auto begin = std::chrono::steady_clock::now();
+    const auto arrived = [&] {
+        return ads().banners_shown().size() == 2 && ads().loads_pending() == 0 &&
+               driver->engine().primary_ads().is_loaded(manager().interstitial);
+    };
+    while (!arrived() && std::chrono::steady_clock::now() - begin < std::chrono::seconds(20)) {
+        driver->frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(arrived());
+    manager().Primary_Video();
+    driver->frames(1);
+    EXPECT_EQ(ads().shown(), std::vector<std::string>{"primary/interstitial"});
 }
 
 TEST_F(AdsTest, TheInterstitialHookHoldsBackOnTheFirstStartOfARun) {

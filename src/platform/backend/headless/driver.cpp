@@ -21,7 +21,6 @@ Driver::Driver(const DriverDesc& desc) : backend_(desc.step, desc.screen) {
     ed.log_to_stderr = desc.log_to_stderr;
     ed.prefs_file = desc.prefs_file;
     ed.ads = desc.ads;
-    ed.ads.threaded = false;
     engine_ = std::make_unique<Engine>(ed);
 }
 

@@ -102,7 +102,7 @@ protected:
     Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
 };
 
-TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
+TEST_F(Scene1Test, TheGreetingGrowsThenOkClosesIt) {
     EXPECT_EQ(pick_counter(), 0);
     GameObject& popup = object("PopUp");
     EXPECT_TRUE(popup.active_self());
@@ -131,6 +131,10 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     EXPECT_FALSE(popup.active_self());
     EXPECT_EQ(count("sound", "object", "ButtonSound5"), 1);
     EXPECT_EQ(count("particles", "object", "ShineP1"), 1);
+}
+
+TEST_F(Scene1Test, AFailedDropGoesBackToTheShelf) {
+    greet();
 
     // A failed drop: held over the shelf, let go away from the belt.
     GameObject& glue = object("Glue");
@@ -149,6 +153,11 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     EXPECT_FLOAT_EQ(arrow_alpha(), 0.0f);
     EXPECT_EQ(count("sound", "object", "ClickSound"), 1);
     EXPECT_EQ(pick_counter(), 0);
+}
+
+TEST_F(Scene1Test, TheFirstItemIsCountedTakenAndCarriedOff) {
+    greet();
+    GameObject& glue = object("Glue");
 
     // The first item: counted, taken from the player, set on the belt and carried off.
     drop_on_belt("Glue");
@@ -166,6 +175,11 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     driver.advance(landed + 2.75 - driver.time());
     EXPECT_NEAR(glue.position().x, 8.0f, 1e-3f);
     EXPECT_NEAR(glue.position().y, -2.15f, 1e-4f);
+}
+
+TEST_F(Scene1Test, TheTwentyThirdItemBringsTheNextButtonWhichLoadsScene2) {
+    greet();
+    drop_on_belt("Glue");
 
     for (std::size_t i = 1; i < 22; ++i) {
         drop_on_belt(kItems[i]);
@@ -190,7 +204,8 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     EXPECT_EQ(count("call", "operation", "NextCome"), 0);
     driver.advance(seen_at + 1.6 - driver.time());
     const double next_come_at = time_of("call", "operation", "NextCome");
-    EXPECT_NEAR(next_come_at - seen_at, 1.5 + kFrame, kFrame + 1e-6);
+    // The frame update after the count was seen asks for NextCome 1.5 s later.
+    EXPECT_NEAR(next_come_at - seen_at, 1.5 + kFrame, 1e-6);
     EXPECT_TRUE(happened_at("sound", "TaskSound6", next_come_at));
     EXPECT_TRUE(happened_at("particles", "EndP1", next_come_at));
     EXPECT_TRUE(object("GoodText").get<Animation>()->enabled());
@@ -199,12 +214,14 @@ TEST_F(Scene1Test, PlayThroughGreetsPicksTwentyThreeAndLoadsScene2) {
     drop_on_belt(kItems[23]);
     EXPECT_EQ(pick_counter(), 1);
 
+    // The button lands exactly 1 s + 2 s after NextCome.
     const Vec2 land{5.4f, -2.45f};
-    driver.advance(next_come_at + 2.9 - driver.time());
-    EXPECT_GT(std::abs(object("Next").position().y - land.y) +
-                  std::abs(object("Next").position().x - land.x),
-              1e-3f);
-    driver.advance(next_come_at + 3.05 - driver.time());
+    ASSERT_TRUE(driver.run_until(
+        [&] {
+            return object("Next").position().x == land.x && object("Next").position().y == land.y;
+        },
+        4));
+    EXPECT_NEAR(driver.time() - next_come_at, 3.0, 1e-6);
     EXPECT_NEAR(object("Next").position().x, land.x, 1e-4f);
     EXPECT_NEAR(object("Next").position().y, land.y, 1e-4f);
     EXPECT_TRUE(control_live("Next"));
@@ -389,9 +406,35 @@ TEST(Scene1Autoplay, CommandLineStopsAtAnUnbuiltSceneAndOtherwiseFailsOnIt) {
     }
     EXPECT_EQ(last_load, "scene2");
 
+    // With every scene built, the build is mirrored with a scene list that ends at scene 1, so
+    // that its Next asks for a scene the build lacks.
+    const fs::path short_build = dir / "assets";
+    fs::create_directories(short_build / "scenes");
+    for (const auto& entry : fs::directory_iterator(GLOOP_BUILD_ASSETS)) {
+        if (entry.path().filename() != "scenes") {
+            fs::create_directory_symlink(entry.path(), short_build / entry.path().filename());
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(fs::path(GLOOP_BUILD_ASSETS) / "scenes")) {
+        if (entry.path().filename() != "manifest.json") {
+            fs::create_symlink(entry.path(), short_build / "scenes" / entry.path().filename());
+        }
+    }
+    std::ofstream(short_build / "scenes" / "manifest.json")
+        << R"({"scenes": ["consent", "mainmenu", "loading", "scene1"]})";
     std::vector<std::string> plain = common;
+    *(std::find(plain.begin(), plain.end(), "--assets") + 1) = short_build.string();
     plain.insert(plain.end(), {"--seconds", "300"});
     EXPECT_EQ(run_app(plain), 1);
+    std::ifstream short_trace(dir / "trace.jsonl");
+    std::string refused;
+    while (std::getline(short_trace, line)) {
+        const auto e = nlohmann::json::parse(line);
+        if (e["ev"] == "load" && e.contains("error")) {
+            refused = e.value("scene", std::string());
+        }
+    }
+    EXPECT_EQ(refused, "scene2");
     fs::remove_all(dir);
 }
 

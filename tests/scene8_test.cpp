@@ -38,17 +38,6 @@ constexpr float kDrive = 4.0f;
 // Floats along 38 units of road.
 constexpr float kNear = 1e-3f;
 
-// Degrees turned from `from` to `to`, the short way (rotations read back in any range).
-float turned(float from, float to) {
-    float d = std::fmod(to - from, 360.0f);
-    if (d > 180) {
-        d -= 360;
-    } else if (d <= -180) {
-        d += 360;
-    }
-    return d;
-}
-
 class Scene8Test : public SceneTest {
 protected:
     void SetUp() override {
@@ -180,7 +169,7 @@ TEST_F(Scene8Test, HoldingRightDrivesAndLiftingStopsAtOnce) {
     EXPECT_NEAR(camera_x(), kStartX + kDrive * (frame() - pressed) * kFrame, kNear);
     const Vec3 bus_now = object("Bus").position() - object("Main Camera").position();
     EXPECT_NEAR(bus_now.x, bus_on_screen.x, kNear);
-    EXPECT_LT(turned(tyre_before, tyre_angle()), 0) << "clockwise, rolling right";
+    EXPECT_LT(shortest_turn(tyre_before, tyre_angle()), 0) << "clockwise, rolling right";
 
     const std::int64_t up = lift();
     const float stopped_x = camera_x();
@@ -216,7 +205,7 @@ TEST_F(Scene8Test, RightAgainGoesOnAtTheSamePaceAndLeftReversesWhereTheCameraIs)
     EXPECT_FLOAT_EQ(camera_x(), x2);
     driver.frames(30);
     EXPECT_NEAR(camera_x(), x2 - kDrive * (frame() - left) * kFrame, kNear);
-    EXPECT_GT(turned(tyre, tyre_angle()), 0) << "anticlockwise, rolling left";
+    EXPECT_GT(shortest_turn(tyre, tyre_angle()), 0) << "anticlockwise, rolling left";
     lift();
 
     // Two fingers: Left pressed while Right is still held reverses at once, where the camera is;
@@ -248,7 +237,7 @@ TEST_F(Scene8Test, LeftAtTheStartOnlyTurnsTheTyresWhileHeld) {
     driver.frames(30);
     EXPECT_FLOAT_EQ(camera_x(), kStartX);
     const float turning = tyre_angle();
-    EXPECT_GT(turned(tyre, turning), 0);
+    EXPECT_GT(shortest_turn(tyre, turning), 0);
     driver.frames(30);
     EXPECT_FLOAT_EQ(camera_x(), kStartX);
     EXPECT_NE(tyre_angle(), turning) << "still turning while the finger is down";
@@ -535,9 +524,7 @@ TEST(WholeGame, AutoplayPlaysItTwiceAndGoesHome) {
             missing += (missing.empty() ? "" : ", ") + s;
         }
     }
-    if (!missing.empty()) {
-        GTEST_SKIP() << "the build's scene list has no " << missing << " yet";
-    }
+    ASSERT_TRUE(missing.empty()) << "the build's scene list has no " << missing;
 
     const fs::path dir = fs::temp_directory_path() / ("gloop-game-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -580,13 +567,16 @@ TEST(WholeGame, AutoplayPlaysItTwiceAndGoesHome) {
         seen.push_back(s.scene);
     }
     EXPECT_EQ(seen, expected);
-    // The second round's scene 1 and scene 3.
+    // The second round's scene 1 resets PickCounter and its scene 3 BottleDrag; each keeps the
+    // other's value from the first round until it gets there.
     int round = 0;
     for (const Start& s : starts) {
         round += s.scene == "loading";
-        if (round == 2 && (s.scene == "scene1" || s.scene == "scene3")) {
-            EXPECT_EQ(s.pick_counter, 0) << s.scene;
-            EXPECT_EQ(s.bottle_drag, 0) << s.scene;
+        if (round == 2 && s.scene == "scene1") {
+            EXPECT_EQ(s.pick_counter, 0);
+        }
+        if (round == 2 && s.scene == "scene3") {
+            EXPECT_EQ(s.bottle_drag, 0);
         }
     }
     fs::remove_all(dir);

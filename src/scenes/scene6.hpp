@@ -1,0 +1,84 @@
+// Scene 6, cups, crane, middle machine and lid press: six cups of slime come in on the conveyor one
+// after another. For each, the player taps the crane, which lowers its rod, closes its two levers
+// on the cup and carries it up onto the raised belt at the middle machine; taps the machine's
+// switch, which lights it green, spins its fan, blinks its lamp and shakes it for two seconds;
+// and taps the lid press, which stamps the cup's lid on before the belt carries the cup out of
+// view. After the sixth cup the Next button jumps in, and it loads "scene7". Every step ends by
+// enabling the control of the next one, so at most one control is live at a time.
+//
+// The controller sits on the object named "scene6". Each sequence is a routine that reads in
+// order and waits for its tweens; the objects it uses are reference fields, checked at load.
+#pragma once
+
+#include "platform/component.hpp"
+#include "platform/handle.hpp"
+#include "platform/routine.hpp"
+#include "shell/scene_common.hpp"
+
+#include <vector>
+
+namespace gloop {
+
+class GameObject;
+
+class scene6 : public Component {
+public:
+    static constexpr std::string_view kTypeName = "scene6";
+    static void describe(TypeBuilder<scene6>& t);
+
+    // The cycle now in play: 1..6 while cups are handled; the call after the sixth raises it to 7
+    // and sets it back to 0.
+    int counter = 0;
+    // Entry k-1: the cup of cycle k, which the belt brings in and the crane carries.
+    std::vector<ObjectRef> Cups;
+    // Entry k-1: what the belt takes from the middle machine to the press and out of view in
+    // cycle k; its first child is its lid. In our scene these are the cups themselves.
+    std::vector<ObjectRef> Bottles;
+    ObjectRef Rod1;        // the crane's rod, moving along its local y; the cup hangs on it
+    ObjectRef Rod3;        // the lid press's rod
+    ObjectRef Lever1;      // the crane's two grab levers
+    ObjectRef Lever2;      //
+    ObjectRef NextBtn;     // the Next control; its touch button sends NextButton
+    ObjectRef MachineBtn1; // the crane: its control, and the body that travels along x with Rod1
+    ObjectRef MachineBtn2; // the lid press's control
+    ObjectRef OnBtn;       // the switch's control, and its face while the machine stands
+    ObjectRef OffBtn;      // the switch's face while the machine runs
+    ObjectRef Green;       // the middle machine's lights
+    ObjectRef Red;         //
+    // The conveyor's wheels; each carries a looping keyed spin that the belt pauses and resumes.
+    std::vector<ObjectRef> Wheels;
+    NextComeDesc ending; // the end-of-scene values, from the scene file
+
+    // Objects the script uses, bound by their names.
+    ObjectRef Belt, Arrow1, Arrow2, Arrow3, Fan, Blink1, MiddleMachine, ButtonSound1, EndP2;
+
+    void start() override;
+    void update() override;
+
+    void ButtonFalse();
+    void ConveyerPlay();
+    void ConveyerStop();
+    void CupsIn();
+    void MachineButton1();
+    void OnButton();
+    void ChangeToGreen();
+    void ChangeToRed();
+    void LidPlace();
+    void MachineButton2();
+    void LidShow();
+    void SoundPlay();
+    void ParticlePlay();
+    void NextCome();
+    void NextButton();
+
+private:
+    // Entry k-1 of `Cups` or `Bottles`, or null (logged) when k is out of the list's range.
+    GameObject* of_cycle(const std::vector<ObjectRef>& list, int k) const;
+
+    Routine bring_cup(int k);
+    Routine crane_carry(int k);
+    Routine to_press(int k);
+    Routine press_lid(int k);
+};
+
+} // namespace gloop

@@ -35,8 +35,9 @@ void AdWorker::run() {
         auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
             return a.due != b.due ? a.due < b.due : a.order < b.order;
         });
-        if (Clock::now() < next->due) {
-            wake_.wait_until(lock, next->due);
+        if (const Clock::time_point due = next->due; Clock::now() < due) {
+            // A copy: the wait lets other threads in, and a post may move the jobs.
+            wake_.wait_until(lock, due);
             continue; // a sooner job or the stop may have come in
         }
         std::function<void()> fn = std::move(next->fn);

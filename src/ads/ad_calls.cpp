@@ -16,6 +16,9 @@ struct AdCallsInstance {
     ComponentId id;
 };
 
+// The video network's default placement.
+const std::string kDefaultPlacement;
+
 const std::vector<std::pair<std::string, AdPosition>> kPositions = {
     {"Top", AdPosition::Top},
     {"Bottom", AdPosition::Bottom},
@@ -241,50 +244,50 @@ void AdCalls::HandleRewardedAdClosed() {
     CreateAndLoadRewardedAd();
 }
 
-void AdCalls::CallPrimary() {
-    if (engine().primary_ads().is_loaded(interstitial)) {
-        engine().primary_ads().show(interstitial);
+bool AdCalls::show_primary(AdId ad) {
+    if (!engine().primary_ads().is_loaded(ad)) {
+        return false;
     }
+    engine().primary_ads().show(ad);
+    return true;
+}
+
+bool AdCalls::show_video(const std::string& placement) {
+    if (!engine().video_ads().is_ready(placement)) {
+        return false;
+    }
+    engine().video_ads().show(placement);
+    return true;
+}
+
+void AdCalls::CallPrimary() {
+    show_primary(interstitial);
 }
 
 void AdCalls::Primary_Video() {
-    if (engine().primary_ads().is_loaded(interstitial)) {
-        engine().primary_ads().show(interstitial);
+    if (show_primary(interstitial)) {
         return;
     }
     RequestInterstitial();
-    if (engine().video_ads().is_ready("")) {
-        engine().video_ads().show("");
-    }
+    show_video(kDefaultPlacement);
 }
 
 void AdCalls::Video_Primary() {
-    if (engine().video_ads().is_ready("")) {
-        engine().video_ads().show("");
-        return;
+    if (!show_video(kDefaultPlacement) && !show_primary(interstitial)) {
+        RequestInterstitial();
     }
-    if (engine().primary_ads().is_loaded(interstitial)) {
-        engine().primary_ads().show(interstitial);
-        return;
-    }
-    RequestInterstitial();
 }
 
 void AdCalls::VideoInterstitial() {
-    if (engine().video_ads().is_ready("")) {
-        engine().video_ads().show("");
-    }
+    show_video(kDefaultPlacement);
 }
 
 void AdCalls::RewardVideo() {
-    if (engine().primary_ads().is_loaded(rewardedAd)) {
-        engine().primary_ads().show(rewardedAd);
+    if (show_primary(rewardedAd)) {
         return;
     }
     CreateAndLoadRewardedAd();
-    if (engine().video_ads().is_ready(myPlacementId)) {
-        engine().video_ads().show(myPlacementId);
-    }
+    show_video(myPlacementId);
 }
 
 void AdCalls::RemoveBanner() {

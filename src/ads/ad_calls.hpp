@@ -89,6 +89,9 @@ private:
     // Handlers that find this manager again by its handle when the event arrives.
     AdEvents events(void (AdCalls::*closed)());
     AdId request_banner(const std::string& unit, bool full_width, AdPosition position);
+    // Shows the ad if it is loaded (ready); returns whether it did.
+    bool show_primary(AdId ad);
+    bool show_video(const std::string& placement);
 };
 
 } // namespace gloop

@@ -156,8 +156,13 @@ ScreenRect StandInAds::banner_rect(const AdSpec& spec, Vec2 screen) const {
 }
 
 ScreenBands StandInAds::bands(Vec2 screen) const {
+    // Asked for by every screen-to-world conversion: no allocation here.
     ScreenBands b;
-    for (const AdSpec& s : banners_shown()) {
+    for (const auto& [id, ad] : ads_) {
+        if (ad.spec.format != AdFormat::Banner || ad.state != State::Loaded) {
+            continue;
+        }
+        const AdSpec& s = ad.spec;
         const float h = banner_height(screen);
         if (top_anchor(s.position)) {
             b.top = std::max(b.top, h);

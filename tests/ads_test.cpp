@@ -273,6 +273,25 @@ TEST_F(AdsTest, AFullScreenAdHoldsTheGameUntilItsCloseButtonIsTapped) {
     EXPECT_EQ(units(AdFormat::Interstitial).size(), loads + 1) << "closing loads the next one";
 }
 
+TEST_F(AdsTest, OnlyAVideoThatFailedLeavesAWarningAndTheGameGoesOn) {
+    const std::string warning = "The ad did not finish due to an error.";
+    for (const ShowResult result :
+         {ShowResult::Failed, ShowResult::Skipped, ShowResult::Finished}) {
+        SCOPED_TRACE(static_cast<int>(result));
+        start();
+        driver->advance(1.5);
+        manager().VideoInterstitial();
+        driver->frames(1);
+        ASSERT_TRUE(ads().covering());
+        const double frozen = driver->time();
+        ads().break_off(result);
+        driver->frames(2);
+        EXPECT_EQ(driver->logged(warning), result == ShowResult::Failed);
+        EXPECT_FALSE(ads().covering());
+        EXPECT_GT(driver->time(), frozen);
+    }
+}
+
 TEST_F(AdsTest, ARewardedAdGrantsNothingAndLoadsTheNextOneWhenClosed) {
     start();
     driver->advance(1.5);

@@ -337,14 +337,20 @@ void StandInAds::video_metadata(const std::string& category, const std::string& 
 // --- Closing the card
 // ----------------------------------------------------------------------------------------
 
-void StandInAds::close_card() {
+void StandInAds::break_off(ShowResult result) {
+    if (card_) {
+        close_card(result);
+    }
+}
+
+void StandInAds::close_card(ShowResult result) {
     const Card card = *card_;
     card_.reset();
     if (card.network == "video") {
-        trace("video", "finished", {{"placement", card.placement}});
+        trace("video", "finished",
+              {{"placement", card.placement}, {"result", static_cast<int>(result)}});
         if (auto finished = listener_.finished) {
-            engine_.inbox().post(
-                [finished, p = card.placement] { finished(p, ShowResult::Finished); });
+            engine_.inbox().post([finished, p = card.placement, result] { finished(p, result); });
         }
         video_fill(card.placement);
         return;

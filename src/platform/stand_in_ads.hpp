@@ -85,6 +85,9 @@ public:
     int loads_pending() const;
     // The close button of the card, once the countdown is over.
     std::optional<ScreenRect> close_button(Vec2 screen) const;
+    // Ends the full-screen ad now, as a network does when a video breaks off (Failed) or is
+    // skipped; the close button ends it as Finished.
+    void break_off(ShowResult result);
     // Taps reported on native-ad icon views.
     int icon_taps() const { return icon_taps_; }
 
@@ -129,7 +132,7 @@ private:
     void video_show(const std::string& placement);
     void video_metadata(const std::string& category, const std::string& key,
                         const std::string& value);
-    void close_card();
+    void close_card(ShowResult result = ShowResult::Finished);
     ScreenRect banner_rect(const AdSpec& spec, Vec2 screen) const;
 
     Engine& engine_;

@@ -105,6 +105,18 @@ TEST_F(ShellTest, FirstRunWaitsForATapAndQuitStoresNothing) {
     EXPECT_TRUE(again->loads().empty()) << "the second run must ask again";
 }
 
+// What the game told the video network with metadata records (the menu's ad manager makes other
+// calls too).
+std::vector<nlohmann::json> consent_records(const Driver& d) {
+    std::vector<nlohmann::json> out;
+    for (const auto& e : d.events("ads")) {
+        if (e.value("call", std::string()) == "set_metadata") {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
 TEST_F(ShellTest, ContinueIsRememberedAndLaterRunsPassStraightToTheMenu) {
     {
         auto d = on_scene("consent");
@@ -118,7 +130,7 @@ TEST_F(ShellTest, ContinueIsRememberedAndLaterRunsPassStraightToTheMenu) {
         EXPECT_EQ(d->loads(), std::vector<std::string>{"mainmenu"});
         EXPECT_EQ(d->engine().scene_name(), "mainmenu");
         EXPECT_TRUE(overlay_shown_when_leaving);
-        const auto ads = d->events("ads");
+        const auto ads = consent_records(*d);
         ASSERT_EQ(ads.size(), 1u);
         EXPECT_EQ(ads[0]["category"], "gdpr");
         EXPECT_EQ(ads[0]["key"], "consent");
@@ -134,7 +146,7 @@ TEST_F(ShellTest, ContinueIsRememberedAndLaterRunsPassStraightToTheMenu) {
         const auto by_position =
             d->first("load", [](const nlohmann::json& e) { return e.value("position", -1) == 1; });
         EXPECT_TRUE(by_position.has_value()) << "the menu is reached by its place in the build";
-        EXPECT_EQ(d->events("ads").size(), 1u);
+        EXPECT_EQ(consent_records(*d).size(), 1u);
         d->frames(1);
         EXPECT_EQ(d->engine().scene_name(), "mainmenu");
     }

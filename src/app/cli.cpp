@@ -26,6 +26,8 @@ const char* usage_text() {
            "  --window WxH            open the window at W x H pixels\n"
            "  --stats                 print frame times, scene load times and peak memory at the\n"
            "                          end (a window shows them live on F3)\n"
+           "  --ads SETTINGS          the stand-in ad networks: off, or items such as\n"
+           "                          fill=0.5,latency=2s,countdown=3s,seed=N, or a file of them\n"
            "  --help                  show this text\n";
 }
 
@@ -159,6 +161,14 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                 return r;
             }
             o.window = Vec2{static_cast<float>(w), static_cast<float>(h)};
+        } else if (a == "--ads") {
+            if (!value(v)) {
+                return r;
+            }
+            if (std::string e = parse_ad_settings(v, o.ads); !e.empty()) {
+                r.error = "--ads: " + e;
+                return r;
+            }
         } else {
             r.error = "unknown option \"" + a + "\"";
             return r;

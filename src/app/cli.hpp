@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/autoplay.hpp"
+#include "platform/ad_settings.hpp"
 #include "platform/math.hpp"
 
 #include <cstdint>
@@ -34,6 +35,7 @@ struct Options {
     std::string prefs_file;  // "" = the user's config directory
     std::vector<Screenshot> screenshots;
     std::optional<Vec2> window; // initial window size in pixels
+    AdSettings ads;             // how the stand-in ad networks behave
 };
 
 struct ParseResult {

@@ -4,8 +4,10 @@
 // docs/architecture.md and implemented in run_frame().
 #pragma once
 
+#include "platform/ad_settings.hpp"
 #include "platform/backend.hpp"
 #include "platform/handle.hpp"
+#include "platform/inbox.hpp"
 #include "platform/input.hpp"
 #include "platform/object.hpp"
 #include "platform/physics.hpp"
@@ -29,6 +31,11 @@
 
 namespace gloop {
 
+class PrimaryAdNetwork;
+class StandInAds;
+class VideoAdNetwork;
+struct ScreenBands;
+
 struct EngineDesc {
     Backend* backend = nullptr;   // required; outlives the engine
     std::filesystem::path assets; // holds scenes/, prefabs/, art/, sounds/, fonts/
@@ -37,6 +44,7 @@ struct EngineDesc {
     bool trace_in_memory = false; // keep trace events for tests
     bool log_to_stderr = true;
     std::filesystem::path prefs_file; // "" = preferences in memory only
+    AdSettings ads;                   // how the stand-in ad networks behave
 };
 
 struct Clock {
@@ -186,6 +194,13 @@ public:
     Physics& physics() { return *physics_; }
     Prefs& prefs() { return *prefs_; }
     Tweens& tweens() { return *tweens_; }
+    // Where other threads post what must run on the main thread; drained once a frame.
+    Inbox& inbox() { return inbox_; }
+    PrimaryAdNetwork& primary_ads();
+    VideoAdNetwork& video_ads();
+    StandInAds& stand_in_ads() { return *ads_; }
+    // Bands of the screen (pixels) that the camera's picture leaves free for banners.
+    ScreenBands screen_bands(Vec2 screen) const;
 
     // Called by GameObject and Component; not for game code.
     void on_component_added(Component& c);
@@ -277,6 +292,9 @@ private:
 
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Tweens> tweens_;
+    // Before the ad networks: their worker posts here until it is stopped.
+    Inbox inbox_;
+    std::unique_ptr<StandInAds> ads_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> session_;
 };
 

@@ -1,6 +1,6 @@
 #include "shell/privacy_policy.hpp"
 
-#include "ads/video_ads.hpp"
+#include "platform/ad_network.hpp"
 #include "platform/device.hpp"
 #include "platform/engine.hpp"
 #include "shell/parental_gate.hpp"
@@ -36,7 +36,7 @@ void PrivacyPolicy::OnClickContinueButton() {
     } else {
         log("PrivacyPolicy on \"" + object().name() + "\": the field 'Loading' names no object");
     }
-    video_ads::set_metadata(engine(), "gdpr", "consent", "true");
+    engine().video_ads().set_metadata("gdpr", "consent", "true");
     engine().prefs().set_int(kPolicyAgreed, 1);
     engine().load_scene(kMainMenuPosition);
 }
@@ -54,7 +54,7 @@ void PrivacyPolicy::OpenPrivacyPolicy() {
 }
 
 void withdraw_consent(Engine& engine) {
-    video_ads::set_metadata(engine, "gdpr", "consent", "false");
+    engine.video_ads().set_metadata("gdpr", "consent", "false");
     engine.prefs().set_int(kPolicyAgreed, 0);
     engine.log("consent withdrawn: the consent screen asks again at the next start");
 }

@@ -29,6 +29,21 @@
 namespace gloop {
 
 namespace {
+// Whether the machine has a graphics card that OpenGL can use. On Linux a card shows as a DRM
+// render node; elsewhere one is taken to exist.
+bool gpu_render_node() {
+#if defined(__linux__)
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+#else
+    return true;
+#endif
+}
 
 // Longest frame the game is told about: a stall (a window drag, a breakpoint) must not make
 // everything jump.
@@ -171,7 +186,14 @@ bool SdlBackend::open() {
         return false;
     }
     const Uint32 vsync = desc_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    if (!desc_.software) {
+    // Without a graphics card OpenGL would run on the processor (Mesa's software rasteriser):
+    // slower to start and heavier than our own compositor, which then draws instead. A renderer
+    // asked for by name (SDL_RENDER_DRIVER) is left to SDL.
+    const bool gl_on_the_cpu = !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !gpu_render_node();
+    if (gl_on_the_cpu && !desc_.software) {
+        note("no graphics card found: drawing with the game's own compositor");
+    }
+    if (!desc_.software && !gl_on_the_cpu) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
     }
     if (!renderer_) {

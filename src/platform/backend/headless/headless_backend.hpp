@@ -23,6 +23,7 @@ public:
     void present(Engine&) override {}
     std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
     void stop_sound(std::uint64_t voice) override;
+    void set_sound_volume(std::uint64_t voice, float volume) override;
     void pause_sounds(bool paused) override { sounds_paused_ = paused; }
     void open_url(const std::string& url) override { opened_urls_.push_back(url); }
     void set_fullscreen(bool on) override { fullscreen_ = on; }
@@ -38,7 +39,7 @@ public:
     double step() const { return step_; }
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
     const std::vector<std::string>& played_clips() const { return played_clips_; }
-    // The volume each of played_clips() was started at.
+    // The volume each of played_clips() plays at now (as started, or as changed since).
     const std::vector<float>& played_volumes() const { return played_volumes_; }
     bool fullscreen() const { return fullscreen_; }
     bool sounds_paused() const { return sounds_paused_; }
@@ -58,6 +59,7 @@ private:
     std::vector<std::string> opened_urls_;
     std::vector<std::string> played_clips_;
     std::vector<float> played_volumes_;
+    std::vector<std::uint64_t> played_voices_; // the voice of each of played_clips_
 };
 
 } // namespace gloop

@@ -1,7 +1,10 @@
 // Asset files as the loader finds them on disk: what is not a regular file, too large, a broken
-// manifest, and pictures or sounds lost after the build. None may hang, crash or lock the game.
+// manifest, pictures or sounds lost after the build, and the build's list of assets that a backend
+// without directories reads instead. None may hang, crash or lock the game.
 #include "app/app.hpp"
 #include "platform/backend/headless/driver.hpp"
+#include "platform/engine.hpp"
+#include "platform/prefs.hpp"
 #include "platform/scene_file.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +165,97 @@ TEST_F(AssetFilesTest, APictureOrSoundLostAfterTheBuildIsLeftOutAndTheSceneStill
     const SceneLoadResult played = d.engine().read_scene("menu");
     ASSERT_TRUE(std::holds_alternative<SceneDesc>(played));
     EXPECT_EQ(std::get<SceneDesc>(played).missing_files.size(), 3u);
+}
+
+} // namespace
+} // namespace gloop
+
+namespace gloop {
+namespace {
+
+// A backend that cannot look into directories: the build's list and its own storage stand in.
+class ListingBackend : public HeadlessBackend {
+public:
+    std::optional<std::string> list;
+    std::optional<std::string>* stored = nullptr;
+
+    std::optional<std::string> asset_list() override { return list; }
+    std::unique_ptr<PrefsStore> prefs_store() override {
+        struct Store : PrefsStore {
+            std::optional<std::string>* text;
+            std::string describe() const override { return "the page's storage"; }
+            std::optional<std::string> read() override { return *text; }
+            std::string write(const std::string& t) override {
+                *text = t;
+                return "";
+            }
+            std::string keep_aside(const std::string&) override { return ""; }
+        };
+        if (stored == nullptr) {
+            return nullptr;
+        }
+        auto store = std::make_unique<Store>();
+        store->text = stored;
+        return store;
+    }
+};
+
+TEST(AssetList, ReadsBackWhatTheBuildScanned) {
+    const AssetCatalog scanned = AssetCatalog::scan(GLOOP_BUILD_ASSETS);
+    ASSERT_FALSE(scanned.pictures.empty());
+    ASSERT_FALSE(scanned.sounds.empty());
+    auto listed = AssetCatalog::from_list(GLOOP_BUILD_ASSETS, "list", scanned.to_list());
+    const auto* catalog = std::get_if<AssetCatalog>(&listed);
+    ASSERT_NE(catalog, nullptr);
+    EXPECT_EQ(catalog->pictures, scanned.pictures);
+    EXPECT_EQ(catalog->sounds, scanned.sounds);
+    EXPECT_EQ(catalog->picture_pixels, scanned.picture_pixels);
+}
+
+TEST(AssetList, EveryBadLineIsNamed) {
+    const std::string list = "picture a/b 10 20\n"
+                             "\n"
+                             "picture a/c 10\n"    // a size short
+                             "sound click extra\n" // a word too many
+                             "music theme\n"       // no such kind
+                             "picture a/d -1 5\n"  // a negative size
+                             "sound\n"             // no name
+                             "sound pop\r\n";      // a line end of another system
+    auto listed = AssetCatalog::from_list("/x", "asset-list.txt", list);
+    const auto* errors = std::get_if<std::vector<AssetError>>(&listed);
+    ASSERT_NE(errors, nullptr);
+    std::vector<std::string> lines;
+    for (const AssetError& e : *errors) {
+        EXPECT_EQ(e.file, "asset-list.txt");
+        lines.push_back(e.field);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"line 3", "line 4", "line 5", "line 6", "line 7"}));
+}
+
+TEST_F(AssetFilesTest, TheEngineTakesTheBackendsListAndStorage) {
+    ListingBackend backend;
+    std::optional<std::string> stored = R"({"PolicyAgreed": 1})";
+    backend.stored = &stored;
+    backend.list = "picture only/one 30 15\nsound beep\n";
+    write_file(root_ / "art/elsewhere/two.png", "not looked at");
+    EngineDesc desc;
+    desc.backend = &backend;
+    desc.assets = root_;
+    desc.log_to_stderr = false;
+    {
+        Engine engine(desc);
+        EXPECT_TRUE(engine.startup_errors().empty());
+        EXPECT_EQ(engine.catalog().pictures, (std::set<std::string, std::less<>>{"only/one"}));
+        EXPECT_EQ(engine.catalog().sounds, (std::set<std::string, std::less<>>{"beep"}));
+        EXPECT_EQ(engine.prefs().get_int("PolicyAgreed"), 1);
+        engine.prefs().set_int("PolicyAgreed", 0);
+    }
+    EXPECT_NE(stored->find("\"PolicyAgreed\": 0"), std::string::npos) << *stored;
+
+    backend.list = "picture broken\n";
+    Engine engine(desc);
+    ASSERT_EQ(engine.startup_errors().size(), 1u);
+    EXPECT_EQ(engine.startup_errors()[0].file, "the build's asset list");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -217,6 +218,102 @@ TEST_F(PrefsTest, InMemoryPrefsTouchNoFile) {
     p.set_int("PolicyAgreed", 1);
     EXPECT_EQ(p.get_int("PolicyAgreed"), 1);
     EXPECT_TRUE(log_.empty());
+}
+
+// A backend's own storage, kept in memory; each part can be made to fail.
+struct StoreContents {
+    std::optional<std::string> text;
+    std::vector<std::string> kept_aside;
+    std::string write_failure; // "" = writes succeed
+    std::string aside_failure;
+    int writes = 0;
+};
+
+class MemoryStore : public PrefsStore {
+public:
+    explicit MemoryStore(StoreContents& contents) : contents_(contents) {}
+    std::string describe() const override { return "the test's storage"; }
+    std::optional<std::string> read() override { return contents_.text; }
+    std::string write(const std::string& text) override {
+        ++contents_.writes;
+        if (contents_.write_failure.empty()) {
+            contents_.text = text;
+        }
+        return contents_.write_failure;
+    }
+    std::string keep_aside(const std::string& text) override {
+        if (contents_.aside_failure.empty()) {
+            contents_.kept_aside.push_back(text);
+        }
+        return contents_.aside_failure;
+    }
+
+private:
+    StoreContents& contents_;
+};
+
+class PrefsStoreTest : public ::testing::Test {
+protected:
+    Prefs open() {
+        return Prefs::kept_in(std::make_unique<MemoryStore>(contents_),
+                              [this](std::string_view text) { log_.emplace_back(text); });
+    }
+    StoreContents contents_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(PrefsStoreTest, ValuesSurviveARestartThroughTheStore) {
+    open().set_int("PolicyAgreed", 1);
+    EXPECT_EQ(open().get_int("PolicyAgreed"), 1);
+    EXPECT_EQ(contents_.writes, 1);
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(PrefsStoreTest, UnusableTextReadsAsNoValueAndIsKeptAsideBeforeTheFirstWrite) {
+    const std::string deep = std::string(1000, '[') + std::string(1000, ']');
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "is empty"},
+        {R"({"PolicyAgreed": 1)", "not valid JSON"},
+        {"[1]", "not an object"},
+        {deep.c_str(), "nested deeper"},
+    };
+    for (const auto& [text, reported] : cases) {
+        SCOPED_TRACE(text);
+        contents_ = StoreContents{};
+        contents_.text = text;
+        log_.clear();
+        Prefs p = open();
+        EXPECT_EQ(p.get_int("PolicyAgreed"), std::nullopt);
+        ASSERT_EQ(log_.size(), 1u);
+        EXPECT_NE(log_[0].find("the test's storage"), std::string::npos) << log_[0];
+        EXPECT_NE(log_[0].find(reported), std::string::npos) << log_[0];
+        p.set_int("PolicyAgreed", 1);
+        EXPECT_EQ(contents_.kept_aside, std::vector<std::string>{text});
+        p.set_int("PolicyAgreed", 2); // kept once, not again
+        EXPECT_EQ(contents_.kept_aside.size(), 1u);
+        EXPECT_EQ(open().get_int("PolicyAgreed"), 2);
+    }
+}
+
+TEST_F(PrefsStoreTest, FailuresAreLoggedAndNothingUnreadableIsWrittenOver) {
+    contents_.text = "not json";
+    contents_.aside_failure = "storage full";
+    Prefs p = open();
+    p.set_int("PolicyAgreed", 1);
+    EXPECT_EQ(contents_.writes, 0);
+    EXPECT_EQ(contents_.text, "not json");
+    EXPECT_EQ(p.get_int("PolicyAgreed"), 1); // kept for the run all the same
+    ASSERT_FALSE(log_.empty());
+    EXPECT_NE(log_.back().find("storage full"), std::string::npos) << log_.back();
+
+    contents_ = StoreContents{};
+    contents_.write_failure = "quota exceeded";
+    log_.clear();
+    Prefs q = open();
+    q.set_int("PolicyAgreed", 1);
+    EXPECT_EQ(q.get_int("PolicyAgreed"), 1);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("quota exceeded"), std::string::npos) << log_[0];
 }
 
 TEST(DefaultPrefsPath, FollowsTheXdgRules) {

@@ -82,6 +82,113 @@ int check_assets(const fs::path& assets, const std::string& only) {
     return 0;
 }
 
+// One frame of the app at a time, for whichever loop drives the frames: the backend's own, or a
+// browser page's animation callback. step() runs a frame and its bookkeeping (figures, stop
+// conditions) and says whether the run goes on.
+class AppFrames {
+public:
+    AppFrames(Engine& engine, Backend& backend, FrameStats& stats, const Options& opt)
+        : engine_(engine), backend_(backend), stats_(stats), opt_(opt) {
+        engine_.set_load_observer([this](const std::string& name) {
+            // The scene need not be in the build's list: a run can stop where the game goes on
+            // to a scene that is not built yet. Any other request for an unlisted scene stays an
+            // error.
+            if (!opt_.until_scene.empty() && name == opt_.until_scene) {
+                until_reached_ = true;
+            }
+            pending_ = PendingLoad{name, Clock::now()};
+        });
+        if (opt_.autoplay) {
+            autoplay_ = std::make_unique<Autoplay>(engine_, opt_.autoplay_end);
+            engine_.set_input_filter([this](PointerState& pointer) { autoplay_->drive(pointer); });
+        }
+    }
+
+    // Loads the run's first scene; false (with the errors on stderr) when it cannot be loaded.
+    bool load_first_scene() {
+        const std::string first =
+            opt_.scene.empty() ? engine_.manifest().scenes.front() : opt_.scene;
+        pending_ = PendingLoad{first, Clock::now(), 0, true, false};
+        if (auto errors = engine_.load_scene_now(first); !errors.empty()) {
+            print_errors(errors);
+            return false;
+        }
+        frame_end_ = Clock::now();
+        return true;
+    }
+
+    // Runs one frame; false once the run is over (see status()).
+    bool step() {
+        if (engine_.quit_requested() || until_reached_) {
+            return false;
+        }
+        const std::string shown = engine_.scene_name();
+        engine_.run_frame();
+        const Clock::time_point now = Clock::now();
+        const double interval = std::chrono::duration<double>(now - frame_end_).count();
+        frame_end_ = now;
+        const double waited = backend_.waited_seconds();
+        const bool changed = shown != engine_.scene_name();
+        // The frame that changes the scene and the first that shows the new one carry the load;
+        // the run's first frame is its cold start instead.
+        stats_.add_frame(interval, interval - waited,
+                         changed ? shown + ", then " + engine_.scene_name() : shown,
+                         changed || (pending_ && pending_->applied && stats_.frames() > 0));
+        if (pending_) {
+            pending_->waited += pending_->fresh ? 0.0 : waited;
+            pending_->fresh = false;
+            if (pending_->applied) {
+                stats_.add_load(pending_->scene,
+                                std::chrono::duration<double>(now - pending_->requested).count() -
+                                    pending_->waited);
+                pending_.reset();
+            } else if (engine_.scene_name() == pending_->scene && engine_.load_errors().empty()) {
+                pending_->applied = true; // its first frame is the next one
+            } else {
+                pending_.reset(); // it could not be loaded
+            }
+        }
+        if (until_reached_) {
+            return false;
+        }
+        if (!engine_.load_errors().empty() && opt_.headless) {
+            // The game asked for a scene that cannot be loaded; a headless run cannot go on.
+            print_errors(engine_.load_errors());
+            status_ = 1;
+            return false;
+        }
+        if (opt_.seconds && engine_.clock().time >= *opt_.seconds) {
+            return false;
+        }
+        // Played to its end: a headless run has nothing more to show.
+        return !(opt_.headless && autoplay_ && autoplay_->finished());
+    }
+
+    // The exit status the frames decided: 0 unless the run could not go on.
+    int status() const { return status_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    // The load being timed: from its request to the end of the new scene's first frame.
+    struct PendingLoad {
+        std::string scene;
+        Clock::time_point requested;
+        double waited = 0; // seconds of that span spent pacing, not loading
+        bool applied = false;
+        bool fresh = true; // requested during the frame just run, after its pacing
+    };
+
+    Engine& engine_;
+    Backend& backend_;
+    FrameStats& stats_;
+    const Options& opt_;
+    bool until_reached_ = false;
+    std::optional<PendingLoad> pending_;
+    std::unique_ptr<Autoplay> autoplay_;
+    Clock::time_point frame_end_ = Clock::now();
+    int status_ = 0;
+};
+
 } // namespace
 
 int run_app(const std::vector<std::string>& args) {
@@ -144,79 +251,13 @@ int run_app(const std::vector<std::string>& args) {
         print_errors(engine.startup_errors());
         return 1;
     }
-    bool until_reached = false;
-    using Clock = std::chrono::steady_clock;
-    // The load being timed: from its request to the end of the new scene's first frame.
-    struct PendingLoad {
-        std::string scene;
-        Clock::time_point requested;
-        double waited = 0; // seconds of that span spent pacing, not loading
-        bool applied = false;
-        bool fresh = true; // requested during the frame just run, after its pacing
-    };
-    std::optional<PendingLoad> pending;
-    engine.set_load_observer([&](const std::string& name) {
-        // The scene need not be in the build's list: a run can stop where the game goes on to a
-        // scene that is not built yet. Any other request for an unlisted scene stays an error.
-        if (!opt.until_scene.empty() && name == opt.until_scene) {
-            until_reached = true;
-        }
-        pending = PendingLoad{name, Clock::now()};
-    });
-    std::unique_ptr<Autoplay> autoplay;
-    if (opt.autoplay) {
-        autoplay = std::make_unique<Autoplay>(engine, opt.autoplay_end);
-        engine.set_input_filter([&](PointerState& pointer) { autoplay->drive(pointer); });
-    }
-    const std::string first = opt.scene.empty() ? engine.manifest().scenes.front() : opt.scene;
-    pending = PendingLoad{first, Clock::now(), 0, true, false};
-    if (auto errors = engine.load_scene_now(first); !errors.empty()) {
-        print_errors(errors);
+    AppFrames frames(engine, *backend, stats, opt);
+    if (!frames.load_first_scene()) {
         return 1;
     }
-    Clock::time_point frame_end = Clock::now();
-    while (!engine.quit_requested() && !until_reached) {
-        const std::string shown = engine.scene_name();
-        engine.run_frame();
-        const Clock::time_point now = Clock::now();
-        const double interval = std::chrono::duration<double>(now - frame_end).count();
-        frame_end = now;
-        const double waited = backend->waited_seconds();
-        const bool changed = shown != engine.scene_name();
-        // The frame that changes the scene and the first that shows the new one carry the load;
-        // the run's first frame is its cold start instead.
-        stats.add_frame(interval, interval - waited,
-                        changed ? shown + ", then " + engine.scene_name() : shown,
-                        changed || (pending && pending->applied && stats.frames() > 0));
-        if (pending) {
-            pending->waited += pending->fresh ? 0.0 : waited;
-            pending->fresh = false;
-            if (pending->applied) {
-                stats.add_load(pending->scene,
-                               std::chrono::duration<double>(now - pending->requested).count() -
-                                   pending->waited);
-                pending.reset();
-            } else if (engine.scene_name() == pending->scene && engine.load_errors().empty()) {
-                pending->applied = true; // its first frame is the next one
-            } else {
-                pending.reset(); // it could not be loaded
-            }
-        }
-        if (until_reached) {
-            break;
-        }
-        if (!engine.load_errors().empty() && opt.headless) {
-            // The game asked for a scene that cannot be loaded; a headless run cannot go on.
-            print_errors(engine.load_errors());
-            return 1;
-        }
-        if (opt.seconds && engine.clock().time >= *opt.seconds) {
-            break;
-        }
-        // Played to its end: a headless run has nothing more to show.
-        if (opt.headless && autoplay && autoplay->finished()) {
-            break;
-        }
+    backend->run([&frames] { return frames.step(); });
+    if (frames.status() != 0) {
+        return frames.status();
     }
     if (opt.stats) {
         std::printf("%s", stats.summary().c_str());

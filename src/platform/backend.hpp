@@ -5,8 +5,12 @@
 
 #include "platform/input.hpp"
 #include "platform/math.hpp"
+#include "platform/prefs_store.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +34,17 @@ public:
 
     // Seconds of real time since start-up; not scaled, not paused.
     virtual double real_time() const = 0;
-    // Waits for and returns the real seconds this frame lasts (headless: the fixed step).
+    // Returns the real seconds since the last frame began (headless: the fixed step). Never
+    // waits: where the machine drives the frames (a browser page), nothing may block.
     virtual double begin_frame() = 0;
-    // Real seconds the last begin_frame() slept to keep frames to the display's pace.
+    // The backend's own loop: calls `step` (one frame of the app) once per frame, at the pace
+    // of the display, until it returns false. Without a display, frames follow each other at
+    // once.
+    virtual void run(const std::function<bool()>& step) {
+        while (step()) {
+        }
+    }
+    // Real seconds run() slept before the frame about to begin, to keep to the display's pace.
     virtual double waited_seconds() const { return 0; }
     // Fills this frame's pointer state and window events.
     virtual void poll(PointerState& pointer, BackendEvents& events) = 0;
@@ -48,6 +60,13 @@ public:
     virtual void stop_sound(std::uint64_t voice) = 0;
     // Holds every playing voice where it is, or lets them go on (the game is paused).
     virtual void pause_sounds(bool paused) = 0;
+
+    // Where the preferences are kept when the backend keeps them itself (a browser's storage);
+    // null: in the engine's preferences file.
+    virtual std::unique_ptr<PrefsStore> prefs_store() { return nullptr; }
+    // The build's list of assets (AssetCatalog::to_list) when the backend cannot look into
+    // directories; nullopt: the engine scans the assets directory.
+    virtual std::optional<std::string> asset_list() { return std::nullopt; }
 
     virtual void open_url(const std::string& url) = 0;
     virtual void set_fullscreen(bool on) = 0;

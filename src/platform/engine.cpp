@@ -47,16 +47,31 @@ Engine::Engine(const EngineDesc& desc)
     live_engines().push_back(this);
     ads_ = std::make_unique<StandInAds>(*this, desc.ads);
     trace_.keep_in_memory(desc.trace_in_memory);
-    prefs_ = std::make_unique<Prefs>(desc.prefs_file, [this](std::string_view text) { log(text); });
+    const auto prefs_log = [this](std::string_view text) { log(text); };
+    if (auto store = backend_->prefs_store()) {
+        prefs_ = std::make_unique<Prefs>(Prefs::kept_in(std::move(store), prefs_log));
+    } else {
+        prefs_ = std::make_unique<Prefs>(desc.prefs_file, prefs_log);
+    }
     if (!desc.trace_file.empty() && !trace_.open_file(desc.trace_file)) {
         log(trace_.failure());
     }
-    catalog_ = AssetCatalog::scan(assets_);
+    if (const std::optional<std::string> list = backend_->asset_list()) {
+        auto listed = AssetCatalog::from_list(assets_, "the build's asset list", *list);
+        if (auto* c = std::get_if<AssetCatalog>(&listed)) {
+            catalog_ = std::move(*c);
+        } else {
+            startup_errors_ = std::get<std::vector<AssetError>>(listed);
+        }
+    } else {
+        catalog_ = AssetCatalog::scan(assets_);
+    }
     auto manifest = load_manifest(assets_);
     if (auto* m = std::get_if<Manifest>(&manifest)) {
         manifest_ = std::move(*m);
     } else {
-        startup_errors_ = std::get<std::vector<AssetError>>(manifest);
+        const auto& errors = std::get<std::vector<AssetError>>(manifest);
+        startup_errors_.insert(startup_errors_.end(), errors.begin(), errors.end());
     }
 }
 

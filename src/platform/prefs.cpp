@@ -59,6 +59,15 @@ Prefs::Prefs(std::filesystem::path file, Logger log)
     load();
 }
 
+Prefs Prefs::kept_in(std::unique_ptr<PrefsStore> store, Logger log) {
+    return Prefs(InStore{}, std::move(store), std::move(log));
+}
+
+Prefs::Prefs(InStore, std::unique_ptr<PrefsStore> store, Logger log)
+    : store_(std::move(store)), log_(std::move(log)) {
+    load_from_store();
+}
+
 void Prefs::report(const std::string& text) const {
     if (log_) {
         log_(text);
@@ -129,30 +138,62 @@ void Prefs::load() {
         unusable("cannot be read (read error)");
         return;
     }
-    const std::string content = text.str();
+    if (const std::string why = take(text.str()); !why.empty()) {
+        unusable(why);
+    }
+}
+
+std::string Prefs::take(const std::string& content) {
     if (content.find_first_not_of(" \t\r\n") == std::string::npos) {
-        unusable("is empty");
-        return;
+        return "is empty";
     }
     if (content.size() > kMaxPrefsFileBytes) {
-        unusable("is too large (" + std::to_string(content.size()) + " bytes)");
-        return;
+        return "is too large (" + std::to_string(content.size()) + " bytes)";
     }
     // The parser and the writer recurse per level: a file this deep could overflow the stack.
     if (json_nesting_depth(content) > kMaxPrefsNesting) {
-        unusable("is corrupt (nested deeper than " + std::to_string(kMaxPrefsNesting) + " levels)");
-        return;
+        return "is corrupt (nested deeper than " + std::to_string(kMaxPrefsNesting) + " levels)";
     }
     nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
     if (doc.is_discarded()) {
-        unusable("is corrupt (not valid JSON)");
-        return;
+        return "is corrupt (not valid JSON)";
     }
     if (!doc.is_object()) {
-        unusable(std::string("is corrupt (holds a JSON ") + doc.type_name() + ", not an object)");
-        return;
+        return std::string("is corrupt (holds a JSON ") + doc.type_name() + ", not an object)";
     }
     values_ = std::move(doc);
+    return "";
+}
+
+void Prefs::load_from_store() {
+    const std::optional<std::string> content = store_->read();
+    if (!content) {
+        return; // first run: nothing saved yet
+    }
+    if (const std::string why = take(*content); !why.empty()) {
+        unusable_file_ = true;
+        unusable_text_ = *content;
+        report("preferences in " + store_->describe() + " " + why +
+               "; reading them as no saved values");
+    }
+}
+
+void Prefs::save_to_store() {
+    if (unusable_file_) {
+        if (const std::string why = store_->keep_aside(unusable_text_); !why.empty()) {
+            report("cannot keep the unreadable preferences in " + store_->describe() + " aside (" +
+                   why + "); not writing over them");
+            return;
+        }
+        report("kept the unreadable preferences in " + store_->describe() + " aside");
+        unusable_file_ = false;
+        unusable_text_.clear();
+    }
+    const std::string text =
+        values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    if (const std::string why = store_->write(text); !why.empty()) {
+        report("cannot write the preferences in " + store_->describe() + " (" + why + ")");
+    }
 }
 
 void Prefs::remove_stale_temporaries() {
@@ -207,6 +248,10 @@ bool Prefs::keep_unusable_file_aside() {
 }
 
 void Prefs::save() {
+    if (store_) {
+        save_to_store();
+        return;
+    }
     if (file_.empty()) {
         return;
     }

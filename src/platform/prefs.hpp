@@ -9,9 +9,12 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/prefs_store.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +31,8 @@ public:
     using Logger = std::function<void(std::string_view)>;
     // An empty path keeps the preferences in memory only (tests, tools).
     Prefs(std::filesystem::path file, Logger log);
+    // Keeps the preferences in `store` (never null) instead of a file.
+    static Prefs kept_in(std::unique_ptr<PrefsStore> store, Logger log);
 
     // The value stored under `key` if it is an int (a whole number that fits in 32 bits).
     std::optional<int> get_int(std::string_view key) const;
@@ -38,8 +43,15 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    struct InStore {};
+    Prefs(InStore, std::unique_ptr<PrefsStore> store, Logger log);
+
     void load();
+    void load_from_store();
+    // Takes the stored text as the values, or says why it cannot be used (then "").
+    std::string take(const std::string& content);
     void save();
+    void save_to_store();
     // Removes what interrupted writes left behind (prefs.json.XXXXXX) next to the file.
     void remove_stale_temporaries();
     // Moves a file that could not be read out of the way of the next write.
@@ -47,6 +59,8 @@ private:
     void report(const std::string& text) const;
 
     std::filesystem::path file_;
+    std::unique_ptr<PrefsStore> store_;
+    std::string unusable_text_; // what the store held, while it is unusable_file_
     Logger log_;
     // The whole stored object: entries that are not ints (written by a newer build, or by hand)
     // are kept and written back untouched.

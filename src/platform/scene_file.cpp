@@ -75,6 +75,61 @@ AssetCatalog AssetCatalog::scan(const fs::path& assets_root) {
     return catalog;
 }
 
+std::string AssetCatalog::to_list() const {
+    std::string out;
+    for (const std::string& name : pictures) {
+        const auto it = picture_pixels.find(name);
+        const Vec2 size = it == picture_pixels.end() ? Vec2{} : it->second;
+        out += "picture " + name + " " + std::to_string(static_cast<long>(size.x)) + " " +
+               std::to_string(static_cast<long>(size.y)) + "\n";
+    }
+    for (const std::string& name : sounds) {
+        out += "sound " + name + "\n";
+    }
+    return out;
+}
+
+std::variant<AssetCatalog, std::vector<AssetError>>
+AssetCatalog::from_list(const fs::path& assets_root, std::string_view file, std::string_view list) {
+    AssetCatalog catalog;
+    catalog.root = assets_root;
+    std::vector<AssetError> errors;
+    std::istringstream in{std::string(list)};
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            continue;
+        }
+        std::istringstream words(line);
+        std::string kind, name, rest;
+        long w = -1, h = -1;
+        words >> kind >> name;
+        bool good = !name.empty();
+        if (kind == "picture") {
+            good = good && (words >> w >> h) && w >= 0 && h >= 0;
+        } else if (kind != "sound") {
+            good = false;
+        }
+        if (!good || (words >> rest)) {
+            errors.push_back({std::string(file), "", "line " + std::to_string(number),
+                              "is neither \"picture NAME WIDTH HEIGHT\" nor \"sound NAME\""});
+            continue;
+        }
+        if (kind == "sound") {
+            catalog.sounds.insert(name);
+        } else {
+            catalog.pictures.insert(name);
+            if (w > 0 && h > 0) {
+                catalog.picture_pixels[name] = {static_cast<float>(w), static_cast<float>(h)};
+            }
+        }
+    }
+    if (!errors.empty()) {
+        return errors;
+    }
+    return catalog;
+}
+
 bool Manifest::listed(std::string_view name) const {
     return position_of(name) >= 0 || std::find(extras.begin(), extras.end(), name) != extras.end();
 }

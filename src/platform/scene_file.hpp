@@ -62,6 +62,15 @@ struct AssetCatalog {
     std::filesystem::path root;
 
     static AssetCatalog scan(const std::filesystem::path& assets_root);
+
+    // The catalog as a list made at build time, for a backend that cannot look into
+    // directories (a browser): one line per asset, "picture NAME WIDTH HEIGHT" or "sound NAME".
+    std::string to_list() const;
+    // Reads such a list (`file` names it in errors); every line that is not one of the two
+    // forms is an error.
+    static std::variant<AssetCatalog, std::vector<AssetError>>
+    from_list(const std::filesystem::path& assets_root, std::string_view file,
+              std::string_view list);
 };
 
 struct ComponentDesc {

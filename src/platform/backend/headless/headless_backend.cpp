@@ -1,6 +1,6 @@
 #include "platform/backend/headless/headless_backend.hpp"
 
-#include <algorithm>
+#include "platform/pointer_tracker.hpp"
 
 namespace gloop {
 
@@ -13,17 +13,7 @@ void HeadlessBackend::poll(PointerState& pointer, BackendEvents& events) {
     pointer = next_;
     events.focused = focused_;
     events.quit_requested = quit_;
-    next_.mouse_went_down = false;
-    next_.mouse_went_up = false;
-    next_.back_released = false;
-    std::erase_if(next_.touches, [](const Touch& t) {
-        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
-    });
-    for (Touch& t : next_.touches) {
-        if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved) {
-            t.phase = TouchPhase::Stationary;
-        }
-    }
+    advance_pointer_frame(next_);
 }
 
 std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float volume, bool) {

@@ -4,6 +4,7 @@
 #include "platform/backend/sdl/sdl_painter.hpp"
 #include "platform/engine.hpp"
 #include "platform/frame_stats.hpp"
+#include "platform/pointer_tracker.hpp"
 #include "platform/render.hpp"
 #include "platform/scene_pictures.hpp"
 
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 #include <unordered_map>
@@ -62,6 +64,7 @@ public:
     std::string_view name() const override { return "sdl"; }
     double real_time() const override;
     double begin_frame() override;
+    void run(const std::function<bool()>& step) override;
     double waited_seconds() const override { return waited_; }
     void poll(PointerState& pointer, BackendEvents& events) override;
     Vec2 screen_size() const override;
@@ -84,7 +87,6 @@ private:
     void note(const std::string& text);
     Vec2 window_to_screen(int x, int y) const;
     Vec2 finger_to_screen(float x, float y) const;
-    void begin_pointer_frame();
     void handle(const SDL_Event& e);
     void lose_focus();
     bool read_back(FramePixels& into);
@@ -102,7 +104,7 @@ private:
     // Counter ticks from one frame to the next at the display's refresh rate; 0 = unpaced.
     Uint64 frame_ticks_ = 0;
     Uint64 next_frame_due_ = 0; // counter value before which the next frame does not begin
-    double waited_ = 0;         // seconds the last begin_frame slept
+    double waited_ = 0;         // seconds run() slept before the last frame
     std::unique_ptr<SdlPainter> painter_;
     std::unique_ptr<SdlMixer> mixer_;
     std::unique_ptr<DrawListBuilder> builder_;
@@ -114,11 +116,8 @@ private:
     Uint64 last_frame_ = 0;
     double counter_hz_ = 1;
 
-    PointerState state_;
+    PointerTracker pointer_;
     BackendEvents events_;
-    std::unordered_map<SDL_FingerID, int> finger_ids_;
-    std::vector<int> end_next_frame_; // touches that began and ended within one frame
-    int next_finger_ = 0;
 
     bool overlay_ = false;          // F3: the run's figures over the frame
     std::string shown_;             // the scene of the last frame presented
@@ -266,22 +265,29 @@ double SdlBackend::real_time() const {
     return static_cast<double>(SDL_GetPerformanceCounter() - start_) / counter_hz_;
 }
 
-double SdlBackend::begin_frame() {
-    Uint64 now = SDL_GetPerformanceCounter();
-    waited_ = 0;
-    if (frame_ticks_ > 0) {
-        if (now < next_frame_due_) {
-            // Sleeping, not spinning: the core is free (and a phone's battery spared) meanwhile.
-            const Uint64 before = now;
-            std::this_thread::sleep_for(std::chrono::duration<double>(
-                static_cast<double>(next_frame_due_ - now) / counter_hz_));
-            now = SDL_GetPerformanceCounter();
-            waited_ = static_cast<double>(now - before) / counter_hz_;
+void SdlBackend::run(const std::function<bool()>& step) {
+    do {
+        Uint64 now = SDL_GetPerformanceCounter();
+        waited_ = 0;
+        if (frame_ticks_ > 0) {
+            if (now < next_frame_due_) {
+                // Sleeping, not spinning: the core is free (and a phone's battery spared)
+                // meanwhile.
+                const Uint64 before = now;
+                std::this_thread::sleep_for(std::chrono::duration<double>(
+                    static_cast<double>(next_frame_due_ - now) / counter_hz_));
+                now = SDL_GetPerformanceCounter();
+                waited_ = static_cast<double>(now - before) / counter_hz_;
+            }
+            // Due times step by whole frames, so oversleeping now and then does not lower the
+            // rate; a frame later than one whole frame does not earn a burst of quick ones.
+            next_frame_due_ = std::max(next_frame_due_ + frame_ticks_, now);
         }
-        // Due times step by whole frames, so oversleeping now and then does not lower the rate;
-        // a frame later than one whole frame does not earn a burst of quick ones.
-        next_frame_due_ = std::max(next_frame_due_ + frame_ticks_, now);
-    }
+    } while (step());
+}
+
+double SdlBackend::begin_frame() {
+    const Uint64 now = SDL_GetPerformanceCounter();
     const double dt = static_cast<double>(now - last_frame_) / counter_hz_;
     last_frame_ = now;
     return std::min(dt, kMaxFrameSeconds);
@@ -308,37 +314,9 @@ Vec2 SdlBackend::finger_to_screen(float x, float y) const {
     return {x * px.x, (1 - y) * px.y};
 }
 
-void SdlBackend::begin_pointer_frame() {
-    state_.mouse_went_down = false;
-    state_.mouse_went_up = false;
-    state_.back_released = false;
-    std::erase_if(state_.touches, [](const Touch& t) {
-        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
-    });
-    for (Touch& t : state_.touches) {
-        if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved) {
-            t.phase = TouchPhase::Stationary;
-        }
-        if (std::find(end_next_frame_.begin(), end_next_frame_.end(), t.finger_id) !=
-            end_next_frame_.end()) {
-            t.phase = TouchPhase::Ended;
-        }
-    }
-    end_next_frame_.clear();
-}
-
 void SdlBackend::lose_focus() {
     events_.focused = false;
-    // The button and fingers may come up where we cannot see it; end what was held.
-    if (state_.mouse_held) {
-        state_.mouse_held = false;
-        state_.mouse_went_up = true;
-    }
-    for (Touch& t : state_.touches) {
-        t.phase = TouchPhase::Cancelled;
-    }
-    finger_ids_.clear();
-    end_next_frame_.clear();
+    pointer_.focus_lost();
 }
 
 void SdlBackend::handle(const SDL_Event& e) {
@@ -357,57 +335,31 @@ void SdlBackend::handle(const SDL_Event& e) {
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.which != SDL_TOUCH_MOUSEID) {
-            state_.mouse_position = window_to_screen(e.motion.x, e.motion.y);
+            pointer_.mouse_moved(window_to_screen(e.motion.x, e.motion.y));
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-            state_.mouse_position = window_to_screen(e.button.x, e.button.y);
-            state_.mouse_went_down = true;
-            state_.mouse_held = true;
+            pointer_.mouse_pressed(window_to_screen(e.button.x, e.button.y));
         }
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-            state_.mouse_position = window_to_screen(e.button.x, e.button.y);
-            if (state_.mouse_held) {
-                state_.mouse_went_up = true;
-            }
-            state_.mouse_held = false;
+            pointer_.mouse_released(window_to_screen(e.button.x, e.button.y));
         }
         break;
-    case SDL_FINGERDOWN: {
-        const int id = next_finger_++;
-        finger_ids_[e.tfinger.fingerId] = id;
-        state_.touches.push_back(
-            {id, TouchPhase::Began, finger_to_screen(e.tfinger.x, e.tfinger.y)});
+    case SDL_FINGERDOWN:
+        pointer_.finger_down(static_cast<std::uint64_t>(e.tfinger.fingerId),
+                             finger_to_screen(e.tfinger.x, e.tfinger.y));
         break;
-    }
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        const auto it = finger_ids_.find(e.tfinger.fingerId);
-        if (it == finger_ids_.end()) {
-            break; // went down before the window had focus
-        }
-        const int id = it->second;
-        const auto t = std::find_if(state_.touches.begin(), state_.touches.end(),
-                                    [id](const Touch& t) { return t.finger_id == id; });
-        if (t == state_.touches.end()) {
-            break;
-        }
-        t->position = finger_to_screen(e.tfinger.x, e.tfinger.y);
-        if (e.type == SDL_FINGERUP) {
-            finger_ids_.erase(it);
-            if (t->phase == TouchPhase::Began) {
-                end_next_frame_.push_back(id); // the game must see it begin first
-            } else {
-                t->phase = TouchPhase::Ended;
-            }
-        } else if (t->phase != TouchPhase::Began) {
-            t->phase = TouchPhase::Moved;
-        }
+        pointer_.finger_moved(static_cast<std::uint64_t>(e.tfinger.fingerId),
+                              finger_to_screen(e.tfinger.x, e.tfinger.y));
         break;
-    }
+    case SDL_FINGERUP:
+        pointer_.finger_up(static_cast<std::uint64_t>(e.tfinger.fingerId),
+                           finger_to_screen(e.tfinger.x, e.tfinger.y));
+        break;
     case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_F3 && e.key.repeat == 0) {
             overlay_ = !overlay_;
@@ -415,7 +367,7 @@ void SdlBackend::handle(const SDL_Event& e) {
         break;
     case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
-            state_.back_released = true;
+            pointer_.back_released();
         }
         break;
     default:
@@ -424,12 +376,12 @@ void SdlBackend::handle(const SDL_Event& e) {
 }
 
 void SdlBackend::poll(PointerState& pointer, BackendEvents& events) {
-    begin_pointer_frame();
+    pointer_.begin_frame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         handle(e);
     }
-    pointer = state_;
+    pointer = pointer_.state();
     events = events_;
 }
 

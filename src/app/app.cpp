@@ -2,6 +2,8 @@
 
 #include "app/autoplay.hpp"
 #include "app/cli.hpp"
+#include "app/monkey.hpp"
+#include "app/soak.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 #include "platform/engine.hpp"
@@ -60,6 +62,35 @@ int check_assets(const fs::path& assets) {
     }
     std::printf("all %zu scenes of the build are valid\n", scenes.size());
     return 0;
+}
+
+int finish_monkey(const Monkey& monkey) {
+    std::printf("%s", monkey.summary().c_str());
+    if (!monkey.failure().empty()) {
+        std::fprintf(stderr, "gloopworks: monkey: %s\n", monkey.failure().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int finish_soak(const Soak& soak, int wanted) {
+    std::printf("soak: %d play-throughs\n", soak.playthroughs());
+    for (int p : {1, 2, soak.playthroughs() / 2, soak.playthroughs()}) {
+        if (p >= 1) {
+            std::printf("%s", soak.table(p).c_str());
+        }
+    }
+    int status = 0;
+    if (soak.playthroughs() < wanted) {
+        std::fprintf(stderr, "gloopworks: soak: only %d of %d play-throughs were played\n",
+                     soak.playthroughs(), wanted);
+        status = 1;
+    }
+    for (const std::string& line : soak.growth()) {
+        std::fprintf(stderr, "gloopworks: soak: more alive than in the first: %s\n", line.c_str());
+        status = 1;
+    }
+    return status;
 }
 
 } // namespace
@@ -132,9 +163,21 @@ int run_app(const std::vector<std::string>& args) {
         });
     }
     std::unique_ptr<Autoplay> autoplay;
-    if (opt.autoplay) {
-        autoplay = std::make_unique<Autoplay>(engine, opt.autoplay_end);
+    std::unique_ptr<Monkey> monkey;
+    std::unique_ptr<Soak> soak;
+    if (opt.monkey > 0) {
+        // The monkey plays its own stretches of autoplay.
+        monkey = std::make_unique<Monkey>(
+            engine, MonkeyDesc{.events = opt.monkey, .seed = opt.seed_given ? opt.seed : 1});
+        engine.set_input_filter([&](PointerState& pointer) { monkey->drive(pointer); });
+    } else if (opt.autoplay || opt.soak > 0) {
+        autoplay = opt.soak > 0
+                       ? std::make_unique<Autoplay>(engine, AutoplayEnd::Replay, opt.soak - 1)
+                       : std::make_unique<Autoplay>(engine, opt.autoplay_end);
         engine.set_input_filter([&](PointerState& pointer) { autoplay->drive(pointer); });
+    }
+    if (opt.soak > 0) {
+        soak = std::make_unique<Soak>(engine);
     }
     const std::string first = opt.scene.empty() ? engine.manifest().scenes.front() : opt.scene;
     if (auto errors = engine.load_scene_now(first); !errors.empty()) {
@@ -145,6 +188,15 @@ int run_app(const std::vector<std::string>& args) {
         engine.run_frame();
         if (until_reached) {
             break;
+        }
+        if (monkey) {
+            monkey->after_frame();
+            if (monkey->done()) {
+                break;
+            }
+        }
+        if (soak) {
+            soak->after_frame();
         }
         if (!engine.load_errors().empty() && opt.headless) {
             // The game asked for a scene that cannot be loaded; a headless run cannot go on.
@@ -158,6 +210,12 @@ int run_app(const std::vector<std::string>& args) {
         if (opt.headless && autoplay && autoplay->finished()) {
             break;
         }
+    }
+    if (monkey) {
+        return finish_monkey(*monkey);
+    }
+    if (soak) {
+        return finish_soak(*soak, opt.soak);
     }
     return 0;
 }

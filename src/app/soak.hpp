@@ -1,0 +1,46 @@
+// The soak: whole play-throughs back to back in one process. At each scene start it notes what
+// is alive (objects, tweens, routines, timed calls) and the memory in use; every play-through
+// must start each scene with what the first one had, or something leaks from one round to the
+// next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gloop {
+
+class Engine;
+
+class Soak {
+public:
+    struct Sample {
+        int playthrough = 0; // 1 for the first
+        std::string scene;
+        std::size_t objects = 0;
+        std::size_t tweens = 0;
+        std::size_t routines = 0;
+        std::size_t timed_calls = 0;
+        long resident_kb = 0; // memory in use now
+        long peak_kb = 0;     // the most in use so far
+    };
+
+    explicit Soak(Engine& engine) : engine_(engine) {}
+    // Call after each frame: a scene that has just loaded is sampled.
+    void after_frame();
+    const std::vector<Sample>& samples() const { return samples_; }
+    int playthroughs() const { return playthrough_; }
+    // The scene starts of later play-throughs that have more alive than the first one had;
+    // one line each, empty when the counts stay flat.
+    std::vector<std::string> growth() const;
+    // The samples of one play-through as a table, one line per scene.
+    std::string table(int playthrough) const;
+
+private:
+    Engine& engine_;
+    std::string scene_;
+    int playthrough_ = 0;
+    std::vector<Sample> samples_;
+};
+
+} // namespace gloop

@@ -31,7 +31,11 @@ TEST(CommandLine, ReadsEveryFlag) {
                                               "--screenshot-at",
                                               "3:two.png",
                                               "--window",
-                                              "1600x900"});
+                                              "1600x900",
+                                              "--monkey",
+                                              "5000",
+                                              "--soak",
+                                              "3"});
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -50,6 +54,8 @@ TEST(CommandLine, ReadsEveryFlag) {
     EXPECT_EQ(o.screenshots[1].file, "two.png");
     ASSERT_TRUE(o.window.has_value());
     EXPECT_EQ(o.window->x, 1600);
+    EXPECT_EQ(o.monkey, 5000u);
+    EXPECT_EQ(o.soak, 3);
 }
 
 struct BadLine {
@@ -89,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--screenshot-at", "2:"},
                 "--screenshot-at: expected SECONDS:FILE.png, got \"2:\""},
         BadLine{{"--window", "10x10"}, "--window: expected WxH (each 64 to 16384), got \"10x10\""},
-        BadLine{{"--window", "wide"}, "--window: expected WxH (each 64 to 16384), got \"wide\""}));
+        BadLine{{"--window", "wide"}, "--window: expected WxH (each 64 to 16384), got \"wide\""},
+        BadLine{{"--monkey", "0"}, "--monkey: expected a number of events >= 1, got \"0\""},
+        BadLine{{"--monkey", "many"}, "--monkey: expected a number of events >= 1, got \"many\""},
+        BadLine{{"--soak", "0"},
+                "--soak: expected a number of play-throughs from 1 to 100000, got \"0\""}));
 
 TEST(CommandLine, BadFlagExitsWithStatusTwo) {
     EXPECT_EQ(run_app({"--no-such-flag"}), 2);

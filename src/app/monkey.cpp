@@ -84,9 +84,15 @@ std::string Prospects::describe() const {
 }
 
 Monkey::Monkey(Engine& engine, const MonkeyDesc& desc)
-    // Replay after every delivery: the storms go on through the game as many times as it takes.
-    : engine_(engine), desc_(desc), autoplay_(engine, AutoplayEnd::Replay, 1 << 30),
-      rng_(desc.seed) {}
+    : engine_(engine), desc_(desc), rng_(desc.seed), autoplay_(new_autoplay()) {}
+
+std::unique_ptr<Autoplay> Monkey::new_autoplay() {
+    if (uniform(0, 1) < 0.5) {
+        return std::make_unique<Autoplay>(engine_, AutoplayEnd::Home);
+    }
+    const int replays = std::uniform_int_distribution<int>(1, 3)(rng_);
+    return std::make_unique<Autoplay>(engine_, AutoplayEnd::Replay, replays);
+}
 
 double Monkey::uniform(double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(rng_);
@@ -108,9 +114,13 @@ void Monkey::drive(PointerState& pointer) {
         }
         return;
     }
-    autoplay_.drive(pointer);
+    if (autoplay_->finished()) {
+        // Home and the menu are up: the storms go on through the game as long as it takes.
+        autoplay_ = new_autoplay();
+    }
+    autoplay_->drive(pointer);
     // A storm breaks only between autoplay's moves, so that it never lifts autoplay's finger.
-    if (now >= phase_ends_ && !autoplay_.busy() && thrown_ < desc_.events) {
+    if (now >= phase_ends_ && !autoplay_->busy() && thrown_ < desc_.events) {
         start_storm(now);
     }
 }

@@ -2,7 +2,7 @@
 // random pointer events at whatever scene runs — taps, bursts of 10 to 30 taps a second, drags,
 // two and three fingers at once, slides off the screen and back on, presses held for seconds and
 // the back key — in storms of a few seconds, with stretches of autoplay in between so that the
-// game moves on through every scene and round again (Replay each time).
+// game moves on through every scene and round again (by Replay or by Home and the menu).
 //
 // After each frame it checks that the game is not stuck: a scene in which nothing a child can do
 // moves the game on (no live control, no draggable item, no pending timed call, tween or
@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -83,6 +84,9 @@ private:
         Vec2 last{};
     };
 
+    // Autoplay to the end of the game, then Home or Replay (a few times first), drawn anew
+    // each time it has gone Home.
+    std::unique_ptr<Autoplay> new_autoplay();
     void start_storm(double now);
     void add_gesture(double now);
     void emit(double now, PointerState& out);
@@ -102,8 +106,8 @@ private:
 
     Engine& engine_;
     MonkeyDesc desc_;
-    Autoplay autoplay_;
     std::mt19937_64 rng_;
+    std::unique_ptr<Autoplay> autoplay_;
     bool storming_ = false;
     double phase_ends_ = 0; // game seconds: end of this storm or autoplay stretch
     double next_gesture_ = 0;

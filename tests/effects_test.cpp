@@ -39,17 +39,6 @@ protected:
         ASSERT_TRUE(errors.empty());
     }
 
-    // The signed distance between two angles in degrees, in (-180, 180].
-    static float angle_gap(float a, float b) {
-        float d = std::fmod(a - b, 360.0f);
-        if (d > 180) {
-            d -= 360;
-        } else if (d <= -180) {
-            d += 360;
-        }
-        return d;
-    }
-
     Driver driver{{.assets = testing_assets::game_assets()}};
 };
 
@@ -71,7 +60,7 @@ TEST_F(EffectsTest, SpinsTurnTowardsNegativeZAtTheirSpeed) {
         driver.advance(2.0);
         // Up to a frame either way, for when in the frame the tween began.
         const float tolerance = c.degrees_per_second * static_cast<float>(kFrame) * 1.5f;
-        EXPECT_NEAR(angle_gap(o.euler().z, -2.0f * c.degrees_per_second), 0.0f, tolerance);
+        EXPECT_NEAR(shortest_turn(-2.0f * c.degrees_per_second, o.euler().z), 0.0f, tolerance);
     }
 }
 
@@ -81,10 +70,10 @@ TEST_F(EffectsTest, PausingTheWheelsTweensFreezesItsSpinAndResumingGoesOn) {
     keyed::pause(*wheel);
     const float frozen = wheel->euler().z;
     driver.advance(1.0);
-    EXPECT_NEAR(angle_gap(wheel->euler().z, frozen), 0.0f, 1e-3f);
+    EXPECT_NEAR(shortest_turn(frozen, wheel->euler().z), 0.0f, 1e-3f);
     keyed::resume(*wheel);
     driver.advance(1.0);
-    EXPECT_NEAR(angle_gap(wheel->euler().z, frozen - 45.0f), 0.0f, 1.0f);
+    EXPECT_NEAR(shortest_turn(frozen - 45.0f, wheel->euler().z), 0.0f, 1.0f);
 }
 
 TEST_F(EffectsTest, ArrowsBobPointTwoFromWhereTheyAreWhenAddedAndComeBack) {
@@ -241,7 +230,7 @@ TEST_P(SwingTest, StandsWhereItsEaseAndLoopPutItFrameByFrame) {
         }
         const float expected = c.from + (c.to - c.from) * ease(c.ease, p);
         if (c.angle) {
-            EXPECT_NEAR(angle_gap(item.euler().z, expected), 0.0f, 2e-2f);
+            EXPECT_NEAR(shortest_turn(expected, item.euler().z), 0.0f, 2e-2f);
         } else {
             EXPECT_NEAR(item.local_scale().x, expected, 1e-4f);
         }

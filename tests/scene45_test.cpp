@@ -62,17 +62,6 @@ std::string numbered(const std::string& base, int n) {
     return base + std::to_string(n);
 }
 
-// Degrees from `from` to `to` the short way, in (-180, 180].
-float turned(float from, float to) {
-    float d = std::fmod(to - from, 360.0f);
-    if (d > 180) {
-        d -= 360;
-    } else if (d <= -180) {
-        d += 360;
-    }
-    return d;
-}
-
 class ContainerSceneTest : public SceneTest, public ::testing::WithParamInterface<Variant> {
 protected:
     void SetUp() override { load(GetParam().scene); }
@@ -305,7 +294,7 @@ TEST_P(ContainerSceneTest, TheConveyorWheelsTurnOnlyWhileTheBeltRuns) {
     EXPECT_EQ(wheel_angle(), frozen) << "still all through the filling";
     EXPECT_FALSE(tread_running());
     step_to(out);
-    EXPECT_NEAR(turned(frozen, wheel_angle()), -45.0f / 60, 1e-3f)
+    EXPECT_NEAR(shortest_turn(frozen, wheel_angle()), -45.0f / 60, 1e-3f)
         << "the spin goes on from where it stood";
     check(out + 1, out + kRideOut - 1, true, "riding out");
     step_to(out + kRideOut);
@@ -377,7 +366,7 @@ TEST_P(Scene4Test, AValveTurnsItsWheelSpinsItsFanAndPours) {
     EXPECT_NE(wheel.local_euler().z, 0.0f);
     EXPECT_EQ(gol(3).local_euler().z, 0.0f) << "the tap target itself stays put";
     step_to(t + 126);
-    EXPECT_NEAR(turned(200, wheel.local_euler().z), 0.0f, 1e-2f) << "several turns to -1600";
+    EXPECT_NEAR(shortest_turn(200, wheel.local_euler().z), 0.0f, 1e-2f) << "several turns to -1600";
 }
 
 TEST_P(Scene5Test, GlitterSparklesOnlyWhileItsCompartmentFills) {

@@ -38,17 +38,6 @@ constexpr float kDrive = 4.0f;
 // Floats along 38 units of road.
 constexpr float kNear = 1e-3f;
 
-// Degrees turned from `from` to `to`, the short way (rotations read back in any range).
-float turned(float from, float to) {
-    float d = std::fmod(to - from, 360.0f);
-    if (d > 180) {
-        d -= 360;
-    } else if (d <= -180) {
-        d += 360;
-    }
-    return d;
-}
-
 class Scene8Test : public SceneTest {
 protected:
     void SetUp() override {
@@ -180,7 +169,7 @@ TEST_F(Scene8Test, HoldingRightDrivesAndLiftingStopsAtOnce) {
     EXPECT_NEAR(camera_x(), kStartX + kDrive * (frame() - pressed) * kFrame, kNear);
     const Vec3 bus_now = object("Bus").position() - object("Main Camera").position();
     EXPECT_NEAR(bus_now.x, bus_on_screen.x, kNear);
-    EXPECT_LT(turned(tyre_before, tyre_angle()), 0) << "clockwise, rolling right";
+    EXPECT_LT(shortest_turn(tyre_before, tyre_angle()), 0) << "clockwise, rolling right";
 
     const std::int64_t up = lift();
     const float stopped_x = camera_x();
@@ -216,7 +205,7 @@ TEST_F(Scene8Test, RightAgainGoesOnAtTheSamePaceAndLeftReversesWhereTheCameraIs)
     EXPECT_FLOAT_EQ(camera_x(), x2);
     driver.frames(30);
     EXPECT_NEAR(camera_x(), x2 - kDrive * (frame() - left) * kFrame, kNear);
-    EXPECT_GT(turned(tyre, tyre_angle()), 0) << "anticlockwise, rolling left";
+    EXPECT_GT(shortest_turn(tyre, tyre_angle()), 0) << "anticlockwise, rolling left";
     lift();
 
     // Two fingers: Left pressed while Right is still held reverses at once, where the camera is;
@@ -248,7 +237,7 @@ TEST_F(Scene8Test, LeftAtTheStartOnlyTurnsTheTyresWhileHeld) {
     driver.frames(30);
     EXPECT_FLOAT_EQ(camera_x(), kStartX);
     const float turning = tyre_angle();
-    EXPECT_GT(turned(tyre, turning), 0);
+    EXPECT_GT(shortest_turn(tyre, turning), 0);
     driver.frames(30);
     EXPECT_FLOAT_EQ(camera_x(), kStartX);
     EXPECT_NE(tyre_angle(), turning) << "still turning while the finger is down";

@@ -95,6 +95,17 @@ inline float wrap_degrees(float deg) {
     return r;
 }
 
+// The step from `from` to `to` the short way round, in (-180, 180] degrees.
+inline float shortest_turn(float from, float to) {
+    float d = std::fmod(to - from, 360.0f);
+    if (d > 180.0f) {
+        d -= 360.0f;
+    } else if (d <= -180.0f) {
+        d += 360.0f;
+    }
+    return d;
+}
+
 inline Vec3 Quat::to_euler() const {
     // Rotation matrix entries needed for the ZXY decomposition.
     const float m21 = 2 * (y * z - w * x); // row 1 (y), column 2 (z) negated below

@@ -45,17 +45,6 @@ void set_world_position(GameObject& obj, Vec3 p) {
     }
 }
 
-// The step from `from` to `to` the short way round, in (-180, 180].
-float shortest_turn(float from, float to) {
-    float d = std::fmod(to - from, 360.0f);
-    if (d > 180.0f) {
-        d -= 360.0f;
-    } else if (d <= -180.0f) {
-        d += 360.0f;
-    }
-    return d;
-}
-
 // A keyed rotate-to corrects each end angle once against the start angle, so that a target a
 // little past the wrap does not spin the long way; larger targets keep their extra turns.
 float correct_end_angle(float start, float end) {

@@ -22,6 +22,7 @@ constexpr double kHoldMin = 2, kHoldMax = 10;          // a press held down
 constexpr double kStrokeMin = 0.15, kStrokeMax = 2.2;  // a drag or a moving finger
 constexpr double kGapMax = 0.4;                        // pause between gestures of a storm
 constexpr int kMaxFingers = 10;
+constexpr double kAimSpread = 40; // screen pixels off the centre of what a press aims at
 // Motion effects that loop in a routine for ever; they never move a scene on.
 constexpr std::string_view kEndlessRoutines[] = {"BlinkEffect", "ReadyEffect"};
 constexpr const char* kGestureNames[] = {"taps",       "bursts", "drags",    "multi-finger",
@@ -325,6 +326,12 @@ bool Monkey::forbidden(Vec2 screen) const {
     return false;
 }
 
+Vec2 Monkey::near(Vec2 p) {
+    // A child's finger lands on a thing, not on its centre.
+    return p + Vec2{static_cast<float>(uniform(-kAimSpread, kAimSpread)),
+                    static_cast<float>(uniform(-kAimSpread, kAimSpread))};
+}
+
 Vec2 Monkey::any_point() {
     const Vec2 screen = engine_.backend().screen_size();
     return {static_cast<float>(uniform(0, screen.x)), static_cast<float>(uniform(0, screen.y))};
@@ -344,7 +351,7 @@ std::optional<Vec2> Monkey::aim_at_control() {
     }
     const BoxCollider& box =
         *boxes[std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(rng_)];
-    return to_screen(collider_centre(box));
+    return near(to_screen(collider_centre(box)));
 }
 
 std::optional<Vec2> Monkey::aim_at_item() {
@@ -360,7 +367,7 @@ std::optional<Vec2> Monkey::aim_at_item() {
     }
     const BoxCollider& box =
         *boxes[std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(rng_)];
-    return to_screen(collider_centre(box));
+    return near(to_screen(collider_centre(box)));
 }
 
 std::optional<Vec2> Monkey::aim_at_zone() {
@@ -398,6 +405,9 @@ void Monkey::after_frame() {
         return;
     }
     const double now = engine_.clock().time;
+    if (now - scene_since_ > longest_scene_.first) {
+        longest_scene_ = {now - scene_since_, scene_};
+    }
     if (engine_.scene_name() != scene_) {
         scene_ = engine_.scene_name();
         scene_since_ = now;
@@ -424,7 +434,10 @@ void Monkey::after_frame() {
     }
     if (!quiet_since_) {
         quiet_since_ = now;
-    } else if (now - *quiet_since_ >= desc_.stuck_after) {
+    } else if (now - *quiet_since_ > longest_quiet_.first) {
+        longest_quiet_ = {now - *quiet_since_, scene_};
+    }
+    if (now - *quiet_since_ >= desc_.stuck_after) {
         fail("nothing a child can do moves the game on; " + p.describe());
     }
 }
@@ -452,7 +465,10 @@ std::string Monkey::summary() const {
     for (const auto& [name, n] : scene_starts_) {
         out += " " + name + " " + std::to_string(n);
     }
-    out += "\n";
+    auto seconds = [](double s) { return std::to_string(static_cast<int>(s)) + " s"; };
+    out += "\n  longest scene: " + seconds(longest_scene_.first) + " (" + longest_scene_.second +
+           "); longest with nothing to move it on: " + seconds(longest_quiet_.first) + " (" +
+           longest_quiet_.second + ")\n";
     return out;
 }
 

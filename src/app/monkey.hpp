@@ -21,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gloop {
@@ -95,6 +96,7 @@ private:
     // game. Empty when none was found.
     std::optional<Vec2> press_point();
     Vec2 any_point();
+    Vec2 near(Vec2 screen);
     std::optional<Vec2> aim_at_control();
     std::optional<Vec2> aim_at_item();
     std::optional<Vec2> aim_at_zone();
@@ -119,6 +121,10 @@ private:
     std::string scene_;
     double scene_since_ = 0; // game seconds
     std::optional<double> quiet_since_;
+    // The longest a scene has lasted, and the longest it has had nothing to move it on: how near
+    // the run came to its limits. Game seconds and the scene.
+    std::pair<double, std::string> longest_scene_{0, ""};
+    std::pair<double, std::string> longest_quiet_{0, ""};
     std::string failure_;
 };
 

@@ -14,6 +14,8 @@ namespace gloop {
 namespace {
 // The scene each play-through begins with.
 constexpr const char* kFirstScene = "scene1";
+// Game seconds into a scene at which it is sampled: its start has run, autoplay has not moved.
+constexpr double kSampleAfter = 1.0;
 
 long resident_kb() {
     std::ifstream statm("/proc/self/statm");
@@ -31,13 +33,19 @@ long peak_kb() {
 } // namespace
 
 void Soak::after_frame() {
-    if (engine_.scene_name() == scene_) {
+    const double now = engine_.clock().time;
+    if (engine_.scene_name() != scene_) {
+        scene_ = engine_.scene_name();
+        scene_since_ = now;
+        sampled_ = false;
+        if (scene_ == kFirstScene) {
+            ++playthrough_;
+        }
+    }
+    if (sampled_ || now - scene_since_ < kSampleAfter) {
         return;
     }
-    scene_ = engine_.scene_name();
-    if (scene_ == kFirstScene) {
-        ++playthrough_;
-    }
+    sampled_ = true;
     Sample s{.playthrough = playthrough_,
              .scene = scene_,
              .objects = engine_.object_count(),

@@ -1,7 +1,8 @@
-// The soak: whole play-throughs back to back in one process. At each scene start it notes what
-// is alive (objects, tweens, routines, timed calls) and the memory in use; every play-through
-// must start each scene with what the first one had, or something leaks from one round to the
-// next.
+// The soak: whole play-throughs back to back in one process. As each scene starts it notes what
+// is alive (objects, tweens, routines, timed calls) and the memory in use — one second in, once
+// the scene's own start has run and before autoplay first moves — and every play-through must
+// start each scene with no more than the first one had, or something leaks from one round to
+// the next.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
     };
 
     explicit Soak(Engine& engine) : engine_(engine) {}
-    // Call after each frame: a scene that has just loaded is sampled.
+    // Call after each frame: a scene that started a second ago is sampled.
     void after_frame();
     const std::vector<Sample>& samples() const { return samples_; }
     int playthroughs() const { return playthrough_; }
@@ -39,6 +40,8 @@ public:
 private:
     Engine& engine_;
     std::string scene_;
+    double scene_since_ = 0; // game seconds
+    bool sampled_ = false;
     int playthrough_ = 0;
     std::vector<Sample> samples_;
 };

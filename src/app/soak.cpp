@@ -1,5 +1,6 @@
 #include "app/soak.hpp"
 
+#include "platform/camera.hpp"
 #include "platform/engine.hpp"
 
 #include <sys/resource.h>
@@ -34,8 +35,12 @@ long peak_kb() {
 
 void Soak::after_frame() {
     const double now = engine_.clock().time;
-    if (engine_.scene_name() != scene_) {
+    // A new main camera tells a new scene, even one loaded again by the same name.
+    const Camera* camera = Camera::main(engine_);
+    const ObjectId token = camera ? camera->object().id() : ObjectId{};
+    if (engine_.scene_name() != scene_ || token != scene_token_) {
         scene_ = engine_.scene_name();
+        scene_token_ = token;
         scene_since_ = now;
         sampled_ = false;
         if (scene_ == kFirstScene) {

@@ -5,6 +5,8 @@
 // the next.
 #pragma once
 
+#include "platform/handle.hpp"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +42,7 @@ public:
 private:
     Engine& engine_;
     std::string scene_;
+    ObjectId scene_token_;   // the main camera's object of the scene being sampled
     double scene_since_ = 0; // game seconds
     bool sampled_ = false;
     int playthrough_ = 0;

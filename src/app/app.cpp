@@ -123,7 +123,10 @@ int run_app(const std::vector<std::string>& args) {
             std::fprintf(stderr, "gloopworks: --screenshot-at needs a window; a --headless run "
                                  "draws nothing, so no screenshot is written\n");
         }
-        backend = std::make_unique<HeadlessBackend>();
+        auto headless = std::make_unique<HeadlessBackend>();
+        // Nothing reads the record of played sounds in a run of the program.
+        headless->keep_played_clips(false);
+        backend = std::move(headless);
     } else {
         SdlBackendDesc sd;
         if (opt.window) {

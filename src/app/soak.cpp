@@ -3,6 +3,7 @@
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,8 +16,9 @@ namespace gloop {
 namespace {
 // The scene each play-through begins with.
 constexpr const char* kFirstScene = "scene1";
-// Game seconds into a scene at which it is sampled: its start has run, autoplay has not moved.
-constexpr double kSampleAfter = 1.0;
+// Frames into a scene at which it is sampled: its start has run, autoplay has not moved yet (one
+// second at 60 Hz). Counted in frames so that every round samples at the same step.
+constexpr std::uint64_t kSampleAfter = 60;
 
 long resident_kb() {
     std::ifstream statm("/proc/self/statm");
@@ -27,6 +29,10 @@ long resident_kb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+long heap_kb() {
+    return static_cast<long>(mallinfo2().uordblks / 1024);
+}
+
 long peak_kb() {
     rusage usage{};
     return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
@@ -34,7 +40,7 @@ long peak_kb() {
 } // namespace
 
 void Soak::after_frame() {
-    const double now = engine_.clock().time;
+    const std::uint64_t now = engine_.clock().frame;
     // A new main camera tells a new scene, even one loaded again by the same name.
     const Camera* camera = Camera::main(engine_);
     const ObjectId token = camera ? camera->object().id() : ObjectId{};
@@ -56,6 +62,7 @@ void Soak::after_frame() {
              .objects = engine_.object_count(),
              .tweens = engine_.tweens().live_count(),
              .timed_calls = engine_.timed_call_count(),
+             .heap_kb = heap_kb(),
              .resident_kb = resident_kb(),
              .peak_kb = peak_kb()};
     engine_.for_each_routine([&](const Component*) { ++s.routines; });
@@ -94,9 +101,9 @@ std::string Soak::table(int playthrough) const {
         char line[256];
         std::snprintf(line, sizeof line,
                       "  %3d %-9s objects %4zu  tweens %3zu  routines %3zu  timed calls %2zu  "
-                      "memory %6ld kB  peak %6ld kB\n",
+                      "heap %6ld kB  memory %6ld kB  peak %6ld kB\n",
                       s.playthrough, s.scene.c_str(), s.objects, s.tweens, s.routines,
-                      s.timed_calls, s.resident_kb, s.peak_kb);
+                      s.timed_calls, s.heap_kb, s.resident_kb, s.peak_kb);
         out += line;
     }
     return out;

@@ -1,5 +1,5 @@
 // The soak: whole play-throughs back to back in one process. As each scene starts it notes what
-// is alive (objects, tweens, routines, timed calls) and the memory in use — one second in, once
+// is alive (objects, tweens, routines, timed calls) and the memory in use — 60 frames in, once
 // the scene's own start has run and before autoplay first moves — and every play-through must
 // start each scene with no more than the first one had, or something leaks from one round to
 // the next.
@@ -24,12 +24,13 @@ public:
         std::size_t tweens = 0;
         std::size_t routines = 0;
         std::size_t timed_calls = 0;
+        long heap_kb = 0;     // heap allocated and not yet freed
         long resident_kb = 0; // memory in use now
         long peak_kb = 0;     // the most in use so far
     };
 
     explicit Soak(Engine& engine) : engine_(engine) {}
-    // Call after each frame: a scene that started a second ago is sampled.
+    // Call after each frame: a scene that started 60 frames ago is sampled.
     void after_frame();
     const std::vector<Sample>& samples() const { return samples_; }
     int playthroughs() const { return playthrough_; }
@@ -42,8 +43,8 @@ public:
 private:
     Engine& engine_;
     std::string scene_;
-    ObjectId scene_token_;   // the main camera's object of the scene being sampled
-    double scene_since_ = 0; // game seconds
+    ObjectId scene_token_;          // the main camera's object of the scene being sampled
+    std::uint64_t scene_since_ = 0; // frame
     bool sampled_ = false;
     int playthrough_ = 0;
     std::vector<Sample> samples_;

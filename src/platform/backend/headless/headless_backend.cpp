@@ -27,7 +27,9 @@ void HeadlessBackend::poll(PointerState& pointer, BackendEvents& events) {
 }
 
 std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float, bool) {
-    played_clips_.push_back(clip);
+    if (keep_clips_) {
+        played_clips_.push_back(clip);
+    }
     return next_voice_++;
 }
 

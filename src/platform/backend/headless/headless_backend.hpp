@@ -36,7 +36,11 @@ public:
 
     double step() const { return step_; }
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+    // Every clip played, in order, while keep_played_clips is on (the default, for tests).
     const std::vector<std::string>& played_clips() const { return played_clips_; }
+    // A long headless run (a soak, the monkey) plays sounds for hours; it turns the record off
+    // so that it does not grow with every sound.
+    void keep_played_clips(bool on) { keep_clips_ = on; }
     bool fullscreen() const { return fullscreen_; }
     ScreenOrientation orientation() const { return orientation_; }
 
@@ -52,6 +56,7 @@ private:
     std::uint64_t next_voice_ = 1;
     std::vector<std::string> opened_urls_;
     std::vector<std::string> played_clips_;
+    bool keep_clips_ = true;
 };
 
 } // namespace gloop

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,6 +157,25 @@ TEST_F(SpriteAnimatorTest, AtTwelveFramesASecondEachPictureShowsForFiveFramesAnd
     EXPECT_TRUE(animator.playing());
 }
 
+TEST_F(SpriteAnimatorTest, ARateSetByCodeBeyondAnyFileNeverShowsAFrameOutsideTheClip) {
+    const float rates[] = {1e30f, std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), -5.0f, 0.0f};
+    for (const float fps : rates) {
+        for (const char* clip : {"Run", "Once"}) {
+            SCOPED_TRACE(std::string(clip) + " at " + std::to_string(fps) + " fps");
+            for (SpriteClip& c : animator.clips) {
+                c.fps = fps;
+            }
+            animator.play(clip);
+            for (int i = 0; i < 5; ++i) {
+                driver.frames(1);
+                ASSERT_GE(animator.frame(), 0);
+                ASSERT_LT(animator.frame(), static_cast<int>(animator.clip()->frames.size()));
+            }
+        }
+    }
+}
+
 TEST_F(SpriteAnimatorTest, PlayedDuringAFrameTheFirstPictureStillShowsForAFullTwelfth) {
     belt.add<UpdateOnce>()->action = [this] { animator.play("Run"); };
     driver.frames(5);
@@ -273,7 +293,10 @@ const BadValue kBadValues[] = {
      "names, got an empty array"},
     {R"({"type": "SpriteAnimator", "clips": [{"name": "Run", "frames": ["belt/1"], "fps": 0}]})",
      "SpriteAnimator', field 'clips'[0] \"Run\", key 'fps': expected a positive number of frames "
-     "per second, got 0"},
+     "per second (at most 1000), got 0"},
+    {R"({"type": "SpriteAnimator", "clips": [{"name": "Run", "frames": ["belt/1"], "fps": 1e30}]})",
+     "SpriteAnimator', field 'clips'[0] \"Run\", key 'fps': expected a positive number of frames "
+     "per second (at most 1000), got 1e+30"},
     {R"({"type": "SpriteAnimator", "clips": [{"name": "Run", "frames": ["belt/1"], "loop": "yes"}]})",
      "SpriteAnimator', field 'clips'[0] \"Run\", key 'loop': expected true or false, got the text "
      "\"yes\""},

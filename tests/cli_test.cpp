@@ -8,37 +8,16 @@ namespace gloop {
 namespace {
 
 TEST(CommandLine, ReadsEveryFlag) {
-    const ParseResult r = parse_command_line({"--headless",
-                                              "--scene",
-                                              "scene1",
-                                              "--seconds",
-                                              "2.5",
-                                              "--seed",
-                                              "42",
-                                              "--trace",
-                                              "t.jsonl",
-                                              "--assets",
-                                              "/a",
-                                              "--autoplay",
-                                              "--autoplay-end",
-                                              "replay",
-                                              "--until-scene",
-                                              "scene2",
-                                              "--prefs",
-                                              "p.json",
-                                              "--screenshot-at",
-                                              "1.5:one.png",
-                                              "--screenshot-at",
-                                              "3:two.png",
-                                              "--window",
-                                              "1600x900",
-                                              "--monkey",
-                                              "5000",
-                                              "--soak",
-                                              "3"});
+    const ParseResult r = parse_command_line(
+        {"--scene",     "scene1",          "--seconds", "2.5",      "--seed",     "42",
+         "--trace",     "t.jsonl",         "--assets",  "/a",       "--autoplay", "--autoplay-end",
+         "replay",      "--until-scene",   "scene2",    "--prefs",  "p.json",     "--screenshot-at",
+         "1.5:one.png", "--screenshot-at", "3:two.png", "--window", "1600x900",   "--monkey",
+         "5000",        "--soak",          "3"});
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
-    EXPECT_TRUE(o.headless);
+    // Screenshots need a window, so --headless is read on its own.
+    EXPECT_TRUE(parse_command_line({"--headless"}).options.headless);
     EXPECT_TRUE(o.autoplay);
     EXPECT_EQ(o.autoplay_end, AutoplayEnd::Replay);
     EXPECT_EQ(o.scene, "scene1");
@@ -94,8 +73,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "--screenshot-at: expected SECONDS:FILE.png, got \"shot.png\""},
         BadLine{{"--screenshot-at", "2:"},
                 "--screenshot-at: expected SECONDS:FILE.png, got \"2:\""},
-        BadLine{{"--window", "10x10"}, "--window: expected WxH (each 64 to 16384), got \"10x10\""},
-        BadLine{{"--window", "wide"}, "--window: expected WxH (each 64 to 16384), got \"wide\""},
+        BadLine{{"--window", "10x10"},
+                "--window: expected WxH in whole pixels (each 64 to 16384), got \"10x10\""},
+        BadLine{{"--window", "wide"},
+                "--window: expected WxH in whole pixels (each 64 to 16384), got \"wide\""},
+        BadLine{{"--window", "800.5x600.5"},
+                "--window: expected WxH in whole pixels (each 64 to 16384), got \"800.5x600.5\""},
+        BadLine{{"--window", "+800x600"},
+                "--window: expected WxH in whole pixels (each 64 to 16384), got \"+800x600\""},
+        BadLine{{"--prefs", ""}, "--prefs needs a value, got an empty one"},
+        BadLine{{"--scene", ""}, "--scene needs a value, got an empty one"},
+        BadLine{{"--assets", ""}, "--assets needs a value, got an empty one"},
+        BadLine{{"--trace", ""}, "--trace needs a value, got an empty one"},
+        BadLine{{"--until-scene", ""}, "--until-scene needs a value, got an empty one"},
+        BadLine{{"--headless", "--screenshot-at", "1:a.png"},
+                "--screenshot-at needs a window; a --headless run draws nothing"},
         BadLine{{"--monkey", "0"}, "--monkey: expected a number of events >= 1, got \"0\""},
         BadLine{{"--monkey", "many"}, "--monkey: expected a number of events >= 1, got \"many\""},
         BadLine{{"--soak", "0"},
@@ -109,6 +101,23 @@ TEST(CommandLine, BadFlagExitsWithStatusTwo) {
 TEST(CommandLine, CheckAssetsValidatesTheBuiltScenes) {
     EXPECT_EQ(run_app({"--check-assets", "--assets", GLOOP_BUILD_ASSETS}), 0);
     EXPECT_EQ(run_app({"--check-assets", "--assets", GLOOP_TEST_FIXTURES "/no-such-dir"}), 1);
+    EXPECT_EQ(run_app({"--check-assets", "--assets", GLOOP_BUILD_ASSETS, "--scene", "mainmenu"}),
+              0);
+    EXPECT_EQ(run_app({"--check-assets", "--assets", GLOOP_BUILD_ASSETS, "--scene", "nope"}), 1);
+}
+
+TEST(CommandLine, ATraceThatCannotBeWrittenFailsTheRun) {
+    const std::string prefs = ::testing::TempDir() + "gloop_cli_prefs.json";
+    for (const char* trace : {"/dev/full", "/no-such-dir/trace.jsonl"}) {
+        SCOPED_TRACE(trace);
+        EXPECT_EQ(run_app({"--headless", "--seconds", "0.5", "--assets", GLOOP_BUILD_ASSETS,
+                           "--prefs", prefs, "--trace", trace}),
+                  1);
+    }
+    const std::string good = ::testing::TempDir() + "gloop_cli_trace.jsonl";
+    EXPECT_EQ(run_app({"--headless", "--seconds", "0.5", "--assets", GLOOP_BUILD_ASSETS, "--prefs",
+                       prefs, "--trace", good}),
+              0);
 }
 
 } // namespace

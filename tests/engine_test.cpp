@@ -448,6 +448,23 @@ TEST(Transform, EulerRoundTripsThroughQuaternions) {
     }
 }
 
+// JSON nested more deeply than the parser allows: still well-formed.
+const std::string kTooDeepText = std::string(1100, '[') + std::string(1100, ']');
+const char* const kTooDeep = kTooDeepText.c_str();
+// Objects nested 40 levels deep through their children: valid JSON, but deeper than scenes go.
+std::string nested_children(int levels) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) {
+        text += R"({"name": "N", "children": [)";
+    }
+    for (int i = 0; i < levels; ++i) {
+        text += "]}";
+    }
+    return text + "]}";
+}
+const std::string kDeepChildrenText = nested_children(40);
+const char* const kDeepChildren = kDeepChildrenText.c_str();
+
 // A table of broken scenes, each with the exact error expected.
 struct BrokenScene {
     const char* what;
@@ -464,7 +481,7 @@ const BrokenScene kBroken[] = {
     {"malformed JSON", R"({"objects": [)", "scenes/bad.json: malformed JSON"},
     {"no objects", R"({"things": []})", "scenes/bad.json, key 'things': unknown key"},
     {"unnamed object", R"({"objects": [{"tag": "x"}]})",
-     "scenes/bad.json: object '?', key 'name': every object needs a non-empty name"},
+     "scenes/bad.json: object 'objects[0]', key 'name': every object needs a non-empty name"},
     {"unknown component type", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
      "scenes/bad.json: object 'A', component 'Nope': unknown component type"},
     {"unknown field",
@@ -514,6 +531,64 @@ const BrokenScene kBroken[] = {
     {"bad position", R"({"objects": [{"name": "A", "position": "here"}]})",
      "scenes/bad.json: object 'A', key 'position': expected [x, y] or [x, y, z], got the text "
      "\"here\""},
+    {"number too large for a double", R"({"objects": [{"name": "A", "position": [1e309, 0]}]})",
+     "scenes/bad.json: malformed JSON: number overflow parsing '1e309' at byte 45"},
+    {"negative number too large for a double",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "ratio": -1E400}]}]})",
+     "scenes/bad.json: malformed JSON: number overflow parsing '-1E400' at byte 79"},
+    {"number too large for a float",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "ratio": 1e39}]}]})",
+     "scenes/bad.json: object 'A', component 'TestProbe', field 'ratio': expected a number, got "
+     "the number 1e+39, too large for a float"},
+    {"rotation too large for a float", R"({"objects": [{"name": "A", "rotation": 1e300}]})",
+     "scenes/bad.json: object 'A', key 'rotation': expected z degrees or [x, y, z], got the number "
+     "1e+300, too large for a float"},
+    {"position too large for a float", R"({"objects": [{"name": "A", "position": [0, 1e39]}]})",
+     "scenes/bad.json: object 'A', key 'position': expected [x, y] or [x, y, z], got an array "
+     "holding the number 1e+39, too large for a float"},
+    {"duplicate name", R"({"objects": [{"name": "A", "name": "B"}]})",
+     "scenes/bad.json: duplicate key \"name\" in the object at /objects/0"},
+    {"duplicate position",
+     R"({"objects": [{"name": "A", "position": [0, 0], "position": [1, 1]}]})",
+     "scenes/bad.json: duplicate key \"position\" in the object at /objects/0"},
+    {"duplicate type",
+     R"({"objects": [{"name": "A", "components": [{"type": "TestProbe", "type": "Nope"}]}]})",
+     "scenes/bad.json: duplicate key \"type\" in the object at /objects/0/components/0"},
+    {"children nested deeper than scenes go", kDeepChildren,
+     "scenes/bad.json: object 'N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/N/"
+     "children[0]': objects nest more than 32 levels deep"},
+    {"nested deeper than the parser goes", kTooDeep,
+     "scenes/bad.json: nested deeper than 1024 levels"},
+    {"prefab outside the prefab folder", R"({"objects": [{"prefab": "../../x", "name": "X"}]})",
+     "scenes/bad.json: object 'X', key 'prefab': the prefab name \"../../x\" must be a file name "
+     "under prefabs/"},
+    {"prefab by absolute path", R"({"objects": [{"prefab": "/etc/passwd", "name": "X"}]})",
+     "scenes/bad.json: object 'X', key 'prefab': the prefab name \"/etc/passwd\" must be a file "
+     "name under prefabs/"},
+    {"prefab that includes itself", R"({"objects": [{"prefab": "self", "name": "S"}]})",
+     "prefabs/self.json: object 'S/Again1', key 'prefab': prefab 'self' includes itself (self -> "
+     "self)"},
+    {"prefabs that include each other", R"({"objects": [{"prefab": "loop_a", "name": "L"}]})",
+     "prefabs/loop_b.json: object 'L/B/A', key 'prefab': prefab 'loop_a' includes itself (loop_a "
+     "-> loop_b -> loop_a)"},
+    {"prefabs that expand beyond the object cap",
+     R"({"objects": [{"prefab": "fan1", "name": "A"}, {"prefab": "fan1", "name": "B"}, {"prefab": "fan1", "name": "C"}, {"prefab": "fan1", "name": "D"}, {"prefab": "fan1", "name": "E"}]})",
+     "scenes/bad.json: the scene expands to more than 20000 objects (prefab instances included)"},
+    {"unnamed child inside a prefab", R"({"objects": [{"prefab": "unnamed_child", "name": "U"}]})",
+     "prefabs/unnamed_child.json: object 'U/children[1]', key 'name': every object needs a "
+     "non-empty name"},
+    {"particle burst beyond the cap",
+     R"({"objects": [{"name": "A", "components": [{"type": "ParticleEffect", "burst": 2147483647}]}]})",
+     "scenes/bad.json: object 'A', component 'ParticleEffect', field 'burst': expected a value "
+     "from 0 to 10000, got 2147483647"},
+    {"particle rate beyond the cap",
+     R"({"objects": [{"name": "A", "components": [{"type": "ParticleEffect", "rate": 1e9}]}]})",
+     "scenes/bad.json: object 'A', component 'ParticleEffect', field 'rate': expected a value from "
+     "0 to 10000, got 1000000000.0"},
+    {"negative particle lifetime",
+     R"({"objects": [{"name": "A", "components": [{"type": "ParticleEffect", "lifetime": -1}]}]})",
+     "scenes/bad.json: object 'A', component 'ParticleEffect', field 'lifetime': expected a value "
+     "from 0 to 60, got -1"},
 };
 
 class BrokenSceneTest : public ::testing::TestWithParam<BrokenScene> {};

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace gloop {
 namespace {
@@ -46,6 +47,22 @@ TEST_F(ParticlesTest, BurstEmitsAtTheEmitterAndEveryParticleDiesAtTheEndOfItsLif
     driver.frames(6); // 0.55 s
     EXPECT_TRUE(fx.particles().empty());
     EXPECT_FALSE(fx.playing());
+}
+
+TEST_F(ParticlesTest, CountsSetByCodeBeyondAnyFileAreCutToTheCap) {
+    fx.burst = std::numeric_limits<int>::max();
+    fx.rate = 1e9f;
+    fx.loop = true;
+    fx.play();
+    EXPECT_EQ(fx.particles().size(), static_cast<std::size_t>(kMaxParticlesPerEffect));
+    driver.frames(3);
+    EXPECT_EQ(fx.particles().size(), static_cast<std::size_t>(kMaxParticlesPerEffect));
+    fx.stop();
+    fx.burst = 0;
+    fx.lifetime = 0.01f;
+    fx.play(); // a stream beyond the cap from a fresh start, too
+    driver.frames(3);
+    EXPECT_LE(fx.particles().size(), static_cast<std::size_t>(kMaxParticlesPerEffect));
 }
 
 TEST_F(ParticlesTest, ParticlesFlyWithinTheConeAndGravityPullsThemDown) {

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,9 +104,13 @@ TEST_F(PrefsTest, AMissingFileIsSilentlyEmpty) {
 TEST_F(PrefsTest, ADamagedFileReadsAsNoValueIsReportedOnceAndKeptAside) {
     struct Case {
         const char* what;
-        const char* content; // null: a directory stands where the file should be
+        std::optional<std::string> content; // none: a directory stands where the file should be
         const char* reported;
     };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string deep_object =
+        "{\"PolicyAgreed\": 1, \"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string huge = "{\"PolicyAgreed\": 1, \"x\": \"" + std::string(2 << 20, 'x') + "\"}";
     const Case cases[] = {
         {"empty", "", "is empty"},
         {"blank", " \n\t", "is empty"},
@@ -112,14 +118,17 @@ TEST_F(PrefsTest, ADamagedFileReadsAsNoValueIsReportedOnceAndKeptAside) {
         {"binary", "\x01\x02\xff", "not valid JSON"},
         {"array", "[1, 2]", "not an object"},
         {"number", "1", "not an object"},
-        {"unreadable", nullptr, "not a regular file"},
+        {"unreadable", std::nullopt, "not a regular file"},
+        {"nested arrays, 200 KB", deep, "nested deeper than 32 levels"},
+        {"an agreed file with a deep value", deep_object, "nested deeper than 32 levels"},
+        {"larger than any preferences", huge, "is too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
         fs::create_directories(file_.parent_path());
         if (c.content) {
-            write_file(file_, c.content);
+            write_file(file_, *c.content);
         } else {
             fs::create_directories(file_ / "inside");
         }
@@ -138,7 +147,7 @@ TEST_F(PrefsTest, ADamagedFileReadsAsNoValueIsReportedOnceAndKeptAside) {
         aside += ".corrupt";
         ASSERT_TRUE(fs::exists(aside));
         if (c.content) {
-            EXPECT_EQ(read_file(aside), c.content);
+            EXPECT_EQ(read_file(aside), *c.content);
         } else {
             EXPECT_TRUE(fs::is_directory(aside / "inside"));
         }
@@ -169,6 +178,38 @@ TEST_F(PrefsTest, AFailedWriteIsLoggedAndTheValueKeptForTheRun) {
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_NE(log_[0].find("cannot write"), std::string::npos) << log_[0];
     EXPECT_NE(log_[0].find(file_.string()), std::string::npos) << log_[0];
+}
+
+TEST_F(PrefsTest, StaleTemporariesOfInterruptedWritesAreRemovedAtStart) {
+    fs::create_directories(file_.parent_path());
+    write_file(file_, R"({"PolicyAgreed": 1})");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Entry {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {"prefs.json.a1B2c3", true, true},   // an interrupted write of ours
+        {"prefs.json.Zz9yY8", false, false}, // young: another copy may be writing it now
+        {"prefs.json.corrupt", true, false}, // a kept unusable file
+        {"prefs.json.abc", true, false},     // not mkstemp's six characters
+        {"other.json.a1B2c3", true, false},  // not ours
+        {"prefs.json.a1B2c3d", true, false}, // seven characters
+    };
+    for (const Entry& e : entries) {
+        write_file(file_.parent_path() / e.name, "partial");
+        if (e.old) {
+            fs::last_write_time(file_.parent_path() / e.name, old);
+        }
+    }
+    Prefs p = open();
+    EXPECT_EQ(p.get_int("PolicyAgreed"), 1);
+    for (const Entry& e : entries) {
+        EXPECT_EQ(fs::exists(file_.parent_path() / e.name), !e.removed) << e.name;
+    }
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("prefs.json.a1B2c3"), std::string::npos) << log_[0];
 }
 
 TEST_F(PrefsTest, InMemoryPrefsTouchNoFile) {

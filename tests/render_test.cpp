@@ -415,7 +415,8 @@ protected:
     // A software-rendered window of `size` pixels on the stage scene. False when no display can
     // be had; the test then skips.
     // `with_sound`: SDL's dummy audio device, which consumes sound in real time.
-    bool open(Vec2 size, bool with_sound = false) {
+    // `shots`: screenshots the backend is asked to take.
+    bool open(Vec2 size, bool with_sound = false, std::vector<SdlScreenshot> shots = {}) {
         SdlBackendDesc desc{.window = size,
                             .assets = assets_.dir().string(),
                             .software = true,
@@ -423,6 +424,7 @@ protected:
                             .audio = with_sound,
                             .audio_driver = "dummy",
                             .keep_frame_pixels = true};
+        desc.screenshots = std::move(shots);
         backend_ = make_sdl_backend(desc);
         if (!backend_) {
             desc.video_driver = "offscreen";
@@ -571,6 +573,29 @@ TEST_F(SdlBackendTest, TextIsDrawnInItsColourInsideItsQuad) {
     }
     EXPECT_GT(inside, 200) << "two capital H strokes at 40 pixels";
     EXPECT_EQ(outside, 0);
+}
+
+TEST_F(SdlBackendTest, ScreenshotsThatAreNotWrittenCompletelyAreReportedAtTheEnd) {
+    const std::string good = (std::filesystem::temp_directory_path() / "gloop_shot.png").string();
+    if (!open({320, 200}, false,
+              {{0, good}, {0, "/dev/full"}, {0, "/no-such-dir/shot.png"}, {30, "late.png"}})) {
+        GTEST_SKIP() << "no display for the SDL backend";
+    }
+    frame();
+    frame();
+    const std::vector<std::string> unwritten = backend_->unwritten_outputs(engine_->clock().time);
+    ASSERT_EQ(unwritten.size(), 3u);
+    EXPECT_NE(unwritten[0].find("/dev/full could not be written (No space left on device)"),
+              std::string::npos)
+        << unwritten[0];
+    EXPECT_NE(unwritten[1].find("/no-such-dir/shot.png could not be written"), std::string::npos)
+        << unwritten[1];
+    EXPECT_NE(unwritten[2].find("late.png at 30.00 s was not taken"), std::string::npos)
+        << unwritten[2];
+    // The one that could be written is a whole PNG.
+    const auto png = std::filesystem::file_size(good);
+    EXPECT_GT(png, 100u);
+    std::filesystem::remove(good);
 }
 
 TEST_F(SdlBackendTest, AnUnreadablePictureIsLoggedOnceAndSkipped) {

@@ -252,6 +252,14 @@ protected:
         }
         return true;
     }
+    // Through the intro, past the second of live buttons, then the back key: the dialog is shown.
+    void open_dialog() {
+        until_buttons_live();
+        d_->advance(1.1);
+        d_->press_back();
+        d_->advance(0.6);
+        ASSERT_TRUE(at(pop(), {0, 0, 0}));
+    }
     Vec3 pop() const { return d_->find("pop")->position(); }
     static bool at(Vec3 p, Vec3 q) {
         return std::abs(p.x - q.x) < 1e-3f && std::abs(p.y - q.y) < 1e-3f;
@@ -308,11 +316,7 @@ TEST_F(MainMenuTest, TheBackKeyWaitsForTheIntroAndASecondOfLiveButtons) {
 }
 
 TEST_F(MainMenuTest, NoReenablesTheButtonsOnlyOnceTheDialogHasLeft) {
-    until_buttons_live();
-    d_->advance(1.1);
-    d_->press_back();
-    d_->advance(0.6);
-    ASSERT_TRUE(at(pop(), {0, 0, 0}));
+    open_dialog();
 
     ASSERT_TRUE(d_->tap("no"));
     d_->advance(0.5);
@@ -330,11 +334,79 @@ TEST_F(MainMenuTest, NoReenablesTheButtonsOnlyOnceTheDialogHasLeft) {
     EXPECT_FALSE(d_->engine().quit_requested());
 }
 
-TEST_F(MainMenuTest, YesQuits) {
-    until_buttons_live();
-    d_->advance(1.1);
+TEST_F(MainMenuTest, BackDuringTheSlideOutLeavesOnlyTheDialogLiveAndItsButtonsDoWhatTheySay) {
+    open_dialog();
+    ASSERT_TRUE(d_->tap("no"));
+    d_->advance(0.3); // the dialog is on its way out
+    ASSERT_FALSE(at(pop(), {0, 0, 0}));
+    d_->press_back();
+    d_->advance(1.5); // past the end of the first slide-out
+    EXPECT_TRUE(at(pop(), {0, 0, 0}));
+    EXPECT_TRUE(buttons_dead());
+
+    // No closes it for real this time, and the menu comes back.
+    ASSERT_TRUE(d_->tap("no"));
+    d_->advance(1.2);
+    EXPECT_TRUE(at(pop(), {10.6f, 0, 0}));
+    EXPECT_TRUE(buttons_live());
+    EXPECT_TRUE(d_->loads().empty());
+
+    // Once more through the same sequence, then Yes: it quits, and the game does not start.
     d_->press_back();
     d_->advance(0.6);
+    ASSERT_TRUE(d_->tap("no"));
+    d_->advance(0.3);
+    d_->press_back();
+    d_->advance(1.5);
+    ASSERT_TRUE(d_->tap("yes"));
+    d_->advance(0.2);
+    EXPECT_TRUE(d_->engine().quit_requested());
+    EXPECT_TRUE(d_->loads().empty());
+    EXPECT_TRUE(d_->backend().opened_urls().empty());
+}
+
+TEST_F(MainMenuTest, ATapAnywhereReachesAtMostOneButtonAndEmptyFloorNone) {
+    until_buttons_live();
+    // The buttons are round: a press well outside the drawn circle is a tap on the floor.
+    const auto drawn_radius = [this](const char* name) {
+        GameObject* b = d_->find(name);
+        const Vec2 px = d_->engine().catalog().picture_pixels.at(b->get<Sprite>()->picture.name);
+        return px.x / kPicturePixelsPerUnit / 2 * b->lossy_scale().x;
+    };
+    const auto down = [this](const char* name) {
+        return d_->find(name)->get<TouchButton>()->buttonDown;
+    };
+    // Cut the buttons off from the menu so that the sweep can press them again and again (a press
+    // slid off while the button still grows counts as a tap). Which button went down is all this
+    // test looks at.
+    for (const char* name : {"play", "rate"}) {
+        d_->find(name)->get<TouchButton>()->targetObject = {};
+    }
+    int presses = 0;
+    // The buttons pulse and spin while the sweep goes on, so the points meet them at many angles.
+    for (float y = -4.4f; y <= 0.9f; y += 0.15f) {
+        for (float x = -1.6f; x <= 3.5f; x += 0.15f) {
+            const Vec2 p{x, y};
+            const float play_r = drawn_radius("play"), rate_r = drawn_radius("rate");
+            const float to_play = (Vec3{x, y, 0} - d_->find("play")->position()).length();
+            const float to_rate = (Vec3{x, y, 0} - d_->find("rate")->position()).length();
+            d_->press_at(p);
+            const int pressed = int{down("play")} + int{down("rate")};
+            presses += pressed;
+            EXPECT_LE(pressed, 1) << "at " << x << ", " << y;
+            if (to_play > 1.25f * play_r && to_rate > 1.25f * rate_r) {
+                EXPECT_EQ(pressed, 0) << "empty floor at " << x << ", " << y;
+            }
+            d_->move_to({-7, 4});
+            d_->release();
+            ASSERT_TRUE(d_->run_until([&] { return !down("play") && !down("rate"); }, 1));
+        }
+    }
+    EXPECT_GT(presses, 100); // the sweep did reach the buttons
+}
+
+TEST_F(MainMenuTest, YesQuits) {
+    open_dialog();
     ASSERT_TRUE(d_->tap("yes"));
     d_->advance(0.2);
     EXPECT_TRUE(d_->engine().quit_requested());

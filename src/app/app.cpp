@@ -8,6 +8,7 @@
 #include "platform/backend/sdl/sdl_backend.hpp"
 #include "platform/engine.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,8 +34,9 @@ void print_errors(const std::vector<AssetError>& errors) {
     }
 }
 
-// Validates every scene of the build's scene list. Returns the exit status.
-int check_assets(const fs::path& assets) {
+// Validates every scene of the build's scene list, or only `only` when it is given. Returns the
+// exit status.
+int check_assets(const fs::path& assets, const std::string& only) {
     HeadlessBackend backend;
     EngineDesc desc;
     desc.backend = &backend;
@@ -45,20 +47,36 @@ int check_assets(const fs::path& assets) {
         print_errors(engine.startup_errors());
         return 1;
     }
-    std::size_t problems = 0;
     std::vector<std::string> scenes = engine.manifest().scenes;
     scenes.insert(scenes.end(), engine.manifest().extras.begin(), engine.manifest().extras.end());
+    if (!only.empty()) {
+        if (!engine.manifest().listed(only)) {
+            std::fprintf(stderr, "gloopworks: scene \"%s\" is not in the build's scene list\n",
+                         only.c_str());
+            return 1;
+        }
+        scenes = {only};
+    }
+    std::size_t problems = 0;
     for (const auto& name : scenes) {
         auto result = engine.read_scene(name);
         if (auto* errors = std::get_if<std::vector<AssetError>>(&result)) {
             print_errors(*errors);
             problems += errors->size();
+        } else {
+            const auto& missing = std::get<SceneDesc>(result).missing_files;
+            print_errors(missing);
+            problems += missing.size();
         }
     }
     if (problems > 0) {
         std::fprintf(stderr, "%zu problem(s) in the scene assets under %s\n", problems,
                      assets.string().c_str());
         return 1;
+    }
+    if (!only.empty()) {
+        std::printf("scene %s is valid\n", only.c_str());
+        return 0;
     }
     std::printf("all %zu scenes of the build are valid\n", scenes.size());
     return 0;
@@ -114,15 +132,11 @@ int run_app(const std::vector<std::string>& args) {
         return 1;
     }
     if (opt.check_assets) {
-        return check_assets(assets);
+        return check_assets(assets, opt.scene);
     }
 
     std::unique_ptr<Backend> backend;
     if (opt.headless) {
-        if (!opt.screenshots.empty()) {
-            std::fprintf(stderr, "gloopworks: --screenshot-at needs a window; a --headless run "
-                                 "draws nothing, so no screenshot is written\n");
-        }
         auto headless = std::make_unique<HeadlessBackend>();
         // Nothing reads the record of played sounds in a run of the program.
         headless->keep_played_clips(false);
@@ -214,13 +228,22 @@ int run_app(const std::vector<std::string>& args) {
             break;
         }
     }
+    // What the run was asked to write and did not is a failure of the run, said at its end.
+    std::vector<std::string> unwritten = backend->unwritten_outputs(engine.clock().time);
+    if (!engine.trace().flush()) {
+        unwritten.push_back(engine.trace().failure());
+    }
+    for (const std::string& line : unwritten) {
+        std::fprintf(stderr, "gloopworks: %s\n", line.c_str());
+    }
+    int status = unwritten.empty() ? 0 : 1;
     if (monkey) {
-        return finish_monkey(*monkey);
+        status = std::max(status, finish_monkey(*monkey));
     }
     if (soak) {
-        return finish_soak(*soak, opt.soak);
+        status = std::max(status, finish_soak(*soak, opt.soak));
     }
-    return 0;
+    return status;
 }
 
 } // namespace gloop

@@ -422,11 +422,10 @@ std::optional<Vec2> reachable_point(Engine& engine, const BoxCollider& box) {
     if (p.x < view.x || p.x > view.x + view.w || p.y < view.y || p.y > view.y + view.h) {
         return std::nullopt;
     }
-    // The same test a touch button makes: its own collider is hit, and nothing lies in front.
+    // The same test a touch button makes: the press would reach this collider and no other.
     Physics& physics = engine.physics();
     const Ray ray = physics.screen_ray(*camera, p);
-    const std::optional<RayHit> hit = physics.raycast(box, ray);
-    if (!hit || physics.raycast_all(ray, hit->distance - 0.01f)) {
+    if (!physics.raycast(box, ray) || !physics.press_reaches(box, ray)) {
         return std::nullopt;
     }
     return p;

@@ -13,7 +13,8 @@ const char* usage_text() {
            "  --seed N                seed for the random draws\n"
            "  --trace FILE            write a JSON Lines trace of the run to FILE\n"
            "  --assets DIR            read the game's assets from DIR\n"
-           "  --check-assets          validate every scene of the build and exit\n"
+           "  --check-assets          validate every scene of the build (or only --scene NAME) and "
+           "exit\n"
            "  --autoplay              play the game through the pointer, as a child would\n"
            "  --autoplay-end MODE     what autoplay does once the bus has gone: stay (default,\n"
            "                          a headless run then stops), home (tap Home, then rest in\n"
@@ -38,6 +39,13 @@ bool parse_double(const std::string& s, double& out) {
     return ec == std::errc{} && p == end && std::isfinite(out);
 }
 
+// A window side in pixels: digits only.
+bool parse_pixels(const std::string& s, int& out) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc{} && p == end && !s.empty() && s.front() != '-' && s.front() != '+';
+}
+
 bool parse_u64(const std::string& s, std::uint64_t& out) {
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, out);
@@ -54,6 +62,10 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
         auto value = [&](std::string& out) -> bool {
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
                 r.error = a + " needs a value";
+                return false;
+            }
+            if (args[i + 1].empty()) {
+                r.error = a + " needs a value, got an empty one";
                 return false;
             }
             out = args[++i];
@@ -158,10 +170,11 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                 return r;
             }
             const auto x = v.find('x');
-            double w = 0, h = 0;
-            if (x == std::string::npos || !parse_double(v.substr(0, x), w) ||
-                !parse_double(v.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384) {
-                r.error = "--window: expected WxH (each 64 to 16384), got \"" + v + "\"";
+            int w = 0, h = 0;
+            if (x == std::string::npos || !parse_pixels(v.substr(0, x), w) ||
+                !parse_pixels(v.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384) {
+                r.error =
+                    "--window: expected WxH in whole pixels (each 64 to 16384), got \"" + v + "\"";
                 return r;
             }
             o.window = Vec2{static_cast<float>(w), static_cast<float>(h)};
@@ -169,6 +182,9 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             r.error = "unknown option \"" + a + "\"";
             return r;
         }
+    }
+    if (o.headless && !o.screenshots.empty()) {
+        r.error = "--screenshot-at needs a window; a --headless run draws nothing";
     }
     return r;
 }

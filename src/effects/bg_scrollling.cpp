@@ -15,7 +15,7 @@ constexpr int kParticleOrder = 50;
 } // namespace
 
 void bgScrollling::describe(TypeBuilder<bgScrollling>& t) {
-    t.field("speed", &bgScrollling::speed);
+    t.field("speed", &bgScrollling::speed, {-1000, 1000});
 }
 
 void bgScrollling::start() {

@@ -92,7 +92,7 @@ protected:
     template <class T> static void describe_variant(TypeBuilder<T>& t) {
         describe_frame(t);
         t.field("pos", static_cast<Vec3 T::*>(&DragVariant::pos));
-        t.field("sortOrder", static_cast<int T::*>(&DragVariant::sortOrder));
+        t.field("sortOrder", static_cast<int T::*>(&DragVariant::sortOrder), kSortingOrderRange);
     }
 
     // Sets the sorting order of the item's sprite (no sprite: nothing).

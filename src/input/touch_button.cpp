@@ -16,8 +16,6 @@ namespace gloop {
 namespace {
 // How far a press ray reaches, world units: in practice everything in the scene.
 constexpr float kPressRayLength = 100000000.0f;
-// A collider closer than the button's own hit by more than this lies in front of it.
-constexpr float kInFrontMargin = 0.01f;
 
 // A target scale of exactly 1 switches the grow and shrink off.
 bool scales(float targetScale) {
@@ -57,9 +55,9 @@ void TouchButton::describe(TypeBuilder<TouchButton>& t) {
     t.field("targetObject", &TouchButton::targetObject);
     t.field("TouchDown", &TouchButton::TouchDown);
     t.field("TouchUp", &TouchButton::TouchUp);
-    t.field("targetScale", &TouchButton::targetScale);
-    t.field("scaleTime", &TouchButton::scaleTime);
-    t.field("pressedWaitTime", &TouchButton::pressedWaitTime);
+    t.field("targetScale", &TouchButton::targetScale, {0.01, 10});
+    t.field("scaleTime", &TouchButton::scaleTime, {0, 10});
+    t.field("pressedWaitTime", &TouchButton::pressedWaitTime, {0, 60});
     t.scene_check(check_messages);
 }
 
@@ -311,8 +309,8 @@ std::optional<RayHit> TouchButton::own_hit(Vec2 screen_point, float max_distance
 bool TouchButton::press_lands(Vec2 screen_point) const {
     Ray ray;
     const std::optional<RayHit> hit = own_hit(screen_point, kPressRayLength, ray);
-    // Another collider nearer the camera than the button's own hit takes the press.
-    return hit && !engine().physics().raycast_all(ray, hit->distance - kInFrontMargin);
+    // Another collider in front, or one drawn on top at the same depth, takes the press.
+    return hit && engine().physics().press_reaches(*hit->collider, ray);
 }
 
 bool TouchButton::over_button(Vec2 screen_point) const {

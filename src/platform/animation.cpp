@@ -99,9 +99,9 @@ float last_key_time(const Animation::Keys& keys) {
 } // namespace
 
 void Animation::describe(TypeBuilder<Animation>& t) {
-    t.field("duration", &Animation::duration);
+    t.field("duration", &Animation::duration, {0, 3600});
     t.field("loop", &Animation::loop);
-    t.field("loopStart", &Animation::loop_start);
+    t.field("loopStart", &Animation::loop_start, {0, 3600});
     t.field("positionKeys", &Animation::position_keys, key_rows({3}, "[time, x, y]"));
     t.field("scaleKeys", &Animation::scale_keys, key_rows({2, 3}, "[time, s] or [time, x, y]"));
     t.field("rotationKeys", &Animation::rotation_keys, key_rows({2}, "[time, z degrees]"));

@@ -6,7 +6,7 @@ namespace gloop {
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {
     t.field("clip", &AudioSource::clip);
-    t.field("volume", &AudioSource::volume);
+    t.field("volume", &AudioSource::volume, {0, 1});
     t.field("loop", &AudioSource::loop);
     t.field("playOnAwake", &AudioSource::play_on_awake);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gloop {
 
@@ -45,6 +46,13 @@ public:
     virtual void open_url(const std::string& url) = 0;
     virtual void set_fullscreen(bool on) = 0;
     virtual void request_orientation(ScreenOrientation orientation) = 0;
+
+    // Called once as the run ends, at `game_time`: one line for each output the backend was asked
+    // to write and did not write completely (a screenshot that failed or whose time never came).
+    virtual std::vector<std::string> unwritten_outputs(double game_time) {
+        (void)game_time;
+        return {};
+    }
 };
 
 } // namespace gloop

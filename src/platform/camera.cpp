@@ -5,8 +5,8 @@
 namespace gloop {
 
 void Camera::describe(TypeBuilder<Camera>& t) {
-    t.field("size", &Camera::size);
-    t.field("aspect", &Camera::aspect);
+    t.field("size", &Camera::size, {0.01, 10000});
+    t.field("aspect", &Camera::aspect, {0.1, 10});
     t.field("background", &Camera::background);
 }
 

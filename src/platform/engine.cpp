@@ -47,7 +47,7 @@ Engine::Engine(const EngineDesc& desc)
     trace_.keep_in_memory(desc.trace_in_memory);
     prefs_ = std::make_unique<Prefs>(desc.prefs_file, [this](std::string_view text) { log(text); });
     if (!desc.trace_file.empty() && !trace_.open_file(desc.trace_file)) {
-        log("cannot write the trace file " + desc.trace_file);
+        log(trace_.failure());
     }
     catalog_ = AssetCatalog::scan(assets_);
     auto manifest = load_manifest(assets_);
@@ -135,7 +135,9 @@ SceneLoadResult Engine::read_scene(const std::string& name) {
     if (auto it = scene_cache_.find(name); it != scene_cache_.end()) {
         return it->second;
     }
-    auto result = load_scene_file(assets_, name, catalog_);
+    // A picture or sound lost after the build is left out (the renderer and the mixer say so
+    // once each); --check-assets reports it from SceneDesc::missing_files.
+    auto result = load_scene_file(assets_, name, catalog_, MissingFiles::Allow);
     if (auto* desc = std::get_if<SceneDesc>(&result)) {
         scene_cache_.emplace(name, *desc);
     }
@@ -272,6 +274,7 @@ void Engine::run_frame() {
     physics_->trigger_phase();
     backend_->present(*this);
     end_of_frame();
+    trace_.flush();
     running_engine = outer;
     in_frame_ = false;
 }

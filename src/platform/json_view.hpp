@@ -108,7 +108,8 @@ private:
 // A parsed JSON document that owns its text and parse; views into it stay valid while it lives.
 class JsonDocument {
 public:
-    // Parses `text`; on failure root() is empty and error() says what is wrong.
+    // Parses `text`; on failure root() is empty and error() says what is wrong. An object that
+    // holds a key twice is a failure too: which of the two was meant cannot be known.
     explicit JsonDocument(std::string_view text);
     JsonDocument(const JsonDocument&) = delete;
     JsonDocument& operator=(const JsonDocument&) = delete;
@@ -122,5 +123,9 @@ private:
     std::optional<JsonView> root_;
     std::string error_;
 };
+
+// How deeply arrays and objects nest in JSON text (0 for a bare value), without parsing it: lets
+// a reader refuse a file before a recursive parser or writer walks it.
+std::size_t json_nesting_depth(std::string_view text);
 
 } // namespace gloop

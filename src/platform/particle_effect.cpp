@@ -16,23 +16,23 @@ Color mix(Color a, Color b, float t) {
 
 void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
     t.field("picture", &ParticleEffect::picture);
-    t.field("burst", &ParticleEffect::burst);
-    t.field("rate", &ParticleEffect::rate);
-    t.field("duration", &ParticleEffect::duration);
+    t.field("burst", &ParticleEffect::burst, {0, kMaxParticlesPerEffect});
+    t.field("rate", &ParticleEffect::rate, {0, kMaxParticlesPerEffect});
+    t.field("duration", &ParticleEffect::duration, {0, 3600});
     t.field("loop", &ParticleEffect::loop);
-    t.field("lifetime", &ParticleEffect::lifetime);
-    t.field("speed", &ParticleEffect::speed);
-    t.field("speedVariation", &ParticleEffect::speed_variation);
-    t.field("spread", &ParticleEffect::spread);
-    t.field("direction", &ParticleEffect::direction);
-    t.field("gravity", &ParticleEffect::gravity);
-    t.field("startSize", &ParticleEffect::start_size);
-    t.field("endSize", &ParticleEffect::end_size);
+    t.field("lifetime", &ParticleEffect::lifetime, {0, 60});
+    t.field("speed", &ParticleEffect::speed, {-1000, 1000});
+    t.field("speedVariation", &ParticleEffect::speed_variation, {0, 1});
+    t.field("spread", &ParticleEffect::spread, {0, 360});
+    t.field("direction", &ParticleEffect::direction, {-360, 360});
+    t.field("gravity", &ParticleEffect::gravity, {-1000, 1000});
+    t.field("startSize", &ParticleEffect::start_size, {0, 100});
+    t.field("endSize", &ParticleEffect::end_size, {0, 100});
     t.field("startColor", &ParticleEffect::start_color);
     t.field("endColor", &ParticleEffect::end_color);
-    t.field("rotationSpread", &ParticleEffect::rotation_spread);
-    t.field("spin", &ParticleEffect::spin);
-    t.field("order", &ParticleEffect::order);
+    t.field("rotationSpread", &ParticleEffect::rotation_spread, {0, 360});
+    t.field("spin", &ParticleEffect::spin, {-36000, 36000});
+    t.field("order", &ParticleEffect::order, kSortingOrderRange);
     t.field("playOnAwake", &ParticleEffect::play_on_awake);
 }
 
@@ -56,7 +56,8 @@ void ParticleEffect::play() {
     emit_carry_ = 0;
     played_frame_ = engine().clock().frame;
     reserve_for_play();
-    for (int i = 0; i < burst; ++i) {
+    const int room = kMaxParticlesPerEffect - static_cast<int>(particles_.size());
+    for (int i = 0, n = std::min(burst, room); i < n; ++i) {
         emit(0);
     }
 }
@@ -66,17 +67,21 @@ void ParticleEffect::stop() {
 }
 
 void ParticleEffect::reserve_for_play() {
-    // Enough for this play's peak, so that the frames that follow do not allocate.
-    std::size_t peak = particles_.size() + static_cast<std::size_t>(std::max(burst, 0));
+    // Enough for this play's peak, so that the frames that follow do not allocate. Counted in
+    // double and capped: fields set from code are not range-checked as scene files are.
+    double peak = static_cast<double>(particles_.size()) + std::max(burst, 0);
     if (rate > 0 && lifetime > 0) {
-        peak += static_cast<std::size_t>(std::ceil(rate * lifetime)) + 2;
+        peak += std::ceil(static_cast<double>(rate) * lifetime) + 2;
     }
-    particles_.reserve(peak);
-    motion_.reserve(peak);
+    const auto capped =
+        static_cast<std::size_t>(std::min(peak, static_cast<double>(kMaxParticlesPerEffect)));
+    particles_.reserve(capped);
+    motion_.reserve(capped);
 }
 
 void ParticleEffect::emit(float age) {
-    if (lifetime <= 0 || age >= lifetime) {
+    if (lifetime <= 0 || age >= lifetime ||
+        particles_.size() >= static_cast<std::size_t>(kMaxParticlesPerEffect)) {
         return;
     }
     Engine& e = engine();
@@ -141,7 +146,8 @@ void ParticleEffect::advance(double game_dt) {
     const float carry = emit_carry_;
     const float owed = carry + rate * window;
     // The small allowance keeps float round-off from dropping the last particle of a second.
-    const int count = static_cast<int>(std::floor(owed + 1e-4f));
+    const int count = static_cast<int>(
+        std::min(std::floor(owed + 1e-4f), static_cast<float>(kMaxParticlesPerEffect)));
     emit_carry_ = std::max(owed - static_cast<float>(count), 0.0f);
     for (int i = 0; i < count; ++i) {
         const float at = std::clamp((static_cast<float>(i + 1) - carry) / rate, 0.0f, window);

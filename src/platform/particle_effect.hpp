@@ -21,6 +21,9 @@ struct Particle {
     Color color;    // tint
 };
 
+// The most particles one effect keeps alive; a burst or stream beyond it is cut short.
+inline constexpr int kMaxParticlesPerEffect = 10000;
+
 class ParticleEffect : public Component {
 public:
     static constexpr std::string_view kTypeName = "ParticleEffect";

@@ -43,9 +43,6 @@ struct Contact {
         return a.trigger.serial != b.trigger.serial ? a.trigger.serial < b.trigger.serial
                                                     : a.other.serial < b.other.serial;
     }
-    friend bool operator==(const Contact& a, const Contact& b) {
-        return a.trigger.serial == b.trigger.serial && a.other.serial == b.other.serial;
-    }
 };
 
 enum class PointerCall { Down, Drag, Up };
@@ -133,6 +130,11 @@ std::optional<RayHit> Physics::raycast_all(const Ray& ray, float max_distance) c
         best_order = sprite_order(*collider);
     }
     return best;
+}
+
+bool Physics::press_reaches(const BoxCollider& collider, const Ray& ray) const {
+    const std::optional<RayHit> front = raycast_all(ray);
+    return front && front->collider == &collider;
 }
 
 Vec2 Physics::pointer_position() const {

@@ -54,6 +54,9 @@ public:
     // `max_distance`. Equally near boxes (flat scenes put everything at one depth) go to the one
     // drawn on top: the higher sprite order, then the one made later.
     std::optional<RayHit> raycast_all(const Ray& ray, float max_distance = 1e8f) const;
+    // Whether a press along `ray` goes to `collider`: one press reaches one collider, the one
+    // raycast_all picks (the pointer phase gives the press to the same one).
+    bool press_reaches(const BoxCollider& collider, const Ray& ray) const;
 
     // Where the pointer that the callbacks follow is, in screen pixels: the pressed pointer while
     // it is down (and in the frame it is released), otherwise the first touch with multi-touch

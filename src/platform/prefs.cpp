@@ -1,5 +1,9 @@
 #include "platform/prefs.hpp"
 
+#include "platform/json_view.hpp"
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -91,6 +95,7 @@ void Prefs::load() {
     if (file_.empty()) {
         return;
     }
+    remove_stale_temporaries();
     std::error_code ec;
     const fs::file_status status = fs::status(file_, ec);
     if (status.type() == fs::file_type::not_found) {
@@ -109,6 +114,10 @@ void Prefs::load() {
         unusable("is not a regular file");
         return;
     }
+    if (const auto bytes = fs::file_size(file_, ec); !ec && bytes > kMaxPrefsFileBytes) {
+        unusable("is too large (" + std::to_string(bytes) + " bytes)");
+        return;
+    }
     std::ifstream in(file_, std::ios::binary);
     if (!in) {
         unusable(std::string("cannot be read (") + std::strerror(errno) + ")");
@@ -125,6 +134,15 @@ void Prefs::load() {
         unusable("is empty");
         return;
     }
+    if (content.size() > kMaxPrefsFileBytes) {
+        unusable("is too large (" + std::to_string(content.size()) + " bytes)");
+        return;
+    }
+    // The parser and the writer recurse per level: a file this deep could overflow the stack.
+    if (json_nesting_depth(content) > kMaxPrefsNesting) {
+        unusable("is corrupt (nested deeper than " + std::to_string(kMaxPrefsNesting) + " levels)");
+        return;
+    }
     nlohmann::json doc = nlohmann::json::parse(content, nullptr, false);
     if (doc.is_discarded()) {
         unusable("is corrupt (not valid JSON)");
@@ -135,6 +153,34 @@ void Prefs::load() {
         return;
     }
     values_ = std::move(doc);
+}
+
+void Prefs::remove_stale_temporaries() {
+    const fs::path dir = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+    const std::string prefix = file_.filename().string() + ".";
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        // Exactly what save() makes: the file's name, a dot and mkstemp's six characters.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](unsigned char c) { return std::isalnum(c) != 0; })) {
+            continue;
+        }
+        std::error_code entry_ec;
+        if (!entry.is_regular_file(entry_ec) || entry.is_symlink(entry_ec)) {
+            continue;
+        }
+        // A young one may belong to a second copy of the game writing right now.
+        const auto written = fs::last_write_time(entry.path(), entry_ec);
+        if (entry_ec || now - written < kStaleTemporaryAge) {
+            continue;
+        }
+        if (fs::remove(entry.path(), entry_ec)) {
+            report("removed the unfinished preferences write " + quoted(entry.path()));
+        }
+    }
 }
 
 bool Prefs::keep_unusable_file_aside() {

@@ -1,10 +1,12 @@
 // Persistent preferences: ints by key, kept in one JSON object file. Writes are atomic (temporary
 // file in the same directory, flush, fsync, rename), so a crash never leaves a half-written file.
-// A missing file is simply "no values". An empty, corrupt, non-object or unreadable file reads as
-// "no value" and is reported once in the log; it is moved aside (prefs.json.corrupt) before the
-// first write replaces it, so nothing the player had saved is thrown away. Never crashes.
+// A missing file is simply "no values". An empty, corrupt, non-object, unreadable, oversized or
+// too deeply nested file reads as "no value" and is reported once in the log; it is moved aside
+// (prefs.json.corrupt) before the first write replaces it, so nothing the player had saved is
+// thrown away. Never crashes.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,6 +16,12 @@
 #include <nlohmann/json.hpp>
 
 namespace gloop {
+
+// A preferences file holds a handful of ints; anything far bigger or deeper is not ours.
+inline constexpr std::size_t kMaxPrefsFileBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxPrefsNesting = 32;
+// A temporary of an interrupted write older than this is removed at the next start.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 
 class Prefs {
 public:
@@ -32,6 +40,8 @@ public:
 private:
     void load();
     void save();
+    // Removes what interrupted writes left behind (prefs.json.XXXXXX) next to the file.
+    void remove_stale_temporaries();
     // Moves a file that could not be read out of the way of the next write.
     bool keep_unusable_file_aside();
     void report(const std::string& text) const;

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -98,16 +99,29 @@ struct ResolvedValue {
 struct FieldProblem {
     std::string at;
     std::string message;
+    // A picture or sound the build does not have: an error when the assets are checked, but a
+    // game that is running loads the scene without it (see MissingFiles).
+    bool missing_file = false;
 };
 // Runs when a scene file is read, after the value parsed as its kind; no problems = accepted.
 using FieldCheck = std::function<std::vector<FieldProblem>(const FieldValue&, const AssetCatalog&)>;
+
+// The values an int or float field accepts, both ends included.
+struct NumberRange {
+    double min;
+    double max;
+};
+
+// Sorting orders a scene file may give (the renderer sorts by them as ints).
+inline constexpr NumberRange kSortingOrderRange{-32768, 32767};
 
 struct FieldInfo {
     std::string name;
     FieldKind kind;
     std::vector<std::pair<std::string, int>> enum_values; // FieldKind::Enum only
     std::function<void(Component&, const ResolvedValue&)> set;
-    FieldCheck check; // optional
+    FieldCheck check;                 // optional
+    std::optional<NumberRange> range; // optional; int and float fields only
     // FieldKind::Object declared with TypeBuilder::ref: the object it binds to by name when the
     // scene file does not set it. Either way the scene must have it.
     std::string binds_to;
@@ -232,6 +246,17 @@ public:
     template <class M> TypeBuilder& field(std::string name, M T::*member, FieldCheck check) {
         field(std::move(name), member);
         info_.fields.back().check = std::move(check);
+        return *this;
+    }
+
+    // A number field that the scene file must keep within `range` (counts, rates, durations:
+    // anything the engine allocates or loops by).
+    template <class M>
+    requires(std::is_same_v<M, int> ||
+             std::is_same_v<M, float>) TypeBuilder& field(std::string name, M T::*member,
+                                                          NumberRange range) {
+        field(std::move(name), member);
+        info_.fields.back().range = range;
         return *this;
     }
 

@@ -159,7 +159,9 @@ const Vec2* DrawListBuilder::picture_pixels(Engine& engine, const std::string& p
     }
     if (unknown_pictures_.insert(picture).second) {
         engine.log("picture \"" + picture + "\" of \"" + owner.name() +
-                   "\" is not among the built pictures; it is not drawn");
+                   (engine.catalog().pictures.contains(picture)
+                        ? "\" is not a readable PNG (art/" + picture + ".png); it is not drawn"
+                        : "\" is not among the built pictures; it is not drawn"));
     }
     return nullptr;
 }

@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-
+#include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -88,7 +90,15 @@ int Manifest::position_of(std::string_view name) const {
 
 namespace {
 
+// Whether a JSON number survives the trip to a float (larger ones would become infinity).
+bool fits_float(const JsonView& v) {
+    return std::fabs(v.number()) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 std::string json_type_name(const JsonView& v) {
+    if (v.is_number() && !fits_float(v)) {
+        return "the number " + v.dump() + ", too large for a float";
+    }
     if (v.is_number_integer()) {
         return "an integer";
     }
@@ -102,7 +112,14 @@ std::string json_type_name(const JsonView& v) {
         return "the text " + v.dump();
     }
     if (v.is_array()) {
-        return "an array";
+        std::string beyond;
+        v.for_each_element([&](std::size_t, const JsonView& e) {
+            if (beyond.empty() && e.is_number() && !fits_float(e)) {
+                beyond = e.dump();
+            }
+        });
+        return beyond.empty() ? "an array"
+                              : "an array holding the number " + beyond + ", too large for a float";
     }
     if (v.is_object()) {
         return "an object";
@@ -110,14 +127,65 @@ std::string json_type_name(const JsonView& v) {
     return "null";
 }
 
-std::optional<std::string> read_text_file(const fs::path& path) {
+// A file's text, or why it cannot be used. Only regular files under the size cap are read: a
+// FIFO would block the loader and a link to a device would never end.
+struct FileText {
+    std::optional<std::string> text;
+    std::string problem; // when there is no text
+};
+
+FileText read_text_file(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return {std::nullopt, "no such file"};
+    }
+    if (ec) {
+        return {std::nullopt, "cannot be read (" + ec.message() + ")"};
+    }
+    if (status.type() != fs::file_type::regular) {
+        return {std::nullopt, "is not a regular file"};
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return std::nullopt;
+        return {std::nullopt, "cannot be opened"};
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text;
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxAssetFileBytes) {
+            return {std::nullopt,
+                    "is larger than " + std::to_string(kMaxAssetFileBytes >> 20) + " MB"};
+        }
+    }
+    if (in.bad()) {
+        return {std::nullopt, "cannot be read (read error)"};
+    }
+    return {std::move(text), {}};
+}
+
+// 0.5, 20, 1e+06: short and exact enough for a range in a message.
+std::string format_number(double n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", n);
+    return text;
+}
+
+// A prefab's name is a path below prefabs/ and nothing else: no "..", no absolute path.
+bool valid_prefab_name(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/' ||
+        name.find("//") != std::string::npos) {
+        return false;
+    }
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '/';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A component entry and the file it is written in.
@@ -141,8 +209,9 @@ struct RawObject {
 
 class SceneBuilder {
 public:
-    SceneBuilder(std::string file, const fs::path& assets_root, const AssetCatalog& catalog)
-        : file_(std::move(file)), assets_root_(assets_root), catalog_(catalog) {}
+    SceneBuilder(std::string file, const fs::path& assets_root, const AssetCatalog& catalog,
+                 MissingFiles missing)
+        : file_(std::move(file)), assets_root_(assets_root), catalog_(catalog), missing_(missing) {}
 
     SceneLoadResult build(const JsonView& doc, const std::string& name) {
         SceneDesc desc;
@@ -162,8 +231,9 @@ public:
             error("", "key 'objects'", "expected an array of objects");
             return errors_;
         }
-        objects->for_each_element(
-            [&](std::size_t, const JsonView& node) { expand(node, -1, file_, 0); });
+        objects->for_each_element([&](std::size_t i, const JsonView& node) {
+            expand(node, -1, file_, 0, "objects[" + std::to_string(i) + "]");
+        });
         index_names();
         desc.objects.reserve(raw_.size());
         for (const RawObject& raw : raw_) {
@@ -173,6 +243,7 @@ public:
         if (!errors_.empty()) {
             return errors_;
         }
+        desc.missing_files = std::move(missing_files_);
         return desc;
     }
 
@@ -180,6 +251,17 @@ private:
     void error(const std::string& object, const std::string& field, const std::string& message,
                const std::string& file = {}) {
         errors_.push_back({file.empty() ? file_ : file, object, field, message});
+    }
+
+    // A picture or sound the build lacks. Returns whether the value may stand anyway.
+    bool missing_file(const std::string& object, const std::string& field,
+                      const std::string& message, const std::string& file) {
+        if (missing_ == MissingFiles::Error) {
+            error(object, field, message, file);
+            return false;
+        }
+        missing_files_.push_back({file.empty() ? file_ : file, object, field, message});
+        return true;
     }
 
     struct Prefab {
@@ -193,13 +275,15 @@ private:
         }
         Prefab& prefab = prefabs_[name];
         prefab.file = "prefabs/" + name + ".json";
-        auto text = read_text_file(assets_root_ / prefab.file);
-        if (!text) {
+        const FileText file = read_text_file(assets_root_ / prefab.file);
+        if (!file.text) {
             error(object_path, "key 'prefab'",
-                  "missing prefab '" + name + "' (no file " + prefab.file + ")");
+                  file.problem == "no such file"
+                      ? "missing prefab '" + name + "' (no file " + prefab.file + ")"
+                      : "prefab '" + name + "': " + prefab.file + " " + file.problem);
             return nullptr;
         }
-        prefab.doc = std::make_unique<JsonDocument>(*text);
+        prefab.doc = std::make_unique<JsonDocument>(*file.text);
         if (!prefab.doc->root()) {
             error("", "", prefab.doc->error(), prefab.file);
             return nullptr;
@@ -213,17 +297,31 @@ private:
     }
 
     // Appends the object (and its children) to raw_, expanding prefab instances.
-    void expand(const JsonView& node, int parent, const std::string& file, int depth) {
+    // `slot` names the entry while it has no name of its own: "objects[2]", "children[0]".
+    void expand(const JsonView& node, int parent, const std::string& file, int depth,
+                const std::string& slot) {
         const std::string parent_path = parent >= 0 ? raw_[parent].path + "/" : "";
-        if (!node.is_object()) {
-            error(parent_path + "?", "", "an object entry must be a JSON object", file);
+        if (too_many_objects_) {
             return;
         }
-        if (depth > 16) {
-            error(parent_path + "?", "key 'prefab'", "prefabs nest too deeply (a cycle?)", file);
+        if (raw_.size() >= kMaxSceneObjects) {
+            too_many_objects_ = true;
+            error("", "",
+                  "the scene expands to more than " + std::to_string(kMaxSceneObjects) +
+                      " objects (prefab instances included)");
+            return;
+        }
+        if (!node.is_object()) {
+            error(parent_path + slot, "", "an object entry must be a JSON object", file);
+            return;
+        }
+        if (depth > kMaxNesting) {
+            error(parent_path + slot, "",
+                  "objects nest more than " + std::to_string(kMaxNesting) + " levels deep", file);
             return;
         }
         RawObject obj;
+        std::string prefab_name;
         obj.node = node;
         obj.file = &file;
         obj.base_file = &file;
@@ -232,12 +330,31 @@ private:
             const auto own_name = node.find("name");
             const std::string where =
                 parent_path +
-                (own_name && own_name->is_string() ? std::string(own_name->str()) : "?");
+                (own_name && own_name->is_string() ? std::string(own_name->str()) : slot);
             if (!p->is_string()) {
                 error(where, "key 'prefab'", "expected the prefab's name as text", file);
                 return;
             }
-            const Prefab* prefab = load_prefab(std::string(p->str()), where);
+            prefab_name = std::string(p->str());
+            if (!valid_prefab_name(prefab_name)) {
+                error(where, "key 'prefab'",
+                      "the prefab name \"" + prefab_name +
+                          "\" must be a file name under prefabs/ (letters, digits, '_', '-', '/')",
+                      file);
+                return;
+            }
+            if (std::find(prefab_chain_.begin(), prefab_chain_.end(), prefab_name) !=
+                prefab_chain_.end()) {
+                std::string chain;
+                for (const std::string& n : prefab_chain_) {
+                    chain += n + " -> ";
+                }
+                error(where, "key 'prefab'",
+                      "prefab '" + prefab_name + "' includes itself (" + chain + prefab_name + ")",
+                      file);
+                return;
+            }
+            const Prefab* prefab = load_prefab(prefab_name, where);
             if (!prefab) {
                 return;
             }
@@ -254,7 +371,8 @@ private:
             name_node = obj.base->find("name");
         }
         if (!name_node || !name_node->is_string() || name_node->str().empty()) {
-            error(parent_path + "?", "key 'name'", "every object needs a non-empty name", file);
+            error(parent_path + slot, "key 'name'", "every object needs a non-empty name",
+                  obj.base && !node.contains("name") ? *obj.base_file : file);
             return;
         }
         obj.name = std::string(name_node->str());
@@ -306,13 +424,17 @@ private:
                           "expected an array", owner_file);
                     return;
                 }
-                c->for_each_element([&](std::size_t, const JsonView& child) {
-                    expand(child, index, owner_file, depth + 1);
+                c->for_each_element([&](std::size_t i, const JsonView& child) {
+                    expand(child, index, owner_file, depth + 1,
+                           "children[" + std::to_string(i) + "]");
                 });
             }
         };
         if (base) {
+            // While the prefab's own children expand, it may not appear among them again.
+            prefab_chain_.push_back(prefab_name);
             add_children(*base, *base_file);
+            prefab_chain_.pop_back();
         }
         add_children(node, file);
     }
@@ -358,7 +480,7 @@ private:
     }
 
     static std::optional<float> number(const JsonView& v) {
-        if (v.is_number()) {
+        if (v.is_number() && fits_float(v)) {
             return static_cast<float>(v.number());
         }
         return std::nullopt;
@@ -424,14 +546,32 @@ private:
                                           const std::string& obj, const std::string& where,
                                           const std::string& file) {
         auto value = parse_value(f, v, obj, where, file);
+        if (value && f.range) {
+            const double n = std::holds_alternative<int>(*value)
+                                 ? std::get<int>(*value)
+                                 : static_cast<double>(std::get<float>(*value));
+            if (!(n >= f.range->min && n <= f.range->max)) {
+                error(obj, where,
+                      "expected a value from " + format_number(f.range->min) + " to " +
+                          format_number(f.range->max) + ", got " + v.dump(),
+                      file);
+                return std::nullopt;
+            }
+        }
         if (!value || !f.check) {
             return value;
         }
         const std::vector<FieldProblem> problems = f.check(*value, catalog_);
+        bool ok = true;
         for (const FieldProblem& p : problems) {
-            error(obj, where + p.at, p.message, file);
+            if (p.missing_file) {
+                ok = missing_file(obj, where + p.at, p.message, file) && ok;
+            } else {
+                error(obj, where + p.at, p.message, file);
+                ok = false;
+            }
         }
-        if (!problems.empty()) {
+        if (!ok) {
             return std::nullopt;
         }
         return value;
@@ -545,9 +685,10 @@ private:
                 return fail("a sound's name");
             }
             const std::string clip(v.str());
-            if (!catalog_.sounds.contains(clip)) {
-                error(obj, where, "missing sound \"" + clip + "\" (no sounds/" + clip + ".wav)",
-                      file);
+            if (!catalog_.sounds.contains(clip) &&
+                !missing_file(obj, where,
+                              "missing sound \"" + clip + "\" (no sounds/" + clip + ".wav)",
+                              file)) {
                 return std::nullopt;
             }
             return FieldValue{SoundRef{clip}};
@@ -560,11 +701,8 @@ private:
                 return fail("a picture's name");
             }
             const std::string picture(v.str());
-            if (!catalog_.pictures.contains(picture)) {
-                error(obj, where,
-                      "missing picture \"" + picture + "\" (no art/" + picture +
-                          ".svg in the build)",
-                      file);
+            if (const std::string problem = picture_problem(picture);
+                !problem.empty() && !missing_file(obj, where, problem, file)) {
                 return std::nullopt;
             }
             return FieldValue{PictureRef{picture}};
@@ -580,8 +718,8 @@ private:
                 if (!e.is_string()) {
                     error(obj, w, "expected a picture's name, got " + json_type_name(e), file);
                     ok = false;
-                } else if (!catalog_.pictures.contains(e.str())) {
-                    error(obj, w, "missing picture \"" + std::string(e.str()) + "\"", file);
+                } else if (const std::string problem = picture_problem(std::string(e.str()));
+                           !problem.empty() && !missing_file(obj, w, problem, file)) {
                     ok = false;
                 } else {
                     out.push_back({std::string(e.str())});
@@ -642,8 +780,8 @@ private:
             }
         }
         if (const auto r = node.find("rotation")) {
-            if (r->is_number()) {
-                d.euler = {0, 0, static_cast<float>(r->number())};
+            if (const auto z = number(*r)) {
+                d.euler = {0, 0, *z};
             } else if (auto v = parse_vec(*r, 3, 0)) {
                 d.euler = *v;
             } else {
@@ -652,9 +790,8 @@ private:
             }
         }
         if (const auto s = node.find("scale")) {
-            if (s->is_number()) {
-                const float k = static_cast<float>(s->number());
-                d.scale = {k, k, k};
+            if (const auto k = number(*s)) {
+                d.scale = {*k, *k, *k};
             } else if (auto v = parse_vec(*s, 2, 1)) {
                 d.scale = *v;
             } else {
@@ -797,12 +934,27 @@ private:
         return d;
     }
 
+    // What is wrong with a picture the scene names, or "" when the build has it.
+    std::string picture_problem(const std::string& picture) const {
+        if (!catalog_.pictures.contains(picture)) {
+            return "missing picture \"" + picture + "\" (no art/" + picture + ".svg in the build)";
+        }
+        if (!catalog_.picture_pixels.contains(picture)) {
+            return "picture \"" + picture + "\": art/" + picture + ".png is not a readable PNG";
+        }
+        return {};
+    }
+
     std::string file_;
     fs::path assets_root_;
     const AssetCatalog& catalog_;
+    MissingFiles missing_;
     std::vector<AssetError> errors_;
+    std::vector<AssetError> missing_files_;
     std::vector<RawObject> raw_;
     std::map<std::string, Prefab> prefabs_; // stable addresses: raw_ points at their file names
+    std::vector<std::string> prefab_chain_; // prefabs whose children are being expanded
+    bool too_many_objects_ = false;
     std::unordered_map<std::string, int> by_path_;
     std::unordered_map<std::string, std::vector<int>> by_name_;
 };
@@ -811,32 +963,34 @@ private:
 
 SceneLoadResult parse_scene(const std::string& text, const std::string& file,
                             const std::string& name, const fs::path& assets_root,
-                            const AssetCatalog& catalog) {
+                            const AssetCatalog& catalog, MissingFiles missing) {
     const JsonDocument doc(text);
     if (!doc.root()) {
         return std::vector<AssetError>{{file, "", "", doc.error()}};
     }
-    SceneBuilder builder(file, assets_root, catalog);
+    SceneBuilder builder(file, assets_root, catalog, missing);
     return builder.build(*doc.root(), name);
 }
 
 SceneLoadResult load_scene_file(const fs::path& assets_root, const std::string& name,
-                                const AssetCatalog& catalog) {
+                                const AssetCatalog& catalog, MissingFiles missing) {
     const std::string file = "scenes/" + name + ".json";
-    auto text = read_text_file(assets_root / file);
-    if (!text) {
-        return std::vector<AssetError>{{file, "", "", "cannot read the scene file"}};
+    const FileText text = read_text_file(assets_root / file);
+    if (!text.text) {
+        return std::vector<AssetError>{
+            {file, "", "", "cannot read the scene file: " + text.problem}};
     }
-    return parse_scene(*text, file, name, assets_root, catalog);
+    return parse_scene(*text.text, file, name, assets_root, catalog, missing);
 }
 
 ManifestResult load_manifest(const fs::path& assets_root) {
     const std::string file = "scenes/manifest.json";
-    auto text = read_text_file(assets_root / file);
-    if (!text) {
-        return std::vector<AssetError>{{file, "", "", "cannot read the build's scene list"}};
+    const FileText text = read_text_file(assets_root / file);
+    if (!text.text) {
+        return std::vector<AssetError>{
+            {file, "", "", "cannot read the build's scene list: " + text.problem}};
     }
-    const JsonDocument doc(*text);
+    const JsonDocument doc(*text.text);
     if (!doc.root() || !doc.root()->is_object()) {
         return std::vector<AssetError>{
             {file, "", "", doc.root() ? "expected a JSON object" : doc.error()}};

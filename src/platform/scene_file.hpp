@@ -37,6 +37,12 @@ namespace gloop {
 // Pictures are rasterised at 150 pixels per world unit (SVG sources: 100 px per unit, zoom 1.5).
 inline constexpr float kPicturePixelsPerUnit = 150.0f;
 
+// Limits on what a scene may ask of the loader, so that no file can make it run for minutes or
+// fill the memory. Far above what the game's scenes need.
+inline constexpr std::size_t kMaxAssetFileBytes = std::size_t{4} << 20; // scene, prefab, manifest
+inline constexpr std::size_t kMaxSceneObjects = 20000;                  // after prefab expansion
+inline constexpr int kMaxNesting = 32; // levels of children below a root object
+
 struct AssetError {
     std::string file;
     std::string object; // path of the object in the scene, "" when the problem is file-wide
@@ -80,7 +86,15 @@ struct SceneDesc {
     std::string name;
     std::string file;
     std::vector<ObjectDesc> objects; // in hierarchy order
+    // Pictures and sounds named by the scene that the build does not have (MissingFiles::Allow);
+    // the scene still loads, they are neither drawn nor played.
+    std::vector<AssetError> missing_files;
 };
+
+// What a picture or sound missing from the build means to the loader: an error when the assets
+// are checked, while a game that runs loads the scene without it (a file lost after the build
+// must not lock a child out of the game).
+enum class MissingFiles { Error, Allow };
 
 using SceneLoadResult = std::variant<SceneDesc, std::vector<AssetError>>;
 
@@ -95,11 +109,13 @@ const ComponentDesc* component_of(const ObjectDesc& object, std::string_view typ
 
 // Reads and validates one scene. `assets_root` holds scenes/ and prefabs/.
 SceneLoadResult load_scene_file(const std::filesystem::path& assets_root, const std::string& name,
-                                const AssetCatalog& catalog);
+                                const AssetCatalog& catalog,
+                                MissingFiles missing = MissingFiles::Error);
 // The same, from JSON text (for tests and tools); `file` names it in errors.
 SceneLoadResult parse_scene(const std::string& text, const std::string& file,
                             const std::string& name, const std::filesystem::path& assets_root,
-                            const AssetCatalog& catalog);
+                            const AssetCatalog& catalog,
+                            MissingFiles missing = MissingFiles::Error);
 
 // The build's scene list, in order, and the extra scenes outside the game's flow (the engine's
 // demo), loadable by name only.

@@ -7,7 +7,7 @@ namespace gloop {
 void Sprite::describe(TypeBuilder<Sprite>& t) {
     t.field("picture", &Sprite::picture);
     t.field("color", &Sprite::color);
-    t.field("order", &Sprite::order);
+    t.field("order", &Sprite::order, kSortingOrderRange);
     t.field("pivot", &Sprite::pivot);
     t.field("collection", &Sprite::collection);
     t.field("clip", &Sprite::clip);

@@ -83,17 +83,21 @@ std::vector<FieldProblem> check_clips(const FieldValue& value, const AssetCatalo
                 if (!f.is_string()) {
                     problems.push_back({fat, "expected a picture's name, got " + json_kind(f)});
                 } else if (!catalog.pictures.contains(f.get<std::string>())) {
-                    problems.push_back({fat, "missing picture \"" + f.get<std::string>() +
-                                                 "\" (no art/" + f.get<std::string>() +
-                                                 ".svg in the build)"});
+                    problems.push_back({fat,
+                                        "missing picture \"" + f.get<std::string>() +
+                                            "\" (no art/" + f.get<std::string>() +
+                                            ".svg in the build)",
+                                        true});
                 }
             }
         }
         if (const auto fps = clip.find("fps"); fps != clip.end()) {
-            if (!fps->is_number() || !(fps->get<double>() > 0)) {
-                problems.push_back(
-                    {at + ", key 'fps'", "expected a positive number of frames per second, got " +
-                                             (fps->is_number() ? fps->dump() : json_kind(*fps))});
+            if (!fps->is_number() || !(fps->get<double>() > 0) ||
+                !(fps->get<double>() <= kMaxClipFps)) {
+                problems.push_back({at + ", key 'fps'",
+                                    "expected a positive number of frames per second (at most " +
+                                        std::to_string(static_cast<int>(kMaxClipFps)) + "), got " +
+                                        (fps->is_number() ? fps->dump() : json_kind(*fps))});
             }
         }
         if (const auto loop = clip.find("loop"); loop != clip.end() && !loop->is_boolean()) {
@@ -193,9 +197,14 @@ void SpriteAnimator::advance(double dt) {
     time_ += dt;
     const int count = static_cast<int>(c->frames.size());
     // The allowance keeps a frame boundary that lands on a frame's end from slipping a frame.
-    const auto step = static_cast<long long>(std::floor(time_ * c->fps + 1e-6));
+    // Kept in double and reduced before any cast: a huge or odd fps set from code must not
+    // index outside the frames.
+    double step = std::floor(time_ * static_cast<double>(c->fps) + 1e-6);
+    if (!std::isfinite(step) || step < 0) {
+        step = 0;
+    }
     if (c->loop) {
-        show(static_cast<int>(step % count));
+        show(static_cast<int>(std::fmod(step, static_cast<double>(count))));
     } else if (step >= count) {
         show(count - 1);
         playing_ = false;

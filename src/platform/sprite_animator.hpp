@@ -19,6 +19,9 @@
 
 namespace gloop {
 
+// The fastest clip a scene file may ask for; far beyond any display's frame rate.
+inline constexpr double kMaxClipFps = 1000;
+
 struct SpriteClip {
     std::string name;
     std::vector<PictureRef> frames;

@@ -15,8 +15,16 @@ namespace gloop {
 
 class Trace {
 public:
-    // Writes every event to `path` (truncated first). Returns false when the file cannot be made.
+    // Writes every event to `path` (truncated first). Returns false when the file cannot be made
+    // (failure() says why).
     bool open_file(const std::string& path);
+    // Hands the events written so far to the system, so that a long run can be followed and a
+    // crash loses at most one frame. The engine calls it as each frame ends. Returns false once
+    // any write has failed.
+    bool flush();
+    // Why the trace file is not complete ("" while all is well): it could not be made, or a write
+    // failed (disk full). From then on no more lines are written.
+    const std::string& failure() const { return failure_; }
     // Keeps every event in memory too (for tests and the driver).
     void keep_in_memory(bool keep) { keep_ = keep; }
     bool enabled() const { return keep_ || file_.is_open(); }
@@ -28,8 +36,12 @@ public:
     void clear() { events_.clear(); }
 
 private:
+    void fail(const std::string& why);
+
     bool keep_ = false;
     std::ofstream file_;
+    std::string path_;
+    std::string failure_;
     std::vector<nlohmann::json> events_;
 };
 

@@ -103,18 +103,30 @@ void mainmenu::yes() {
 }
 
 void mainmenu::no() {
+    if (!dialog_open_) {
+        return; // a second tap while the dialog leaves
+    }
+    dialog_open_ = false;
     if (GameObject* pop = find("pop")) {
-        tween::move(*pop, kPopHidden, 1.0f).ease(Ease::Linear).on_complete(*this, [this] {
-            set_menu_buttons(true);
-        });
+        pop_move_.kill();
+        pop_move_ =
+            tween::move(*pop, kPopHidden, 1.0f).ease(Ease::Linear).on_complete(*this, [this] {
+                // The back key may have brought the dialog back meanwhile; then it stays in charge.
+                if (!dialog_open_) {
+                    set_menu_buttons(true);
+                }
+            });
     }
 }
 
 void mainmenu::update() {
     orientation_lock(*this);
     if (engine().pointer().back_released && GameManager::Instance().exit) {
+        dialog_open_ = true;
         if (GameObject* pop = find("pop")) {
-            tween::move(*pop, kPopShown, 0.5f).ease(Ease::Linear);
+            // A slide-out still running would otherwise pull the dialog away again.
+            pop_move_.kill();
+            pop_move_ = tween::move(*pop, kPopShown, 0.5f).ease(Ease::Linear);
         }
         set_menu_buttons(false);
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/component.hpp"
+#include "platform/tween.hpp"
 
 namespace gloop {
 
@@ -37,6 +38,11 @@ private:
     void set_menu_buttons(bool on);
     // The endless pulse and spin of a menu button once it has landed.
     static void pulse_and_spin(GameObject& button);
+
+    // The exit dialog is shown or on its way in: only its own buttons are live.
+    bool dialog_open_ = false;
+    // The dialog's slide in or out, so that a new one can end the last.
+    Tween pop_move_;
 };
 
 } // namespace gloop

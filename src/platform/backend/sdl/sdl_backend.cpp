@@ -10,8 +10,10 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 
@@ -44,6 +46,7 @@ public:
     void open_url(const std::string& url) override;
     void set_fullscreen(bool on) override;
     void request_orientation(ScreenOrientation orientation) override;
+    std::vector<std::string> unwritten_outputs(double game_time) override;
 
     const FramePixels& pixels() const { return pixels_; }
     const DrawList& draw_list() const { return *list_; }
@@ -87,6 +90,7 @@ private:
     bool orientation_noted_ = false;
     FramePixels pixels_;
     std::vector<SdlScreenshot> screenshots_; // not yet taken, earliest first
+    std::vector<std::string> unwritten_;     // screenshots that failed, as reported at the end
 };
 
 SdlBackend::~SdlBackend() {
@@ -392,8 +396,23 @@ void SdlBackend::take_due_screenshots(double game_time) {
             note("screenshot at " + std::to_string(game_time) + " s written to " + s.file);
         } else {
             note("screenshot " + s.file + " cannot be written: " + error);
+            unwritten_.push_back("the screenshot " + s.file + " could not be written (" + error +
+                                 ")");
         }
     }
+}
+
+std::vector<std::string> SdlBackend::unwritten_outputs(double game_time) {
+    std::vector<std::string> out = unwritten_;
+    char when[32];
+    std::snprintf(when, sizeof when, "%.2f", game_time);
+    for (const SdlScreenshot& s : screenshots_) {
+        char at[32];
+        std::snprintf(at, sizeof at, "%.2f", s.seconds);
+        out.push_back("the screenshot " + s.file + " at " + at +
+                      " s was not taken: the run ended at " + when + " s of game time");
+    }
+    return out;
 }
 
 void SdlBackend::present(Engine& engine) {
@@ -492,9 +511,42 @@ std::string write_png(const std::string& file, int width, int height,
     if (!surface) {
         return SDL_GetError();
     }
-    const int status = IMG_SavePNG(surface, file.c_str());
+    // Encoded in memory first: written straight to a file, a short final write (disk full) is
+    // lost in the stdio buffer and the file is reported as written.
+    std::vector<std::uint8_t> png;
+    SDL_RWops* sink = SDL_AllocRW();
+    if (!sink) {
+        SDL_FreeSurface(surface);
+        return SDL_GetError();
+    }
+    sink->hidden.unknown.data1 = &png;
+    sink->write = [](SDL_RWops* rw, const void* data, size_t size, size_t count) -> size_t {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(rw->hidden.unknown.data1);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        out->insert(out->end(), bytes, bytes + size * count);
+        return count;
+    };
+    sink->close = [](SDL_RWops* rw) -> int {
+        SDL_FreeRW(rw);
+        return 0;
+    };
+    const int status = IMG_SavePNG_RW(surface, sink, 1);
     SDL_FreeSurface(surface);
-    return status == 0 ? std::string() : std::string(IMG_GetError());
+    if (status != 0) {
+        return IMG_GetError();
+    }
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) {
+        return std::strerror(errno);
+    }
+    const bool written =
+        std::fwrite(png.data(), 1, png.size(), out) == png.size() && std::fflush(out) == 0;
+    const int write_errno = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        return std::strerror(written ? errno : write_errno);
+    }
+    return {};
 }
 
 } // namespace gloop

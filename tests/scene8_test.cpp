@@ -256,15 +256,15 @@ TEST_F(Scene8Test, HoldingRightAboutNinePointSixSecondsReachesTheEndAndTheBusLea
     EXPECT_FLOAT_EQ(camera_x(), kEndX);
     const Vec3 bus_at_end = object("Bus").position();
 
-    // Everything leaves the camera; the drive buttons slide down to y -6 in 0.5 s, still live.
+    // Everything leaves the camera; the drive buttons go off and slide down to y -6 in 0.5 s.
     for (const char* rider : {"Left", "Right", "Bus"}) {
         EXPECT_EQ(object(rider).parent(), nullptr) << rider;
     }
     ASSERT_TRUE(driver.run_until([&] { return object("Left").position().y == -6.0f; }, 1));
     EXPECT_EQ(frame() - out, 30);
     EXPECT_FLOAT_EQ(object("Right").position().y, -6.0f);
-    EXPECT_TRUE(live("Left"));
-    EXPECT_TRUE(live("Right"));
+    EXPECT_FALSE(live("Left"));
+    EXPECT_FALSE(live("Right"));
     driver.release();
     driver.frames(kGrowFrames + 1);
     EXPECT_TRUE(message_frames("Up").empty()) << "the button slid away from under the finger";
@@ -380,22 +380,27 @@ TEST_F(Scene8Test, LiftingAfterSlidingOffLetsTheDriveGoOn) {
     until_message("BusOut", 12);
 }
 
-// After the end of the road a press still reaching a sliding drive button drives the camera, now
-// without the bus.
-TEST_F(Scene8Test, ADriveButtonCaughtWhileSlidingAwayMovesTheCameraWithoutTheBus) {
+// After the end of the road the drive buttons are off while they slide away: a press that still
+// reaches one would drive the view back along the road, away from the end buttons, with no drive
+// button left on the screen to come back (a child was stuck there).
+TEST_F(Scene8Test, ADriveButtonCaughtWhileSlidingAwayNoLongerDrives) {
     reach_the_drive();
     press("Right");
     until_message("BusOut", 12);
     lift();
-    // Caught two frames into its 0.5 s slide.
+    // Two frames into its 0.5 s slide, held until the bus has gone and the end buttons are up.
+    const std::size_t lefts = message_frames("LeftButton").size();
     driver.press_at(at("Left"));
-    until_message("LeftButton", 1);
-    const float bus_x = object("Bus").position().x;
-    driver.frames(20);
-    EXPECT_NEAR(camera_x(), kEndX - kDrive * 20 * kFrame, kNear);
-    EXPECT_NEAR(object("Bus").position().x, bus_x + kDrive * 20 * kFrame, kNear)
-        << "the bus drives on regardless";
+    until_message("ButtonsIn", 4);
+    driver.advance(2.4); // the three grow in 2.25 s
+    EXPECT_EQ(message_frames("LeftButton").size(), lefts);
+    EXPECT_FLOAT_EQ(camera_x(), kEndX);
     driver.release();
+    for (const char* b : {"Replay", "Home", "RateUs"}) {
+        EXPECT_TRUE(live(b)) << b;
+        const Vec3 p = object(b).position();
+        EXPECT_LT(std::abs(p.x - camera_x()), 8.0f) << b << " is in the view";
+    }
 }
 
 // The car crosses from x 41 to x -15 at 5 units per second, 11.2 s a pass, for ever; the next pass

@@ -208,9 +208,12 @@ void scene8::BusOut() {
             o->set_parent(nullptr, true);
         }
     }
-    // They slide away but stay enabled: a press that still catches one drives as before.
+    // The drive is over: the buttons slide away, off. A press that still caught one could drive
+    // the view back along the road, away from where the end buttons grow, with no drive button
+    // left on the screen to bring it back.
     for (ObjectRef button : {Left, Right}) {
         if (GameObject* o = get(button)) {
+            set_button(o, false);
             tween::move_y(*o, kButtonGoneY, kButtonLeaveSeconds);
         }
     }

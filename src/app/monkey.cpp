@@ -337,6 +337,16 @@ Vec2 Monkey::any_point() {
     return {static_cast<float>(uniform(0, screen.x)), static_cast<float>(uniform(0, screen.y))};
 }
 
+std::optional<Vec2> Monkey::pick(const std::vector<const BoxCollider*>& boxes, bool spread) {
+    if (boxes.empty()) {
+        return std::nullopt;
+    }
+    const BoxCollider& box =
+        *boxes[std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(rng_)];
+    const Vec2 centre = to_screen(collider_centre(box));
+    return spread ? near(centre) : centre;
+}
+
 std::optional<Vec2> Monkey::aim_at_control() {
     // Any control of the scene, live or not: a child taps what it sees, in any order.
     std::vector<const BoxCollider*> boxes;
@@ -346,12 +356,7 @@ std::optional<Vec2> Monkey::aim_at_control() {
             boxes.push_back(box);
         }
     }
-    if (boxes.empty()) {
-        return std::nullopt;
-    }
-    const BoxCollider& box =
-        *boxes[std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(rng_)];
-    return near(to_screen(collider_centre(box)));
+    return pick(boxes, true);
 }
 
 std::optional<Vec2> Monkey::aim_at_item() {
@@ -362,12 +367,7 @@ std::optional<Vec2> Monkey::aim_at_item() {
             boxes.push_back(box);
         }
     });
-    if (boxes.empty()) {
-        return std::nullopt;
-    }
-    const BoxCollider& box =
-        *boxes[std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(rng_)];
-    return near(to_screen(collider_centre(box)));
+    return pick(boxes, true);
 }
 
 std::optional<Vec2> Monkey::aim_at_zone() {
@@ -378,12 +378,7 @@ std::optional<Vec2> Monkey::aim_at_zone() {
             boxes.push_back(box);
         }
     }
-    if (boxes.empty()) {
-        return std::nullopt;
-    }
-    const BoxCollider& box =
-        *boxes[std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(rng_)];
-    return to_screen(collider_centre(box));
+    return pick(boxes, false);
 }
 
 std::optional<Vec2> Monkey::press_point() {

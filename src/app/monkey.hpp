@@ -26,6 +26,7 @@
 
 namespace gloop {
 
+class BoxCollider;
 class Component;
 class Engine;
 struct PointerState;
@@ -97,6 +98,8 @@ private:
     std::optional<Vec2> press_point();
     Vec2 any_point();
     Vec2 near(Vec2 screen);
+    // One of the colliders at random, on the screen; near its centre with `spread`.
+    std::optional<Vec2> pick(const std::vector<const BoxCollider*>& boxes, bool spread);
     std::optional<Vec2> aim_at_control();
     std::optional<Vec2> aim_at_item();
     std::optional<Vec2> aim_at_zone();

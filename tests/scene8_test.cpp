@@ -403,6 +403,26 @@ TEST_F(Scene8Test, ADriveButtonCaughtWhileSlidingAwayNoLongerDrives) {
     }
 }
 
+// A press on Left taken a frame before the end of the road sends LeftButton once the button has
+// grown, after BusOut has turned the drive buttons off: it must not drive the view back either.
+TEST_F(Scene8Test, APressTakenJustBeforeTheEndOfTheRoadNoLongerDrives) {
+    reach_the_drive();
+    press("Right");
+    ASSERT_TRUE(driver.run_until([&] { return camera_x() > kEndX - 1.5f * kDrive * kFrame; }, 12));
+    driver.touch_begin(1, at("Left"));
+    until_message("ButtonsIn", 4);
+    ASSERT_EQ(message_frames("LeftButton").size(), 1u);
+    ASSERT_GT(message_frames("LeftButton").front(), message_frames("BusOut").front())
+        << "the press message must come after the end of the road to show the fault";
+    driver.advance(2.4); // the end buttons grow in 2.25 s
+    EXPECT_FLOAT_EQ(camera_x(), kEndX);
+    for (const char* b : {"Replay", "Home", "RateUs"}) {
+        EXPECT_TRUE(live(b)) << b;
+    }
+    driver.touch_end(1);
+    driver.release();
+}
+
 // The car crosses from x 41 to x -15 at 5 units per second, 11.2 s a pass, for ever; the next pass
 // starts in the frame after the car was put back. Up pauses the bus's tyres, never the car.
 TEST_F(Scene8Test, TheBackgroundCarPassesEveryElevenPointTwoSecondsWhateverTheDrive) {

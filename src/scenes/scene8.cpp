@@ -159,7 +159,16 @@ void scene8::ButtonTrue1() {
     set_button(get(Right), true);
 }
 
+bool scene8::drives(ObjectRef button) const {
+    const GameObject* o = get(button);
+    const BoxCollider* box = o ? o->get<BoxCollider>() : nullptr;
+    return box && box->enabled();
+}
+
 void scene8::RightButton() {
+    if (!drives(Right)) {
+        return;
+    }
     Resume();
     if (GameObject* camera = get(MainCamera)) {
         keyed::move_to(*camera, {.x = kEndViewX, .y = 0, .z = kCameraZ},
@@ -173,6 +182,9 @@ void scene8::RightButton() {
 }
 
 void scene8::LeftButton() {
+    if (!drives(Left)) {
+        return;
+    }
     Resume();
     if (GameObject* camera = get(MainCamera)) {
         keyed::move_to(*camera, {.x = kStartViewX, .y = 0, .z = kCameraZ},

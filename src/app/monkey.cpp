@@ -407,6 +407,7 @@ void Monkey::after_frame() {
         scene_ = engine_.scene_name();
         scene_since_ = now;
         quiet_since_.reset();
+        untouchable_since_.reset();
         ++scene_starts_[scene_];
     }
     if (engine_.quit_requested()) {
@@ -423,6 +424,18 @@ void Monkey::after_frame() {
         return;
     }
     const Prospects p = prospects_of(engine_);
+    if (!p.controls.empty() || !p.items.empty()) {
+        untouchable_since_.reset();
+    } else if (!untouchable_since_) {
+        untouchable_since_ = now;
+    } else if (now - *untouchable_since_ > longest_untouchable_.first) {
+        longest_untouchable_ = {now - *untouchable_since_, scene_};
+    }
+    if (untouchable_since_ && now - *untouchable_since_ >= desc_.untouchable_limit) {
+        fail("nothing to tap or drag for " +
+             std::to_string(static_cast<int>(desc_.untouchable_limit)) + " s; " + p.describe());
+        return;
+    }
     if (!p.none()) {
         quiet_since_.reset();
         return;
@@ -462,6 +475,8 @@ std::string Monkey::summary() const {
     }
     auto seconds = [](double s) { return std::to_string(static_cast<int>(s)) + " s"; };
     out += "\n  longest scene: " + seconds(longest_scene_.first) + " (" + longest_scene_.second +
+           "); longest with nothing to tap or drag: " + seconds(longest_untouchable_.first) + " (" +
+           longest_untouchable_.second +
            "); longest with nothing to move it on: " + seconds(longest_quiet_.first) + " (" +
            longest_quiet_.second + ")\n";
     return out;

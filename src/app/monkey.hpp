@@ -52,6 +52,9 @@ struct MonkeyDesc {
     // Game seconds with nothing that could move the scene on before the run counts as stuck;
     // longer than any pause the game makes by itself (the loading bar runs on its own).
     double stuck_after = 12;
+    // Game seconds with no live control and no draggable item, whatever runs meanwhile (a
+    // background car that passes for ever), before the run counts as stuck.
+    double untouchable_limit = 120;
     // Game seconds one scene may last before the run counts as stuck.
     double scene_limit = 900;
 };
@@ -124,10 +127,12 @@ private:
     std::string scene_;
     double scene_since_ = 0; // game seconds
     std::optional<double> quiet_since_;
+    std::optional<double> untouchable_since_;
     // The longest a scene has lasted, and the longest it has had nothing to move it on: how near
     // the run came to its limits. Game seconds and the scene.
     std::pair<double, std::string> longest_scene_{0, ""};
     std::pair<double, std::string> longest_quiet_{0, ""};
+    std::pair<double, std::string> longest_untouchable_{0, ""};
     std::string failure_;
 };
 

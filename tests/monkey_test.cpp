@@ -160,6 +160,16 @@ TEST_F(MonkeyStuck, ReportsASceneThatNeverEnds) {
     EXPECT_NE(failure.find("live controls: Knob"), std::string::npos) << failure;
 }
 
+TEST_F(MonkeyStuck, ReportsASceneWithNothingToTouchWhateverRunsMeanwhile) {
+    take_away_the_controls();
+    tween::move(object("Rock"), {1, 1, 0}, 1000); // runs on, but no child can do a thing
+    const std::string failure =
+        run_monkey(*this, {.events = 1000000, .stuck_after = 3, .untouchable_limit = 6}, 20);
+    EXPECT_NE(failure.find("nothing to tap or drag for 6 s"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("ending tweens: 1"), std::string::npos) << failure;
+    EXPECT_NEAR(driver->time(), 6, 0.2);
+}
+
 // Checks every frame's pointer as the game sees it: a finger goes down before it moves or lifts,
 // is listed once a frame until it lifts, and the mouse goes down and up in turn.
 class PointerChecker {

@@ -88,10 +88,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--until-scene", ""}, "--until-scene needs a value, got an empty one"},
         BadLine{{"--headless", "--screenshot-at", "1:a.png"},
                 "--screenshot-at needs a window; a --headless run draws nothing"},
+        BadLine{{"--ads"}, "--ads needs a value"},
+        BadLine{{"--ads", "fill=2"}, "--ads: \"fill=2\": fill runs from 0 to 1"},
+        BadLine{{"--ads", "countdown=10s"},
+                "--ads: \"countdown=10s\": countdown runs from 0 to 5 seconds"},
         BadLine{{"--monkey", "0"}, "--monkey: expected a number of events >= 1, got \"0\""},
         BadLine{{"--monkey", "many"}, "--monkey: expected a number of events >= 1, got \"many\""},
         BadLine{{"--soak", "0"},
                 "--soak: expected a number of play-throughs from 1 to 100000, got \"0\""}));
+
+TEST(CommandLine, TheAdsFlagSetsTheStandInNetworks) {
+    const ParseResult off = parse_command_line({"--ads", "off"});
+    ASSERT_EQ(off.error, "");
+    EXPECT_FALSE(off.options.ads.enabled);
+    const ParseResult slow = parse_command_line({"--ads", "fill=0,latency=30s", "--headless"});
+    ASSERT_EQ(slow.error, "");
+    EXPECT_TRUE(slow.options.ads.enabled);
+    EXPECT_DOUBLE_EQ(slow.options.ads.fill, 0);
+    EXPECT_DOUBLE_EQ(slow.options.ads.latency, 30);
+    EXPECT_TRUE(slow.options.headless);
+}
 
 TEST(CommandLine, BadFlagExitsWithStatusTwo) {
     EXPECT_EQ(run_app({"--no-such-flag"}), 2);

@@ -5,6 +5,7 @@
 // line too. The whole game played twice by autoplay is here as well, waiting for scenes 3 to 7.
 #include "app/app.hpp"
 #include "app/autoplay.hpp"
+#include "gate_helpers.hpp"
 #include "input/touch_button.hpp"
 #include "platform/backend/headless/driver.hpp"
 #include "platform/box_collider.hpp"
@@ -352,6 +353,8 @@ TEST_P(Scene8EndButton, DoesWhatItShows) {
         EXPECT_TRUE(driver.backend().opened_urls().empty());
     } else {
         EXPECT_TRUE(driver.loads().empty());
+        EXPECT_TRUE(driver.backend().opened_urls().empty()) << "only past the parental gate";
+        answer_gate(driver, true);
         EXPECT_EQ(driver.backend().opened_urls(),
                   (std::vector<std::string>{device::store_page_url()}));
         driver.advance(0.5);

@@ -10,6 +10,7 @@
 #include "shell/bg_sound_controller.hpp"
 #include "shell/game_manager.hpp"
 
+#include "gate_helpers.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,18 @@ TEST_F(ShellTest, FirstRunWaitsForATapAndQuitStoresNothing) {
     EXPECT_TRUE(again->loads().empty()) << "the second run must ask again";
 }
 
+// What the game told the video network with metadata records (the menu's ad manager makes other
+// calls too).
+std::vector<nlohmann::json> consent_records(const Driver& d) {
+    std::vector<nlohmann::json> out;
+    for (const auto& e : d.events("ads")) {
+        if (e.value("call", std::string()) == "set_metadata") {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
 TEST_F(ShellTest, ContinueIsRememberedAndLaterRunsPassStraightToTheMenu) {
     {
         auto d = on_scene("consent");
@@ -117,7 +130,7 @@ TEST_F(ShellTest, ContinueIsRememberedAndLaterRunsPassStraightToTheMenu) {
         EXPECT_EQ(d->loads(), std::vector<std::string>{"mainmenu"});
         EXPECT_EQ(d->engine().scene_name(), "mainmenu");
         EXPECT_TRUE(overlay_shown_when_leaving);
-        const auto ads = d->events("ads");
+        const auto ads = consent_records(*d);
         ASSERT_EQ(ads.size(), 1u);
         EXPECT_EQ(ads[0]["category"], "gdpr");
         EXPECT_EQ(ads[0]["key"], "consent");
@@ -133,7 +146,7 @@ TEST_F(ShellTest, ContinueIsRememberedAndLaterRunsPassStraightToTheMenu) {
         const auto by_position =
             d->first("load", [](const nlohmann::json& e) { return e.value("position", -1) == 1; });
         EXPECT_TRUE(by_position.has_value()) << "the menu is reached by its place in the build";
-        EXPECT_EQ(d->events("ads").size(), 1u);
+        EXPECT_EQ(consent_records(*d).size(), 1u);
         d->frames(1);
         EXPECT_EQ(d->engine().scene_name(), "mainmenu");
     }
@@ -167,6 +180,10 @@ TEST_F(ShellTest, ThePolicyButtonOpensTheDocumentAsOftenAsAsked) {
     d->advance(0.5);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(d->tap("policy"));
+        d->advance(0.1);
+        EXPECT_EQ(d->backend().opened_urls().size(), static_cast<std::size_t>(i))
+            << "only past the parental gate";
+        answer_gate(*d, true);
         d->advance(0.5); // past the button's pause after a tap
     }
     const std::string url = device::privacy_policy_url();
@@ -415,6 +432,9 @@ TEST_F(MainMenuTest, YesQuits) {
 TEST_F(MainMenuTest, RateOpensTheStorePageAndTheMenuStays) {
     until_buttons_live();
     ASSERT_TRUE(d_->tap("rate"));
+    d_->advance(0.1);
+    EXPECT_TRUE(d_->backend().opened_urls().empty()) << "only past the parental gate";
+    answer_gate(*d_, true);
     d_->advance(0.5);
     EXPECT_EQ(d_->backend().opened_urls(), std::vector<std::string>{device::store_page_url()});
     EXPECT_TRUE(d_->loads().empty());

@@ -7,6 +7,7 @@
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 #include "platform/engine.hpp"
+#include "shell/child_settings.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -161,10 +162,14 @@ int run_app(const std::vector<std::string>& args) {
     desc.assets = assets;
     desc.trace_file = opt.trace_file;
     desc.prefs_file = opt.prefs_file.empty() ? default_prefs_path() : fs::path(opt.prefs_file);
+    desc.ads = opt.ads;
+    // In a window the networks answer in real time; a headless run counts its own frames.
+    desc.ads.threaded = !opt.headless;
     desc.seed = opt.seed_given ? opt.seed
                                : static_cast<std::uint64_t>(
                                      std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(desc);
+    apply_settings(engine);
     if (!engine.startup_errors().empty()) {
         print_errors(engine.startup_errors());
         return 1;

@@ -6,6 +6,7 @@
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/sprite.hpp"
+#include "platform/stand_in_ads.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -43,9 +44,9 @@ constexpr float kTie = 0.05f; // world units
 constexpr std::string_view kArrowPrefix = "Arrow";
 constexpr std::string_view kExitPrefix = "Next";
 // A child playing along never leaves the game or opens an outside page: controls whose message
-// quits the app or opens the browser are not tapped.
-constexpr std::string_view kNeverTapped[] = {"OnClickQuitButton", "OnClickPrivayButton", "yes",
-                                             "rate", "RateUsButton"};
+// quits the app, opens the browser or asks for a grown-up are not tapped.
+constexpr std::string_view kNeverTapped[] = {
+    "OnClickQuitButton", "OnClickPrivayButton", "yes", "rate", "RateUsButton", "ParentsButton"};
 
 bool sends(const TouchButton& button, std::string_view op) {
     return button.TouchUp == op || button.TouchDown == op;
@@ -107,6 +108,9 @@ Autoplay::Autoplay(Engine& engine, AutoplayEnd end, int replays)
     : engine_(engine), end_(end), replays_left_(end == AutoplayEnd::Replay ? replays : 0) {}
 
 void Autoplay::drive(PointerState& pointer) {
+    if (close_ad(pointer)) {
+        return;
+    }
     const double now = engine_.clock().time;
     notice_scene(now);
     PointerState out;
@@ -119,6 +123,24 @@ void Autoplay::drive(PointerState& pointer) {
     }
     out.mouse_position = mouse_;
     pointer = out;
+}
+
+bool Autoplay::close_ad(PointerState& pointer) {
+    const StandInAds& ads = engine_.stand_in_ads();
+    if (!ads.covering()) {
+        return false;
+    }
+    // Game time stands still under the ad, and so does everything autoplay was doing.
+    PointerState out;
+    out.multi_touch = pointer.multi_touch;
+    out.mouse_position = mouse_;
+    if (const auto close = ads.close_button(engine_.backend().screen_size())) {
+        out.mouse_position = {close->x + close->w * 0.5f, close->y + close->h * 0.5f};
+        out.mouse_went_down = true;
+        out.mouse_held = true;
+    }
+    pointer = out;
+    return true;
 }
 
 void Autoplay::notice_scene(double now) {

@@ -14,6 +14,7 @@
 // last scene's drive buttons) are held down for a while instead of tapped: see try_hold. At the
 // end of the game the Replay and Home controls count as leaving the scene only as `AutoplayEnd`
 // asks; Rate Us, like every control that quits or opens the browser, is never tapped.
+// A full-screen ad is closed as soon as its close button shows; nothing else moves meanwhile.
 // All timing is on the engine's game clock, so it runs as fast as a headless run goes and at the
 // pace of the screen in a window.
 #pragma once
@@ -96,6 +97,9 @@ private:
         return (std::uint64_t{id.index} << 32) | std::uint64_t{id.generation};
     }
 
+    // While a full-screen ad shows: taps its close button once there is one. Returns whether an
+    // ad is showing.
+    bool close_ad(PointerState& pointer);
     // The scene changed (a new camera object): forget everything about the old one.
     void notice_scene(double now);
     void decide(double now);

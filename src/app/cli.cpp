@@ -28,6 +28,8 @@ const char* usage_text() {
            "                          print the live counts at each scene start\n"
            "  --screenshot-at S:FILE  save what the window shows at game time S (repeatable)\n"
            "  --window WxH            open the window at W x H pixels\n"
+           "  --ads SETTINGS          the stand-in ad networks: off, or items such as\n"
+           "                          fill=0.5,latency=2s,countdown=3s,seed=N, or a file of them\n"
            "  --help                  show this text\n";
 }
 
@@ -178,6 +180,14 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                 return r;
             }
             o.window = Vec2{static_cast<float>(w), static_cast<float>(h)};
+        } else if (a == "--ads") {
+            if (!value(v)) {
+                return r;
+            }
+            if (std::string e = parse_ad_settings(v, o.ads); !e.empty()) {
+                r.error = "--ads: " + e;
+                return r;
+            }
         } else {
             r.error = "unknown option \"" + a + "\"";
             return r;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/autoplay.hpp"
+#include "platform/ad_settings.hpp"
 #include "platform/math.hpp"
 
 #include <cstdint>
@@ -35,6 +36,7 @@ struct Options {
     int soak = 0;             // whole play-throughs to run back to back (0 = no soak)
     std::vector<Screenshot> screenshots;
     std::optional<Vec2> window; // initial window size in pixels
+    AdSettings ads;             // how the stand-in ad networks behave
 };
 
 struct ParseResult {

@@ -14,7 +14,7 @@
 namespace gloop {
 
 namespace {
-// All in seconds of game time.
+// All in seconds of real time.
 constexpr double kStormMin = 0.8, kStormMax = 6;       // one storm of random events
 constexpr double kAutoplayMin = 1.5, kAutoplayMax = 9; // one stretch of autoplay between storms
 constexpr double kTapMin = 1.0 / 60, kTapMax = 0.25;   // a quick tap, finger down to up
@@ -100,7 +100,7 @@ double Monkey::uniform(double lo, double hi) {
 }
 
 void Monkey::drive(PointerState& pointer) {
-    const double now = engine_.clock().time;
+    const double now = engine_.clock().real_time;
     if (storming_) {
         if (now >= next_gesture_ && now < phase_ends_ && thrown_ < desc_.events) {
             add_gesture(now);
@@ -399,7 +399,7 @@ void Monkey::after_frame() {
     if (!failure_.empty()) {
         return;
     }
-    const double now = engine_.clock().time;
+    const double now = engine_.clock().real_time;
     if (now - scene_since_ > longest_scene_.first) {
         longest_scene_ = {now - scene_since_, scene_};
     }
@@ -452,8 +452,8 @@ void Monkey::after_frame() {
 
 void Monkey::fail(const std::string& why) {
     failure_ = "stuck in scene \"" + engine_.scene_name() + "\" at frame " +
-               std::to_string(engine_.clock().frame) + " (" + std::to_string(engine_.clock().time) +
-               " s): " + why;
+               std::to_string(engine_.clock().frame) + " (" +
+               std::to_string(engine_.clock().real_time) + " s): " + why;
 }
 
 bool Monkey::done() const {
@@ -461,11 +461,10 @@ bool Monkey::done() const {
 }
 
 std::string Monkey::summary() const {
-    std::string out = "monkey: seed " + std::to_string(desc_.seed) + ", " +
-                      std::to_string(thrown_) + " events in " +
-                      std::to_string(engine_.clock().frame) + " frames (" +
-                      std::to_string(static_cast<long long>(engine_.clock().time)) +
-                      " s of game time)\n  gestures:";
+    std::string out =
+        "monkey: seed " + std::to_string(desc_.seed) + ", " + std::to_string(thrown_) +
+        " events in " + std::to_string(engine_.clock().frame) + " frames (" +
+        std::to_string(static_cast<long long>(engine_.clock().real_time)) + " s)\n  gestures:";
     for (std::size_t i = 0; i < kGestures; ++i) {
         out += std::string(i ? ", " : " ") + std::to_string(gestures_[i]) + " " + kGestureNames[i];
     }

@@ -8,7 +8,9 @@
 // moves the game on (no live control, no draggable item, no pending timed call, tween or
 // routine) for a while, or a scene that never ends, stops the run with a report of the scene, the
 // frame and the state. The monkey never presses a control that quits or opens the browser.
-// Like autoplay it runs as an input filter and on the engine's game clock.
+// Like autoplay it runs as an input filter. Its own times are seconds of the engine's real
+// clock (the headless steps), which runs on while an ad stands the game's time still: a storm
+// goes on over the ad's card, and an ad that never lets go counts as stuck.
 #pragma once
 
 #include "app/autoplay.hpp"
@@ -49,13 +51,13 @@ Prospects prospects_of(Engine& engine);
 struct MonkeyDesc {
     std::uint64_t events = 10000; // pointer events to throw in all
     std::uint64_t seed = 1;
-    // Game seconds with nothing that could move the scene on before the run counts as stuck;
+    // Seconds with nothing that could move the scene on before the run counts as stuck;
     // longer than any pause the game makes by itself (the loading bar runs on its own).
     double stuck_after = 12;
-    // Game seconds with no live control and no draggable item, whatever runs meanwhile (a
+    // Seconds with no live control and no draggable item, whatever runs meanwhile (a
     // background car that passes for ever), before the run counts as stuck.
     double untouchable_limit = 120;
-    // Game seconds one scene may last before the run counts as stuck.
+    // Seconds one scene may last before the run counts as stuck.
     double scene_limit = 900;
 };
 
@@ -83,8 +85,8 @@ private:
         int finger = -1;
         Vec2 from{}, to{};       // screen pixels
         std::optional<Vec2> via; // a point off the screen passed on the way
-        double start = 0;        // game seconds
-        double hold = 0;         // game seconds
+        double start = 0;        // seconds
+        double hold = 0;         // seconds
         bool down = false;
         Vec2 last{};
     };
@@ -117,7 +119,7 @@ private:
     std::mt19937_64 rng_;
     std::unique_ptr<Autoplay> autoplay_;
     bool storming_ = false;
-    double phase_ends_ = 0; // game seconds: end of this storm or autoplay stretch
+    double phase_ends_ = 0; // seconds: end of this storm or autoplay stretch
     double next_gesture_ = 0;
     std::vector<Stroke> strokes_;
     bool back_pending_ = false;
@@ -125,11 +127,11 @@ private:
     std::array<std::uint64_t, kGestures> gestures_{};
     std::map<std::string, std::uint64_t> scene_starts_;
     std::string scene_;
-    double scene_since_ = 0; // game seconds
+    double scene_since_ = 0; // seconds
     std::optional<double> quiet_since_;
     std::optional<double> untouchable_since_;
     // The longest a scene has lasted, and the longest it has had nothing to move it on: how near
-    // the run came to its limits. Game seconds and the scene.
+    // the run came to its limits. Seconds and the scene.
     std::pair<double, std::string> longest_scene_{0, ""};
     std::pair<double, std::string> longest_quiet_{0, ""};
     std::pair<double, std::string> longest_untouchable_{0, ""};

@@ -2,11 +2,13 @@
 
 #include "effects/down_arrow_effect.hpp"
 #include "effects/left_arrow_effect.hpp"
+#include "input/touch_button.hpp"
 #include "platform/audio_source.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/sprite.hpp"
 #include "platform/tween.hpp"
+#include "shell/child_settings.hpp"
 
 namespace gloop {
 
@@ -42,19 +44,92 @@ Vec3 DragFrame::pointer_world() const {
 }
 
 void DragFrame::on_pointer_down() {
-    offset = object().position() - pointer_world();
+    was_chosen_ = placing_ == Placing::Chosen;
+    if (placing_ != Placing::None) {
+        let_go_of_choice();
+    }
+    press_world_ = pointer_world();
+    moved_ = false;
+    offset = object().position() - press_world_;
     press_rules();
     ActionDownEvent();
 }
 
 void DragFrame::on_pointer_drag() {
-    const Vec3 q = pointer_world() + offset;
+    const Vec3 w = pointer_world();
+    if (distance(Vec3{w.x, w.y, 0}, Vec3{press_world_.x, press_world_.y, 0}) > kTapSlop) {
+        moved_ = true;
+    }
+    const Vec3 q = w + offset;
     // Flattened to z 0 while held, whatever depth the item rests at.
     object().set_position({q.x, q.y, 0});
     ActionMoveEvent();
 }
 
 void DragFrame::on_pointer_up() {
+    release_rules();
+    ActionUpEvent();
+    // A second tap on a chosen item lets it go; a first one chooses it.
+    if (!moved_ && !was_chosen_ && setting_on(engine(), ChildSetting::TapToPlace)) {
+        choose();
+    }
+    was_chosen_ = false;
+}
+
+void DragFrame::choose() {
+    placing_ = Placing::Chosen;
+    rest_scale_ = object().local_scale();
+    object().set_local_scale(rest_scale_ * kChosenScale);
+}
+
+void DragFrame::let_go_of_choice() {
+    // An idle pulse may have rescaled the item meanwhile; then the pulse owns the scale.
+    if (placing_ == Placing::Chosen && object().local_scale() == rest_scale_ * kChosenScale) {
+        object().set_local_scale(rest_scale_);
+    }
+    placing_ = Placing::None;
+}
+
+void DragFrame::glide_to(Vec3 target) {
+    let_go_of_choice();
+    glide_target_ = {target.x, target.y, 0};
+    placing_ = Placing::Gliding;
+    // From here on as if a finger had pressed the item and carried it.
+    offset = {};
+    press_rules();
+    ActionDownEvent();
+}
+
+void DragFrame::update() {
+    if (placing_ == Placing::Chosen && press_began(engine().pointer())) {
+        GameObject* pressed = engine().get(engine().physics().pressed_object());
+        if (pressed == &object()) {
+            return; // on_pointer_down has dealt with it
+        }
+        const bool elsewhere = !pressed || (!drag_of(*pressed) && !pressed->get<TouchButton>());
+        if (elsewhere) {
+            glide_to(pointer_world());
+        } else {
+            let_go_of_choice();
+        }
+        return;
+    }
+    if (placing_ != Placing::Gliding) {
+        return;
+    }
+    const Vec3 p = object().position();
+    const Vec3 from{p.x, p.y, 0};
+    const float left = distance(from, glide_target_);
+    const float step = kGlideSpeed * static_cast<float>(engine().clock().delta);
+    if (left > step) {
+        object().set_position(from + (glide_target_ - from) * (step / left));
+        ActionMoveEvent();
+        return;
+    }
+    object().set_position(glide_target_);
+    ActionMoveEvent();
+    // Arrived and no zone took it (a zone would have removed this component): a failed drop.
+    placing_ = Placing::None;
     release_rules();
     ActionUpEvent();
 }

@@ -8,6 +8,13 @@
 //
 // DragVariant adds the resting place and sorting order that the scene variants put the item back
 // to; Drag is the frame alone, for items that simply stay where they are let go.
+//
+// Tap to place, the one-finger way to do every drag (on unless a parent switches it off): a tap on
+// an item (down and up without moving it) chooses it, and it grows a little to say so; the next
+// tap anywhere but on a control or another item sends it gliding there as if it were dragged: the
+// press rules run, it moves in the z = 0 plane, so a zone it crosses takes it exactly as it would
+// take a dragged item, and where none does the release rules put it back. A tap on the item again,
+// on another item or on a control lets the choice go.
 #pragma once
 
 #include "platform/component.hpp"
@@ -52,6 +59,18 @@ public:
     void on_pointer_down() final;
     void on_pointer_drag() final;
     void on_pointer_up() final;
+    // Tap to place: waits for the second tap while chosen, moves the item while it glides.
+    void update() final;
+
+    // A press that moves the item less than this far (world units) before it is let go is a tap.
+    static constexpr float kTapSlop = 0.25f;
+    // How much a chosen item grows, and how fast a placed item glides (world units per second of
+    // game time, about a child's drag).
+    static constexpr float kChosenScale = 1.15f;
+    static constexpr float kGlideSpeed = 9.0f;
+
+    enum class Placing { None, Chosen, Gliding };
+    Placing placing() const { return placing_; }
 
     // Places the shared hint arrow "Arrow" at world point (pX, pY) and starts it bobbing there.
     void downArrow(float pX, float pY);
@@ -70,6 +89,16 @@ protected:
 private:
     // W(P): the world point under the pointer, through the main camera at screenPoint's depth.
     Vec3 pointer_world() const;
+    void choose();
+    void let_go_of_choice();
+    void glide_to(Vec3 target);
+
+    Placing placing_ = Placing::None;
+    bool was_chosen_ = false; // the press now held began on a chosen item
+    Vec3 press_world_{};      // where the pointer went down, world units
+    bool moved_ = false;      // the pointer has left kTapSlop since the press
+    Vec3 rest_scale_{1, 1, 1};
+    Vec3 glide_target_{};
 };
 
 // The scene variants: they remember where the item rests and put it back at a failed drop.

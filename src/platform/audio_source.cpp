@@ -2,13 +2,36 @@
 
 #include "platform/engine.hpp"
 
+#include <algorithm>
+
 namespace gloop {
+
+int volume_percent(Engine& engine, std::string_view key) {
+    const std::optional<int> stored = engine.prefs().get_int(key);
+    return stored && *stored >= 0 && *stored <= 100 ? *stored : 100;
+}
+
+void set_volume_percent(Engine& engine, std::string_view key, int percent) {
+    engine.prefs().set_int(key, std::clamp(percent, 0, 100));
+}
+
+float AudioSource::gain() const {
+    return static_cast<float>(volume_percent(engine(), music ? kMusicVolumeKey : kSoundVolumeKey)) /
+           100.0f;
+}
+
+void AudioSource::volume_changed() {
+    if (playing()) {
+        play();
+    }
+}
 
 void AudioSource::describe(TypeBuilder<AudioSource>& t) {
     t.field("clip", &AudioSource::clip);
     t.field("volume", &AudioSource::volume, {0, 1});
     t.field("loop", &AudioSource::loop);
     t.field("playOnAwake", &AudioSource::play_on_awake);
+    t.field("music", &AudioSource::music);
 }
 
 void AudioSource::awake() {
@@ -25,7 +48,7 @@ void AudioSource::play() {
     stop();
     engine().trace_event("sound", {{"object", object().name()}, {"clip", clip.name}});
     if (!clip.is_null()) {
-        voice_ = engine().backend().play_sound(clip.name, volume, loop);
+        voice_ = engine().backend().play_sound(clip.name, volume * gain(), loop);
     }
 }
 
@@ -42,7 +65,7 @@ void AudioSource::play_one_shot(const SoundRef& one_shot, float one_shot_volume)
     }
     engine().trace_event(
         "sound", {{"object", object().name()}, {"clip", one_shot.name}, {"one_shot", true}});
-    engine().backend().play_sound(one_shot.name, one_shot_volume * volume, false);
+    engine().backend().play_sound(one_shot.name, one_shot_volume * volume * gain(), false);
 }
 
 GLOOP_REGISTER_COMPONENT(AudioSource)

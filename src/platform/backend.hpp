@@ -20,7 +20,7 @@ enum class ScreenOrientation { LandscapeLeft, LandscapeRight, Portrait, Portrait
 // What a backend reports about the window each frame.
 struct BackendEvents {
     bool quit_requested = false; // the window was closed
-    bool focused = true;         // false while the window has lost focus: game time and sound pause
+    bool focused = true;         // false while the window has lost focus (the engine may pause)
 };
 
 class Backend {
@@ -42,6 +42,8 @@ public:
     // Starts a sound clip (asset name) on a new voice; returns the voice, to stop a looping one.
     virtual std::uint64_t play_sound(const std::string& clip, float volume, bool loop) = 0;
     virtual void stop_sound(std::uint64_t voice) = 0;
+    // Holds every playing voice where it is, or lets them go on (the game is paused).
+    virtual void pause_sounds(bool paused) = 0;
 
     virtual void open_url(const std::string& url) = 0;
     virtual void set_fullscreen(bool on) = 0;

@@ -1,6 +1,7 @@
 #include "platform/camera.hpp"
 
 #include "platform/engine.hpp"
+#include "platform/stand_in_ads.hpp"
 
 namespace gloop {
 
@@ -30,15 +31,19 @@ float usable_aspect(float aspect) {
 
 ScreenRect Camera::viewport(Vec2 screen) const {
     const float a = usable_aspect(aspect);
-    if (screen.x <= 0 || screen.y <= 0) {
+    // The picture fits between the bands that banners take at the top and the bottom.
+    const ScreenBands bands = engine().screen_bands(screen);
+    const float bottom = bands.bottom;
+    const float height = screen.y - bands.top - bands.bottom;
+    if (screen.x <= 0 || height <= 0) {
         return {};
     }
-    if (screen.x / screen.y > a) {
-        const float w = screen.y * a; // pillarbox: bars left and right
-        return {(screen.x - w) * 0.5f, 0, w, screen.y};
+    if (screen.x / height > a) {
+        const float w = height * a; // pillarbox: bars left and right
+        return {(screen.x - w) * 0.5f, bottom, w, height};
     }
     const float h = screen.x / a; // letterbox: bars above and below
-    return {0, (screen.y - h) * 0.5f, screen.x, h};
+    return {0, bottom + (height - h) * 0.5f, screen.x, h};
 }
 
 float Camera::units_per_pixel(Vec2 screen) const {

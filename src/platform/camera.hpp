@@ -26,7 +26,8 @@ public:
     // The scene's main camera: the first camera of the scene, or null.
     static Camera* main(const Engine& engine);
 
-    // Where the picture lands on a screen of `screen` pixels.
+    // Where the picture lands on a screen of `screen` pixels; the bands that banners take at the
+    // top and the bottom stay free.
     ScreenRect viewport(Vec2 screen) const;
     // The world point under a screen point, at `depth` world units in front of the camera.
     Vec3 screen_to_world(Vec2 screen_point, Vec2 screen, float depth = 0) const;

@@ -1,4 +1,5 @@
 #include "platform/engine.hpp"
+#include "platform/stand_in_ads.hpp"
 #include "platform/timing.hpp"
 
 #include "platform/animation_system.hpp"
@@ -44,6 +45,7 @@ Engine::Engine(const EngineDesc& desc)
       rng_(desc.seed), physics_(std::make_unique<Physics>(*this)),
       tweens_(std::make_unique<Tweens>(*this)) {
     live_engines().push_back(this);
+    ads_ = std::make_unique<StandInAds>(*this, desc.ads);
     trace_.keep_in_memory(desc.trace_in_memory);
     prefs_ = std::make_unique<Prefs>(desc.prefs_file, [this](std::string_view text) { log(text); });
     if (!desc.trace_file.empty() && !trace_.open_file(desc.trace_file)) {
@@ -59,6 +61,7 @@ Engine::Engine(const EngineDesc& desc)
 }
 
 Engine::~Engine() {
+    ads_.reset(); // stops the ad worker before anything it could post to goes
     std::erase(live_engines(), this);
     if (running_engine == this) {
         running_engine = nullptr;
@@ -261,13 +264,29 @@ void Engine::run_frame() {
     clock_.frame += 1;
     clock_.real_delta = real_dt;
     clock_.real_time = backend_->real_time();
-    clock_.delta = events.focused ? real_dt * clock_.time_scale : 0.0;
+    ads_->pump();
+    inbox_.drain();
+    ads_->take_input(pointer_, backend_->screen_size());
+    // The game holds still and silent while the window is away (if the parents' setting says so)
+    // and under a full-screen ad.
+    const bool away = !events.focused && pause_on_focus_loss_;
+    const bool covered = ads_->covering();
+    const bool paused = away || covered;
+    if (paused != paused_) {
+        paused_ = paused;
+        backend_->pause_sounds(paused);
+        trace_event("pause", {{"paused", paused}, {"real_time", clock_.real_time}});
+    }
+    clock_.delta = paused ? 0.0 : real_dt * clock_.time_scale;
     clock_.time += clock_.delta;
 
     run_starts();
     physics_->pointer_phase();
     run_updates();
-    run_routines();
+    // A routine waiting one frame would otherwise step on while everything else holds still.
+    if (!paused_) {
+        run_routines();
+    }
     run_timed_calls();
     tweens_->step(clock_.delta);
     step_animations(*this, clock_.delta);
@@ -823,6 +842,20 @@ void Engine::resume_awaiting(std::uint64_t serial) {
 
 void Engine::on_routine_finished(RoutineRecord& record) {
     record.finished = true;
+}
+
+// --- Ads -----------------------------------------------------------------------------------------
+
+PrimaryAdNetwork& Engine::primary_ads() {
+    return ads_->primary();
+}
+
+VideoAdNetwork& Engine::video_ads() {
+    return ads_->video();
+}
+
+ScreenBands Engine::screen_bands(Vec2 screen) const {
+    return ads_->bands(screen);
 }
 
 // --- Random, log, trace -------------------------------------------------------------------------

@@ -4,8 +4,10 @@
 // docs/architecture.md and implemented in run_frame().
 #pragma once
 
+#include "platform/ad_settings.hpp"
 #include "platform/backend.hpp"
 #include "platform/handle.hpp"
+#include "platform/inbox.hpp"
 #include "platform/input.hpp"
 #include "platform/object.hpp"
 #include "platform/physics.hpp"
@@ -29,6 +31,11 @@
 
 namespace gloop {
 
+class PrimaryAdNetwork;
+class StandInAds;
+class VideoAdNetwork;
+struct ScreenBands;
+
 struct EngineDesc {
     Backend* backend = nullptr;   // required; outlives the engine
     std::filesystem::path assets; // holds scenes/, prefabs/, art/, sounds/, fonts/
@@ -37,6 +44,7 @@ struct EngineDesc {
     bool trace_in_memory = false; // keep trace events for tests
     bool log_to_stderr = true;
     std::filesystem::path prefs_file; // "" = preferences in memory only
+    AdSettings ads;                   // how the stand-in ad networks behave
 };
 
 struct Clock {
@@ -105,6 +113,13 @@ public:
     void run_frame();
     const Clock& clock() const { return clock_; }
     void set_time_scale(float scale) { clock_.time_scale = scale; }
+    // Whether losing the window's focus holds the game still: game time (so tweens, timed calls
+    // and animations), routines and sound stop together and go on together when it comes back.
+    // On unless the game is told otherwise.
+    void set_pause_on_focus_loss(bool on) { pause_on_focus_loss_ = on; }
+    bool pause_on_focus_loss() const { return pause_on_focus_loss_; }
+    // Held still in this frame (the window is in the background and pausing is on).
+    bool paused() const { return paused_; }
     const PointerState& pointer() const { return pointer_; }
     // Called right after the backend filled the frame's pointer state; may rewrite it (autoplay).
     void set_input_filter(std::function<void(PointerState&)> filter) {
@@ -188,6 +203,13 @@ public:
     Physics& physics() { return *physics_; }
     Prefs& prefs() { return *prefs_; }
     Tweens& tweens() { return *tweens_; }
+    // Where other threads post what must run on the main thread; drained once a frame.
+    Inbox& inbox() { return inbox_; }
+    PrimaryAdNetwork& primary_ads();
+    VideoAdNetwork& video_ads();
+    StandInAds& stand_in_ads() { return *ads_; }
+    // Bands of the screen (pixels) that the camera's picture leaves free for banners.
+    ScreenBands screen_bands(Vec2 screen) const;
 
     // Called by GameObject and Component; not for game code.
     void on_component_added(Component& c);
@@ -271,12 +293,17 @@ private:
     std::optional<std::string> requested_scene_;
     bool quit_requested_ = false;
     bool in_frame_ = false;
+    bool pause_on_focus_loss_ = true;
+    bool paused_ = false;
     std::function<void(const std::string&)> load_observer_;
     std::function<void(PointerState&)> input_filter_;
     std::unique_ptr<Prefs> prefs_;
 
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Tweens> tweens_;
+    // Before the ad networks: their worker posts here until it is stopped.
+    Inbox inbox_;
+    std::unique_ptr<StandInAds> ads_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> session_;
 };
 

@@ -27,4 +27,23 @@ struct PointerState {
     bool back_released = false;   // the back key (escape on desktop) was released this frame
 };
 
+// A finger or the mouse button went down during this frame.
+inline bool press_began(const PointerState& p) {
+    if (p.mouse_went_down) {
+        return true;
+    }
+    for (const Touch& t : p.touches) {
+        if (p.multi_touch && t.phase == TouchPhase::Began) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Anything touches the screen now, or touched it during this frame.
+inline bool touching(const PointerState& p) {
+    return p.mouse_held || p.mouse_went_down || p.mouse_went_up ||
+           (p.multi_touch && !p.touches.empty());
+}
+
 } // namespace gloop

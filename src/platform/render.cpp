@@ -3,6 +3,7 @@
 #include "platform/engine.hpp"
 #include "platform/particle_effect.hpp"
 #include "platform/sprite.hpp"
+#include "platform/stand_in_ads.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,12 @@ DrawListBuilder::DrawListBuilder(TextMeasure measure) : measure_(std::move(measu
 }
 
 const DrawList& DrawListBuilder::build(Engine& engine, Vec2 screen) {
+    list_.overlay.clear();
+    engine.stand_in_ads().draw(screen, measure_, list_.overlay);
+    return build_scene(engine, screen);
+}
+
+const DrawList& DrawListBuilder::build_scene(Engine& engine, Vec2 screen) {
     list_.screen = screen;
     list_.bars.clear();
     used_ = 0;
@@ -83,12 +90,15 @@ const DrawList& DrawListBuilder::build(Engine& engine, Vec2 screen) {
     const ScreenRect v = camera->viewport(screen);
     list_.viewport = v;
     list_.background = camera->background;
-    if (v.x > 0) {
-        list_.bars.push_back({0, 0, v.x, screen.y});
-        list_.bars.push_back({v.x + v.w, 0, screen.x - v.x - v.w, screen.y});
-    } else if (v.y > 0) {
-        list_.bars.push_back({0, 0, screen.x, v.y});
-        list_.bars.push_back({0, v.y + v.h, screen.x, screen.y - v.y - v.h});
+    // Everything of the screen outside the viewport: the sides, then below and above it.
+    const ScreenRect around[] = {{0, 0, v.x, screen.y},
+                                 {v.x + v.w, 0, screen.x - v.x - v.w, screen.y},
+                                 {v.x, 0, v.w, v.y},
+                                 {v.x, v.y + v.h, v.w, screen.y - v.y - v.h}};
+    for (const ScreenRect& bar : around) {
+        if (bar.w > 0.5f && bar.h > 0.5f) {
+            list_.bars.push_back(bar);
+        }
     }
     if (camera->size <= 0 || v.w <= 0 || v.h <= 0) {
         list_.items.clear();

@@ -7,7 +7,8 @@
 // drawn by sorting order (higher on top); equal orders keep the depth-first hierarchy order of
 // their objects (and the component order within an object). The camera's picture is fitted into
 // the screen with bars (letterbox or pillarbox) in the camera's background colour, which is also
-// the colour the screen is cleared to; nothing is drawn outside the viewport.
+// the colour the screen is cleared to; nothing of the scene is drawn outside the viewport. The ad
+// networks' banners and full-screen ads come on top, as the list's overlay.
 #pragma once
 
 #include "platform/camera.hpp"
@@ -57,6 +58,9 @@ struct DrawList {
     Color background{0, 0, 0, 1}; // the clear colour and the colour of the bars
     std::vector<ScreenRect> bars; // letterbox or pillarbox bars: none or two
     std::vector<DrawItem> items;  // back to front
+    // Drawn last, over the whole screen, not clipped to the viewport: banners in the bands the
+    // viewport leaves free, a full-screen ad. Screen pixels, back to front.
+    std::vector<DrawItem> overlay;
 };
 
 // The size in pixels of a text item (source, font_pixels, bold and align are set) as rasterised.
@@ -76,6 +80,7 @@ public:
     const DrawList& build(Engine& engine, Vec2 screen);
 
 private:
+    const DrawList& build_scene(Engine& engine, Vec2 screen);
     void walk(Engine& engine, GameObject& object);
     DrawItem& push(DrawKind kind, int order);
     void add_sprite(Engine& engine, const Sprite& sprite);

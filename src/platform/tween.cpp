@@ -293,6 +293,11 @@ int TweenStore::keyed_count(ObjectId object) const {
                                           [](std::uint32_t s) { return s != 0; }));
 }
 
+bool TweenStore::keyed_runs(ObjectId object, KeyedKind kind) const {
+    auto it = keyed_.find(key_of(object));
+    return it != keyed_.end() && it->second[static_cast<std::size_t>(kind)] != 0;
+}
+
 // --- Stepping -----------------------------------------------------------------------------------
 
 void TweenStore::begin(std::uint32_t index, TweenRec& r, GameObject& obj) {
@@ -845,6 +850,10 @@ void stop(GameObject& obj) {
 }
 int count(GameObject& obj) {
     return store_of(obj).keyed_count(obj.id());
+}
+
+bool scaling(GameObject& obj) {
+    return store_of(obj).keyed_runs(obj.id(), KeyedKind::Scale);
 }
 
 } // namespace keyed

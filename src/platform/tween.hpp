@@ -169,6 +169,8 @@ void resume(GameObject& obj);
 void stop(GameObject& obj);
 // How many keyed tweens run on the object (paused ones included).
 int count(GameObject& obj);
+// Whether a keyed scale-to runs on the object (paused included).
+bool scaling(GameObject& obj);
 } // namespace keyed
 
 // The engine's tween system: owns both kinds of tween and advances them.

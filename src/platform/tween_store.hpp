@@ -110,6 +110,7 @@ public:
     void keyed_set_paused(ObjectId object, bool paused);
     void keyed_stop(ObjectId object);
     int keyed_count(ObjectId object) const;
+    bool keyed_runs(ObjectId object, KeyedKind kind) const;
 
     // The routine `routine` (a serial) waits for this tween; see TweenExtra::waiter.
     void await_by(std::uint32_t index, std::uint64_t routine);

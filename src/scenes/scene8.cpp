@@ -5,6 +5,7 @@
 #include "platform/device.hpp"
 #include "platform/engine.hpp"
 #include "platform/tween.hpp"
+#include "shell/parental_gate.hpp"
 #include "shell/scene_common.hpp"
 
 namespace gloop {
@@ -90,6 +91,8 @@ void scene8::describe(TypeBuilder<scene8>& t) {
     t.op<&scene8::ReplayButton>("ReplayButton");
     t.op<&scene8::HomeButton>("HomeButton");
     t.op<&scene8::RateUsButton>("RateUsButton");
+    t.ref("Gate", &scene8::Gate, "ParentalGate");
+    t.op<&scene8::OpenStorePage>("OpenStorePage");
     t.op<&scene8::CarReposition>("CarReposition");
     t.op<&scene8::SoundPlay>("SoundPlay");
     t.op<&scene8::ParticlePlay>("ParticlePlay");
@@ -273,6 +276,10 @@ void scene8::HomeButton() {
 }
 
 void scene8::RateUsButton() {
+    ask_parent(*this, Gate, "OpenStorePage");
+}
+
+void scene8::OpenStorePage() {
     device::open_url(engine(), device::store_page_url());
 }
 

@@ -32,6 +32,8 @@ public:
     ObjectRef Home;
     ObjectRef RateUs;
     ObjectRef Replay;
+    // The parental gate before the store page (the object "ParentalGate").
+    ObjectRef Gate;
 
     // Objects the script uses, bound by their names.
     ObjectRef MainCamera, BusTyre1, BusTyre2, Car, CarTyre1, CarTyre2, TaskSound14, EndP2;
@@ -51,7 +53,9 @@ public:
     void ButtonTrue2();
     void ReplayButton();
     void HomeButton();
+    // Rate Us asks a grown-up first; the store page opens once the gate is passed.
     void RateUsButton();
+    void OpenStorePage();
     void CarReposition();
     void SoundPlay();
     void ParticlePlay();

@@ -1,5 +1,6 @@
 #include "shell/bg_sound_controller.hpp"
 
+#include "platform/audio_source.hpp"
 #include "platform/engine.hpp"
 
 namespace gloop {
@@ -23,6 +24,10 @@ void BgSoundController::awake() {
         return;
     }
     kept.instance = id();
+    // What the keeper carries is the background music: the player's music volume applies to it.
+    if (auto* source = get<AudioSource>()) {
+        source->music = true;
+    }
     engine().keep_across_loads(object());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/engine.hpp"
 #include "platform/tween.hpp"
 #include "shell/game_manager.hpp"
+#include "shell/parental_gate.hpp"
 #include "shell/scene_common.hpp"
 
 namespace gloop {
@@ -21,6 +22,11 @@ void mainmenu::describe(TypeBuilder<mainmenu>& t) {
     t.op<&mainmenu::exit1>("exit1");
     t.op<&mainmenu::play>("play");
     t.op<&mainmenu::rate>("rate");
+    t.ref("Gate", &mainmenu::Gate, "ParentalGate");
+    t.ref("ParentsCorner", &mainmenu::ParentsCorner);
+    t.op<&mainmenu::OpenStorePage>("OpenStorePage");
+    t.op<&mainmenu::ParentsButton>("ParentsButton");
+    t.op<&mainmenu::OpenParentsCorner>("OpenParentsCorner");
     t.op<&mainmenu::yes>("yes");
     t.op<&mainmenu::no>("no");
 }
@@ -95,7 +101,21 @@ void mainmenu::play() {
 }
 
 void mainmenu::rate() {
+    ask_parent(*this, Gate, "OpenStorePage");
+}
+
+void mainmenu::OpenStorePage() {
     device::open_url(engine(), device::store_page_url());
+}
+
+void mainmenu::ParentsButton() {
+    ask_parent(*this, Gate, "OpenParentsCorner");
+}
+
+void mainmenu::OpenParentsCorner() {
+    if (GameObject* corner = get(ParentsCorner)) {
+        corner->set_active(true);
+    }
 }
 
 void mainmenu::yes() {
@@ -121,7 +141,8 @@ void mainmenu::no() {
 
 void mainmenu::update() {
     orientation_lock(*this);
-    if (engine().pointer().back_released && GameManager::Instance().exit) {
+    if (engine().pointer().back_released && GameManager::Instance().exit &&
+        !grown_up_panel_open()) {
         dialog_open_ = true;
         if (GameObject* pop = find("pop")) {
             // A slide-out still running would otherwise pull the dialog away again.
@@ -132,8 +153,19 @@ void mainmenu::update() {
     }
 }
 
+bool mainmenu::grown_up_panel_open() const {
+    // The back key belongs to the gate or the corner while one is open in front of the menu.
+    for (const ObjectRef panel : {Gate, ParentsCorner}) {
+        if (const GameObject* o = get(panel); o && o->active_self()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void mainmenu::set_menu_buttons(bool on) {
-    GameObject* buttons[] = {find("play"), find("rate")};
+    // The parents' corner goes live and dead with the menu's own buttons.
+    GameObject* buttons[] = {find("play"), find("rate"), find("parents")};
     for (GameObject* b : buttons) {
         if (Component* touch = b ? touch_button_of(*b) : nullptr) {
             touch->set_enabled(on);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/component.hpp"
+#include "platform/handle.hpp"
 #include "platform/tween.hpp"
 
 namespace gloop {
@@ -16,6 +17,9 @@ public:
     static constexpr std::string_view kTypeName = "mainmenu";
     static void describe(TypeBuilder<mainmenu>& t);
 
+    ObjectRef Gate;          // the parental gate (the object "ParentalGate")
+    ObjectRef ParentsCorner; // the parents' corner (the object "ParentsCorner")
+
     void start() override;
     void update() override;
 
@@ -25,7 +29,12 @@ public:
     void ButtonTrue();
     void exit1();
     void play();
+    // Rate asks a grown-up first; the store page opens once the gate is passed.
     void rate();
+    void OpenStorePage();
+    // The parents' corner, behind the same gate.
+    void ParentsButton();
+    void OpenParentsCorner();
     void yes();
     void no();
 
@@ -34,8 +43,10 @@ private:
     void play_in();
     void rate_in();
     void rate_landed();
-    // Enables or disables the touch buttons of "play" and "rate", then their box colliders.
+    // Enables or disables the touch buttons of "play", "rate" and "parents", then their box
+    // colliders.
     void set_menu_buttons(bool on);
+    bool grown_up_panel_open() const;
     // The endless pulse and spin of a menu button once it has landed.
     static void pulse_and_spin(GameObject& button);
 

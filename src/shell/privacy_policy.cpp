@@ -1,8 +1,9 @@
 #include "shell/privacy_policy.hpp"
 
-#include "ads/video_ads.hpp"
+#include "platform/ad_network.hpp"
 #include "platform/device.hpp"
 #include "platform/engine.hpp"
+#include "shell/parental_gate.hpp"
 
 namespace gloop {
 
@@ -17,6 +18,8 @@ void PrivacyPolicy::describe(TypeBuilder<PrivacyPolicy>& t) {
     t.op<&PrivacyPolicy::OnClickContinueButton>("OnClickContinueButton");
     t.op<&PrivacyPolicy::OnClickQuitButton>("OnClickQuitButton");
     t.op<&PrivacyPolicy::OnClickPrivayButton>("OnClickPrivayButton");
+    t.ref("Gate", &PrivacyPolicy::Gate, "ParentalGate");
+    t.op<&PrivacyPolicy::OpenPrivacyPolicy>("OpenPrivacyPolicy");
 }
 
 PrivacyPolicy::PrivacyPolicy() : PrivacyPolicyLink(device::privacy_policy_url()) {}
@@ -33,7 +36,7 @@ void PrivacyPolicy::OnClickContinueButton() {
     } else {
         log("PrivacyPolicy on \"" + object().name() + "\": the field 'Loading' names no object");
     }
-    video_ads::set_metadata(engine(), "gdpr", "consent", "true");
+    engine().video_ads().set_metadata("gdpr", "consent", "true");
     engine().prefs().set_int(kPolicyAgreed, 1);
     engine().load_scene(kMainMenuPosition);
 }
@@ -43,7 +46,17 @@ void PrivacyPolicy::OnClickQuitButton() {
 }
 
 void PrivacyPolicy::OnClickPrivayButton() {
+    ask_parent(*this, Gate, "OpenPrivacyPolicy");
+}
+
+void PrivacyPolicy::OpenPrivacyPolicy() {
     device::open_url(engine(), PrivacyPolicyLink);
+}
+
+void withdraw_consent(Engine& engine) {
+    engine.video_ads().set_metadata("gdpr", "consent", "false");
+    engine.prefs().set_int(kPolicyAgreed, 0);
+    engine.log("consent withdrawn: the consent screen asks again at the next start");
 }
 
 GLOOP_REGISTER_COMPONENT(PrivacyPolicy)

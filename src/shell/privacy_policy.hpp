@@ -11,6 +11,8 @@
 
 namespace gloop {
 
+class Engine;
+
 class PrivacyPolicy : public Component {
 public:
     static constexpr std::string_view kTypeName = "PrivacyPolicy";
@@ -30,8 +32,16 @@ public:
     void OnClickContinueButton();
     // Leaves the app; nothing is stored, so the next run asks again.
     void OnClickQuitButton();
-    // Opens the policy document in the browser; the screen stays.
+    // Asks a grown-up first; the policy document opens in the browser once the gate is passed.
+    // The screen stays.
     void OnClickPrivayButton();
+    void OpenPrivacyPolicy();
+    // The parental gate before the document (the object "ParentalGate").
+    ObjectRef Gate;
 };
+
+// Withdraws the consent: "PolicyAgreed" is cleared and the video network is told, so the consent
+// screen asks again at the next start (the parents' corner offers this).
+void withdraw_consent(Engine& engine);
 
 } // namespace gloop

@@ -10,6 +10,8 @@
 #include "platform/sprite.hpp"
 #include "platform/tween.hpp"
 
+#include <cctype>
+
 namespace gloop {
 
 namespace {
@@ -74,8 +76,23 @@ void declare_next_fields(TypeInfo& info, std::size_t first_field) {
     });
 }
 
+namespace {
+bool is_production_controller(const Component& controller) {
+    const std::string& name = controller.type().name;
+    return name.size() > 5 && name.starts_with("scene") &&
+           std::isdigit(static_cast<unsigned char>(name[5]));
+}
+} // namespace
+
 void screen_setup(Component& controller) {
     Engine& engine = controller.engine();
+    if (is_production_controller(controller)) {
+        // By the type's name: the nudge reads the input folder's controls and items.
+        const TypeInfo* nudge = TypeRegistry::global().find(kIdleNudgeType);
+        if (nudge && !controller.object().get(*nudge)) {
+            controller.object().add(*nudge);
+        }
+    }
     engine.backend().set_fullscreen(false);
     if (Camera* camera = Camera::main(engine)) {
         camera->aspect = kSceneAspect;

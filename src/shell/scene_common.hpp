@@ -17,8 +17,10 @@ namespace gloop {
 class Component;
 class GameObject;
 
-// Turns full-screen off and forces the main camera's aspect to 1.6.
+// Turns full-screen off and forces the main camera's aspect to 1.6. A production scene's
+// controller ("scene1" .. "scene8") also gets the idle nudge on its object.
 void screen_setup(Component& controller);
+inline constexpr std::string_view kIdleNudgeType = "IdleNudge";
 // Requests landscape-left orientation (every frame).
 void orientation_lock(Component& controller);
 // Plays "TaskSound" + a random 1..13.

@@ -6,6 +6,11 @@
 
 namespace gloop {
 
+namespace {
+// Real seconds a wait may go on while game time stands still (under a full-screen ad).
+constexpr double kStandStillSeconds = 30;
+} // namespace
+
 Driver::Driver(const DriverDesc& desc) : backend_(desc.step, desc.screen) {
     EngineDesc ed;
     ed.backend = &backend_;
@@ -15,6 +20,7 @@ Driver::Driver(const DriverDesc& desc) : backend_(desc.step, desc.screen) {
     ed.trace_in_memory = true;
     ed.log_to_stderr = desc.log_to_stderr;
     ed.prefs_file = desc.prefs_file;
+    ed.ads = desc.ads;
     engine_ = std::make_unique<Engine>(ed);
 }
 
@@ -30,15 +36,17 @@ void Driver::frames(int n) {
 
 void Driver::advance(double seconds) {
     const double end = engine_->clock().time + seconds - 1e-9;
-    while (engine_->clock().time < end) {
+    const double real_end = engine_->clock().real_time + seconds + kStandStillSeconds;
+    while (engine_->clock().time < end && engine_->clock().real_time < real_end) {
         engine_->run_frame();
     }
 }
 
 bool Driver::run_until(const std::function<bool()>& done, double max_seconds) {
     const double end = engine_->clock().time + max_seconds;
+    const double real_end = engine_->clock().real_time + max_seconds + kStandStillSeconds;
     while (!done()) {
-        if (engine_->clock().time >= end) {
+        if (engine_->clock().time >= end || engine_->clock().real_time >= real_end) {
             return false;
         }
         engine_->run_frame();

@@ -22,6 +22,7 @@ struct DriverDesc {
     std::string trace_file;
     bool log_to_stderr = false;
     std::filesystem::path prefs_file; // "" = preferences in memory only
+    AdSettings ads;                   // the stand-in ad networks (timed by the frames by default)
 };
 
 class Driver {
@@ -34,9 +35,11 @@ public:
     // Loads a scene at once; returns its problems (empty when it loaded).
     std::vector<AssetError> start(const std::string& scene);
     void frames(int n = 1);
-    // Runs frames until `seconds` more of game time have passed.
+    // Runs frames until `seconds` more of game time have passed. Game time stands still under a
+    // full-screen ad, so this also ends once `seconds` + 30 s of real time have passed.
     void advance(double seconds);
-    // Runs frames until `done` is true or `max_seconds` of game time pass; returns `done()`.
+    // Runs frames until `done` is true or `max_seconds` of game time (or that + 30 s of real
+    // time) pass; returns `done()`.
     bool run_until(const std::function<bool()>& done, double max_seconds);
     double time() const;
 

@@ -26,9 +26,10 @@ void HeadlessBackend::poll(PointerState& pointer, BackendEvents& events) {
     }
 }
 
-std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float, bool) {
+std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float volume, bool) {
     if (keep_clips_) {
         played_clips_.push_back(clip);
+        played_volumes_.push_back(volume);
     }
     return next_voice_++;
 }

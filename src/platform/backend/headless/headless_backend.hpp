@@ -23,6 +23,7 @@ public:
     void present(Engine&) override {}
     std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
     void stop_sound(std::uint64_t voice) override;
+    void pause_sounds(bool paused) override { sounds_paused_ = paused; }
     void open_url(const std::string& url) override { opened_urls_.push_back(url); }
     void set_fullscreen(bool on) override { fullscreen_ = on; }
     void request_orientation(ScreenOrientation o) override { orientation_ = o; }
@@ -38,10 +39,13 @@ public:
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
     // Every clip played, in order, while keep_played_clips is on (the default, for tests).
     const std::vector<std::string>& played_clips() const { return played_clips_; }
-    // A long headless run (a soak, the monkey) plays sounds for hours; it turns the record off
-    // so that it does not grow with every sound.
+    // The volume each of played_clips() was started at.
+    const std::vector<float>& played_volumes() const { return played_volumes_; }
+    // A long headless run (a soak, the monkey) plays sounds for hours; it turns the record
+    // (clips and volumes) off so that it does not grow with every sound.
     void keep_played_clips(bool on) { keep_clips_ = on; }
     bool fullscreen() const { return fullscreen_; }
+    bool sounds_paused() const { return sounds_paused_; }
     ScreenOrientation orientation() const { return orientation_; }
 
 private:
@@ -50,13 +54,16 @@ private:
     Vec2 screen_;
     PointerState next_;
     bool focused_ = true;
+    bool sounds_paused_ = false;
     bool quit_ = false;
     bool fullscreen_ = true;
+    bool sound_paused_ = false;
     ScreenOrientation orientation_ = ScreenOrientation::Auto;
     std::uint64_t next_voice_ = 1;
     std::vector<std::string> opened_urls_;
     std::vector<std::string> played_clips_;
     bool keep_clips_ = true;
+    std::vector<float> played_volumes_;
 };
 
 } // namespace gloop

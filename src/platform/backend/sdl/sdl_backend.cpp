@@ -43,6 +43,7 @@ public:
     void present(Engine& engine) override;
     std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
     void stop_sound(std::uint64_t voice) override;
+    void pause_sounds(bool paused) override;
     void open_url(const std::string& url) override;
     void set_fullscreen(bool on) override;
     void request_orientation(ScreenOrientation orientation) override;
@@ -254,7 +255,6 @@ void SdlBackend::begin_pointer_frame() {
 
 void SdlBackend::lose_focus() {
     events_.focused = false;
-    mixer_->set_paused(true);
     // The button and fingers may come up where we cannot see it; end what was held.
     if (state_.mouse_held) {
         state_.mouse_held = false;
@@ -279,7 +279,6 @@ void SdlBackend::handle(const SDL_Event& e) {
             lose_focus();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             events_.focused = true;
-            mixer_->set_paused(false);
         }
         break;
     case SDL_MOUSEMOTION:
@@ -435,6 +434,10 @@ std::uint64_t SdlBackend::play_sound(const std::string& clip, float volume, bool
 
 void SdlBackend::stop_sound(std::uint64_t voice) {
     mixer_->stop(voice);
+}
+
+void SdlBackend::pause_sounds(bool paused) {
+    mixer_->set_paused(paused);
 }
 
 void SdlBackend::open_url(const std::string& url) {

@@ -219,6 +219,12 @@ void SdlPainter::compose(const DrawList& list) {
             compositor_.fill(bar, list.background);
         }
     }
+    compositor_.set_clip({0, 0, list.screen.x, list.screen.y});
+    for (const DrawItem& item : list.overlay) {
+        if (const Texture* t = item.kind == DrawKind::Picture ? picture(item.source) : text(item)) {
+            compositor_.draw(t->image, item);
+        }
+    }
     compositor_.finish();
     if (w <= 0 || h <= 0) {
         return;
@@ -260,9 +266,20 @@ void SdlPainter::draw(const DrawList& list) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
     SDL_RenderClear(renderer_);
-    if (!list.has_camera) {
-        return;
+    if (list.has_camera) {
+        draw_scene(list);
     }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    for (const DrawItem& item : list.overlay) {
+        if (const Texture* t = item.kind == DrawKind::Picture ? picture(item.source) : text(item)) {
+            draw_quad(item, *t, h);
+        }
+    }
+}
+
+void SdlPainter::draw_scene(const DrawList& list) {
+    const float h = list.screen.y;
+    const Color& bg = list.background;
     const SDL_Rect viewport = to_sdl(list.viewport, h);
     SDL_RenderSetClipRect(renderer_, &viewport);
     for (const DrawItem& item : list.items) {

@@ -53,6 +53,8 @@ private:
         bool usable() const { return texture || !image.empty(); }
     };
 
+    // The camera's picture and its bars, clipped to its viewport (accelerated renderer).
+    void draw_scene(const DrawList& list);
     Texture* picture(const std::string& name);
     Texture* text(const DrawItem& item);
     // Keeps `surface` as a texture or, for the compositor, as pixels; frees it.

@@ -1,0 +1,38 @@
+// The parents' corner, opened from the main menu behind the parental gate: the music and sound
+// volumes (kept in the preferences), the children's settings, the privacy policy, and withdrawing
+// the consent given on the consent screen (which then asks again at the next start). A panel in
+// front of the menu; the menu beneath goes on as it was.
+#pragma once
+
+#include "platform/component.hpp"
+#include "platform/handle.hpp"
+
+namespace gloop {
+
+class ParentsCorner : public Component {
+public:
+    static constexpr std::string_view kTypeName = "ParentsCorner";
+    static void describe(TypeBuilder<ParentsCorner>& t);
+
+    // Percent per tap of a volume button.
+    static constexpr int kVolumeStep = 10;
+
+    ObjectRef MusicValue;   // the Text showing the music volume
+    ObjectRef SoundValue;   // the Text showing the sound volume
+    ObjectRef ConsentLabel; // the Text on the withdraw button
+
+    void on_enable() override;
+
+    // 1: music down, 2: music up, 3: sound down, 4: sound up.
+    void Volume(int button);
+    // Switches the setting shown on "Setting1".."Setting4" (in the order of kChildSettings).
+    void Toggle(int button);
+    void Privacy();
+    void WithdrawConsent();
+    void Close();
+
+private:
+    void show();
+};
+
+} // namespace gloop

@@ -1,0 +1,80 @@
+// The ads in the game's own scenes: consent reaches the video network before it starts, and the
+// game never waits for an ad, whether none comes, one comes late or one shows.
+#include "app/autoplay.hpp"
+#include "platform/backend/headless/driver.hpp"
+#include "platform/stand_in_ads.hpp"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace gloop {
+namespace {
+
+bool requested(const Driver& d, const std::string& scene, std::size_t times = 1) {
+    std::size_t n = 0;
+    for (const auto& e : d.events("scene")) {
+        n += e.value("name", std::string()) == scene;
+    }
+    return n >= times;
+}
+
+TEST(AdsInTheGame, ConsentReachesTheVideoNetworkBeforeItStarts) {
+    Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
+    ASSERT_TRUE(driver.start("consent").empty());
+    driver.advance(1);
+    ASSERT_TRUE(driver.tap("continue"));
+    ASSERT_TRUE(driver.run_until([&] { return requested(driver, "mainmenu"); }, 5));
+    driver.frames(2);
+    const StandInAds& ads = driver.engine().stand_in_ads();
+    ASSERT_TRUE(ads.metadata().contains("gdpr"));
+    EXPECT_EQ(ads.metadata().at("gdpr").at("consent"), "true");
+    std::vector<std::string> calls;
+    for (const auto& e : driver.events("ads")) {
+        if (e["network"] == "video") {
+            calls.push_back(e["call"]);
+        }
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"set_metadata", "initialize"}));
+}
+
+// Autoplay from the consent screen to scene 2, then back to the menu (as Home does) and on to
+// scene 2 again, which passes the interstitial hook a second time. The scenes' game times.
+std::vector<std::pair<std::string, double>> play(const AdSettings& settings,
+                                                 std::vector<std::string>& shown) {
+    Driver driver{{.assets = GLOOP_BUILD_ASSETS, .seed = 5, .ads = settings}};
+    Autoplay autoplay(driver.engine());
+    driver.engine().set_input_filter([&](PointerState& p) { autoplay.drive(p); });
+    EXPECT_TRUE(driver.start("consent").empty());
+    EXPECT_TRUE(driver.run_until([&] { return requested(driver, "scene2"); }, 120));
+    driver.engine().load_scene("mainmenu");
+    EXPECT_TRUE(driver.run_until([&] { return requested(driver, "scene2", 2); }, 120));
+    shown = driver.engine().stand_in_ads().shown();
+    std::vector<std::pair<std::string, double>> times;
+    for (const auto& e : driver.events("scene")) {
+        times.emplace_back(e["name"], e["t"]);
+    }
+    return times;
+}
+
+TEST(AdsInTheGame, AutoplayKeepsItsPaceWhateverTheAdsDo) {
+    std::vector<std::string> shown;
+    AdSettings none;
+    none.fill = 0;
+    const auto base = play(none, shown);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(base.size(),
+              9u); // consent, menu, loading, scene 1, scene 2, then again from the menu
+
+    AdSettings late;
+    late.latency = 30;
+    EXPECT_EQ(play(late, shown), base) << "a late ad slowed the game";
+
+    AdSettings full; // every load fills at once: the second pass meets an interstitial
+    const auto with_card = play(full, shown);
+    EXPECT_EQ(shown, std::vector<std::string>{"primary/interstitial"});
+    EXPECT_EQ(with_card, base) << "the game's time moved under the ad, or the ad held it up";
+}
+
+} // namespace
+} // namespace gloop

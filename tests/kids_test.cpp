@@ -1,0 +1,550 @@
+// What the game owes its young players and their parents, through the pointer on the real scenes:
+// the parental gate before every link out, tap to place as the one-finger way to drag, the idle
+// nudge, the parents' corner (volumes kept across runs, consent withdrawn) and holding still while
+// the window is in the background.
+#include "gate_helpers.hpp"
+#include "input/drag.hpp"
+#include "input/idle_nudge.hpp"
+#include "input/touch_button.hpp"
+#include "platform/audio_source.hpp"
+#include "platform/backend/headless/driver.hpp"
+#include "platform/box_collider.hpp"
+#include "platform/device.hpp"
+#include "platform/text.hpp"
+#include "platform/tween.hpp"
+#include "scene_fixture.hpp"
+#include "shell/child_settings.hpp"
+#include "shell/game_manager.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gloop {
+namespace {
+
+Vec2 xy(Vec3 v) {
+    return {v.x, v.y};
+}
+
+// What a child sees of a scene: every object outside the gate, whether it is shown, where it is
+// and whether its control takes a tap.
+struct ObjectState {
+    bool active;
+    Vec3 position;
+    bool live;
+    friend bool operator==(const ObjectState&, const ObjectState&) = default;
+};
+
+std::map<std::string, ObjectState> scene_state(Driver& d) {
+    std::map<std::string, ObjectState> out;
+    d.engine().for_each_object([&](GameObject& o) {
+        for (const GameObject* p = &o; p; p = p->parent()) {
+            if (p->name() == "ParentalGate") {
+                return;
+            }
+        }
+        const auto* button = o.get<TouchButton>();
+        const auto* box = o.get<BoxCollider>();
+        const bool live = button && box && button->enabled() && box->enabled();
+        out[o.name() + "#" + std::to_string(o.id().index)] = {o.active_in_hierarchy(), o.position(),
+                                                              live};
+    });
+    return out;
+}
+
+void expect_same(const std::map<std::string, ObjectState>& a,
+                 const std::map<std::string, ObjectState>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [name, s] : a) {
+        const auto it = b.find(name);
+        ASSERT_NE(it, b.end()) << name;
+        EXPECT_EQ(s.active, it->second.active) << name;
+        EXPECT_EQ(s.live, it->second.live) << name;
+        EXPECT_NEAR(distance(s.position, it->second.position), 0, 1e-4) << name;
+    }
+}
+
+// --- The parental gate -----------------------------------------------------------------------
+
+// A link out and how to reach it: the scene, how long until its button is live, the button.
+struct LinkOut {
+    const char* scene;
+    const char* button;
+    double until_live;   // game seconds after the start
+    bool store_page;     // else the privacy policy
+    const char* beneath; // a control of the scene that would leave it if the tap reached it
+};
+
+void PrintTo(const LinkOut& c, std::ostream* os) {
+    *os << c.scene << "/" << c.button;
+}
+
+enum class GateEnd { Cancel, WrongAnswer, LetGoEarly };
+
+class GateTest : public ::testing::TestWithParam<LinkOut> {
+protected:
+    void SetUp() override { GameManager::Instance().exit = false; }
+
+    std::unique_ptr<Driver> at_the_link() {
+        auto d = std::make_unique<Driver>(DriverDesc{.assets = GLOOP_BUILD_ASSETS});
+        EXPECT_TRUE(d->start(GetParam().scene).empty());
+        d->frames(1);
+        if (std::string(GetParam().scene) == "scene8") {
+            // Through the drive to the end buttons.
+            d->advance(8.5);
+            const Vec3 right = d->find("Right")->position();
+            d->press_at(xy(right));
+            d->run_until([&] { return d->find("Right")->position().y < -5; }, 14);
+            d->release();
+        }
+        const std::string button = GetParam().button;
+        EXPECT_TRUE(d->run_until(
+            [&] {
+                GameObject* b = d->find(button);
+                return b->get<TouchButton>()->enabled() && b->get<BoxCollider>()->enabled();
+            },
+            GetParam().until_live + 5));
+        d->advance(0.5);
+        return d;
+    }
+    std::string url() const {
+        return GetParam().store_page ? device::store_page_url() : device::privacy_policy_url();
+    }
+};
+
+TEST_P(GateTest, TheLinkOpensOnlyForTheRightAnswer) {
+    auto d = at_the_link();
+    ASSERT_TRUE(d->tap(GetParam().button));
+    d->advance(0.1);
+    EXPECT_TRUE(gate_open(*d));
+    EXPECT_TRUE(d->backend().opened_urls().empty());
+    answer_gate(*d, true);
+    EXPECT_FALSE(gate_open(*d));
+    EXPECT_EQ(d->backend().opened_urls(), std::vector<std::string>{url()});
+    EXPECT_EQ(d->engine().scene_name(), GetParam().scene);
+}
+
+// Cancel, a wrong answer or letting go of the hold too soon: nothing opens and the scene is as it
+// would have been had the child never touched the button (a twin run that waits alongside).
+TEST_P(GateTest, ShuttingTheGateLeavesTheSceneAsItWas) {
+    for (const GateEnd end : {GateEnd::Cancel, GateEnd::WrongAnswer, GateEnd::LetGoEarly}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        auto d = at_the_link();
+        auto twin = at_the_link();
+        const double t0 = d->time();
+        ASSERT_TRUE(d->tap(GetParam().button));
+        d->advance(0.1);
+        ASSERT_TRUE(gate_open(*d));
+        // A child's taps on the scene beneath while the gate is open reach nothing.
+        d->tap(GetParam().beneath);
+        d->tap(GetParam().button);
+        if (end == GateEnd::Cancel) {
+            ASSERT_TRUE(d->tap("GateCancel"));
+        } else if (end == GateEnd::WrongAnswer) {
+            hold_gate_button(*d, ParentalGate::kHoldSeconds + 0.1);
+            ASSERT_TRUE(d->tap("GateAnswer" + std::to_string(gate_answer(*d, false))));
+        } else {
+            hold_gate_button(*d, ParentalGate::kHoldSeconds - 0.5);
+            EXPECT_FALSE(d->find("GateAnswers")->active_self());
+            hold_gate_button(*d, 1.0); // a second go starts the count again
+            EXPECT_FALSE(d->find("GateAnswers")->active_self());
+            ASSERT_TRUE(d->tap("GateCancel"));
+        }
+        d->advance(0.6);
+        EXPECT_FALSE(gate_open(*d));
+        EXPECT_TRUE(d->backend().opened_urls().empty());
+        EXPECT_TRUE(d->loads().empty());
+        twin->advance(d->time() - t0);
+        ASSERT_NEAR(twin->time(), d->time(), 1e-9);
+        expect_same(scene_state(*d), scene_state(*twin));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, GateTest,
+                         ::testing::Values(LinkOut{"mainmenu", "rate", 7, true, "play"},
+                                           LinkOut{"consent", "policy", 0, false, "continue"},
+                                           LinkOut{"scene8", "RateUs", 4, true, "Replay"}));
+
+// The back key belongs to the gate while it is open: the menu's exit dialog stays away.
+TEST(GateBackKey, OpensNoExitDialogBehindTheGate) {
+    GameManager::Instance().exit = false;
+    Driver d({.assets = GLOOP_BUILD_ASSETS});
+    ASSERT_TRUE(d.start("mainmenu").empty());
+    d.frames(1);
+    d.advance(8.5); // the buttons are live and the back key allowed
+    ASSERT_TRUE(GameManager::Instance().exit);
+    const Vec3 hidden = d.find("pop")->position();
+    ASSERT_TRUE(d.tap("rate"));
+    d.advance(0.1);
+    ASSERT_TRUE(gate_open(d));
+    d.press_back();
+    d.advance(1);
+    EXPECT_EQ(d.find("pop")->position(), hidden);
+    ASSERT_TRUE(d.tap("GateCancel"));
+    d.advance(0.5);
+    EXPECT_TRUE(d.find("play")->get<TouchButton>()->enabled());
+    d.press_back();
+    d.advance(1);
+    EXPECT_NE(d.find("pop")->position(), hidden) << "with the gate shut the back key works again";
+}
+
+TEST(GateQuestion, TwoNumbersFromFiveToFifteenAndFourDifferentAnswers) {
+    Driver d({.assets = GLOOP_BUILD_ASSETS});
+    ASSERT_TRUE(d.start("consent").empty());
+    d.frames(1);
+    for (int round = 0; round < 40; ++round) {
+        d.tap("policy");
+        d.advance(0.5);
+        ASSERT_TRUE(gate_open(d));
+        hold_gate_button(d, ParentalGate::kHoldSeconds + 0.1);
+        ParentalGate* gate = gate_of(d);
+        EXPECT_GE(gate->first(), 5);
+        EXPECT_LE(gate->first(), 15);
+        EXPECT_GE(gate->second(), 5);
+        EXPECT_LE(gate->second(), 15);
+        const auto& a = gate->answers();
+        EXPECT_EQ(std::count(a.begin(), a.end(), gate->first() + gate->second()), 1);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            for (std::size_t j = i + 1; j < a.size(); ++j) {
+                EXPECT_NE(a[i], a[j]);
+            }
+        }
+        d.tap("GateCancel");
+        d.advance(0.5);
+    }
+}
+
+TEST(GateSetting, SwitchedOffTheLinkOpensAtOnce) {
+    Driver d({.assets = GLOOP_BUILD_ASSETS});
+    d.engine().prefs().set_int(setting_key(ChildSetting::ParentalGate), 0);
+    ASSERT_TRUE(d.start("consent").empty());
+    d.frames(1);
+    ASSERT_TRUE(d.tap("policy"));
+    d.advance(0.1);
+    EXPECT_FALSE(gate_open(d));
+    EXPECT_EQ(d.backend().opened_urls(), std::vector<std::string>{device::privacy_policy_url()});
+}
+
+// --- Tap to place ------------------------------------------------------------------------------
+
+// Taps `item`, then the world point `to`; the item glides there as if carried.
+void tap_to_place(Driver& d, const std::string& item, Vec2 to) {
+    d.tap(item);
+    d.advance(0.05);
+    d.tap_at(to);
+}
+
+TEST(TapToPlace, SceneOneIsPickedWithTapsOnly) {
+    GameManager::Instance().PickCounter = 0;
+    Driver d({.assets = GLOOP_BUILD_ASSETS});
+    ASSERT_TRUE(d.start("scene1").empty());
+    d.frames(1);
+    d.advance(1.1);
+    d.tap("OkBtn");
+    d.advance(1.3);
+    const std::vector<std::string> items = {
+        "Glue",      "Strawberry", "Glitter", "Button",  "Feather", "Lemon",  "Gem",      "Cookie",
+        "Borax",     "HeartBead",  "Foam",    "Crayon",  "Shell",   "Candy",  "Sponge",   "Cherry",
+        "PaintTube", "StarBead",   "Flower",  "Sequins", "Marble",  "Ribbon", "JellyBean"};
+    for (const std::string& item : items) {
+        GameObject* o = d.find(item);
+        ASSERT_NE(o, nullptr) << item;
+        tap_to_place(d, item, {0, -2.2f});
+        ASSERT_TRUE(d.run_until([&] { return drag_of(*o) == nullptr; }, 3)) << item;
+    }
+    EXPECT_EQ(GameManager::Instance().PickCounter, 23);
+    ASSERT_TRUE(d.run_until(
+        [&] {
+            GameObject* next = d.find("Next");
+            return next->get<TouchButton>()->enabled();
+        },
+        10));
+}
+
+TEST(TapToPlace, TheZonesStillDecide) {
+    GameManager::Instance().PickCounter = 0;
+    Driver d({.assets = GLOOP_BUILD_ASSETS});
+    ASSERT_TRUE(d.start("scene1").empty());
+    d.frames(1);
+    d.advance(2.4);
+    GameObject* glue = d.find("Glue");
+    const Vec3 rest = glue->position();
+    const int order = glue->get<Sprite>()->order;
+    // A place no zone covers: it glides there, then back where it rested, like a failed drop.
+    tap_to_place(d, "Glue", {6.8f, 2.6f});
+    d.advance(0.2);
+    EXPECT_EQ(drag_of(*glue)->placing(), DragFrame::Placing::Gliding);
+    ASSERT_TRUE(
+        d.run_until([&] { return drag_of(*glue)->placing() == DragFrame::Placing::None; }, 3));
+    EXPECT_EQ(glue->position(), rest);
+    EXPECT_EQ(glue->get<Sprite>()->order, order);
+    EXPECT_EQ(GameManager::Instance().PickCounter, 0);
+    // A second tap on a chosen item lets it go: the next tap elsewhere moves nothing.
+    d.tap("Glue");
+    d.advance(0.05);
+    EXPECT_EQ(drag_of(*glue)->placing(), DragFrame::Placing::Chosen);
+    d.tap("Glue");
+    d.advance(0.05);
+    EXPECT_EQ(drag_of(*glue)->placing(), DragFrame::Placing::None);
+    d.tap_at({0, -2.2f});
+    d.advance(1);
+    EXPECT_EQ(glue->position(), rest);
+    EXPECT_EQ(GameManager::Instance().PickCounter, 0);
+}
+
+TEST(TapToPlace, SwitchedOffATapChoosesNothing) {
+    Driver d({.assets = GLOOP_BUILD_ASSETS});
+    d.engine().prefs().set_int(setting_key(ChildSetting::TapToPlace), 0);
+    ASSERT_TRUE(d.start("scene1").empty());
+    d.frames(1);
+    d.advance(2.4);
+    GameObject* glue = d.find("Glue");
+    tap_to_place(d, "Glue", {0, -2.2f});
+    d.advance(1);
+    EXPECT_NE(drag_of(*glue), nullptr);
+    EXPECT_EQ(GameManager::Instance().PickCounter, 0);
+}
+
+class TapToPlaceScene2 : public SceneTest {};
+
+TEST_F(TapToPlaceScene2, EveryBottleDropsWithTapsOnly) {
+    load("scene2");
+    when([&] { return live("Gol1"); }, 6);
+    tap("Gol1", "GolButton", 1);
+    for (int k = 1; k <= 4; ++k) {
+        const std::string lid = "Lid" + std::to_string(k);
+        when([&] { return live(lid); }, 12);
+        tap(lid, "LidButton", object(lid).get<TouchButton>()->ObjectNumber);
+        GameObject& bottle = object("Bottle" + std::to_string(k));
+        when([&] { return drag_of(bottle) != nullptr; }, 3);
+        driver.frames(1);
+        tap_to_place(driver, bottle.name(), {-6.4f, -1.5f});
+        EXPECT_TRUE(driver.run_until([&] { return drag_of(bottle) == nullptr; }, 3))
+            << bottle.name() << " never reached the bowl";
+    }
+}
+
+// --- The idle nudge ----------------------------------------------------------------------------
+
+class IdleNudgeTest : public SceneTest {
+protected:
+    std::vector<double> nudges() const {
+        std::vector<double> out;
+        for (const auto& e : driver.events("nudge")) {
+            out.push_back(e["t"].get<double>());
+        }
+        return out;
+    }
+};
+
+TEST_F(IdleNudgeTest, EveryEightSecondsWithoutATouchTheLiveControlBounces) {
+    load("scene2");
+    const double live_at = when([&] { return live("Gol1"); }, 6);
+    ASSERT_NE(driver.find("scene2")->get<IdleNudge>(), nullptr);
+    const Vec3 rest = object("Gol1").local_scale();
+    // Nothing touched since the start: the first nudge comes 8 s after it.
+    driver.advance(8.05 - (driver.time() - started));
+    ASSERT_EQ(nudges().size(), 1u);
+    EXPECT_NEAR(nudges()[0] - started, IdleNudge::kIdleSeconds, 2 * kFrame);
+    EXPECT_GT(live_at, 0);
+    driver.advance(0.1);
+    EXPECT_GT(object("Gol1").local_scale().x, rest.x) << "the valve bounces";
+    driver.advance(0.5);
+    EXPECT_EQ(object("Gol1").local_scale(), rest) << "and comes back to its size";
+    EXPECT_GE(count("sound", "clip", "pop"), 1);
+    driver.advance(8);
+    EXPECT_EQ(nudges().size(), 2u);
+}
+
+// Scene 1 offers Next from the start: the nudge points to the greeting's OK, then to the items,
+// never to the way out while there is something to do.
+TEST_F(IdleNudgeTest, SceneOnePointsToWhatIsLeftToDoBeforeNext) {
+    load("scene1");
+    IdleNudge* nudge = driver.find("scene1")->get<IdleNudge>();
+    ASSERT_NE(nudge, nullptr);
+    when([&] { return live("OkBtn"); }, 3);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (GameObject* o : nudge->nudge_targets()) {
+            out.push_back(o->name());
+        }
+        return out;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"OkBtn"});
+    driver.tap("OkBtn");
+    driver.advance(1.5);
+    const auto items = names();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_NE(drag_of(object(items[0])), nullptr) << items[0];
+    // An item bounces although it wobbles: its idle motion is no pulse.
+    const Vec3 rest = object(items[0]).local_scale();
+    when([&] { return !nudges().empty(); }, IdleNudge::kIdleSeconds);
+    driver.advance(0.1);
+    EXPECT_GT(object(items[0]).local_scale().x, rest.x);
+}
+
+TEST_F(IdleNudgeTest, NoNudgeWhileTheChildIsPlaying) {
+    load("scene1");
+    // A touch every 5 s (the pop-up's corner, which does nothing) keeps the count from reaching 8.
+    for (int i = 0; i < 6; ++i) {
+        driver.advance(5);
+        driver.tap_at({-7.5f, -4.5f});
+    }
+    EXPECT_TRUE(nudges().empty());
+    driver.advance(IdleNudge::kIdleSeconds + 0.1);
+    EXPECT_EQ(nudges().size(), 1u);
+}
+
+TEST_F(IdleNudgeTest, SwitchedOffNothingBounces) {
+    driver.engine().prefs().set_int(setting_key(ChildSetting::IdleNudge), 0);
+    load("scene2");
+    driver.advance(20);
+    EXPECT_TRUE(nudges().empty());
+}
+
+// --- The parents' corner -------------------------------------------------------------------------
+
+class ParentsCornerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameManager::Instance().exit = false;
+        std::string tmpl = (std::filesystem::temp_directory_path() / "gloop_kids_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        prefs_ = dir_ / "prefs.json";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    std::unique_ptr<Driver> run(const std::string& scene) {
+        auto d = std::make_unique<Driver>(
+            DriverDesc{.assets = GLOOP_BUILD_ASSETS, .prefs_file = prefs_});
+        EXPECT_TRUE(d->start(scene).empty());
+        d->frames(1);
+        return d;
+    }
+    // The menu, with the corner opened past the gate.
+    std::unique_ptr<Driver> corner() {
+        auto d = run("mainmenu");
+        // Live with the menu's buttons, once the intro is over.
+        EXPECT_TRUE(
+            d->run_until([&] { return d->find("parents")->get<TouchButton>()->enabled(); }, 8));
+        EXPECT_TRUE(d->tap("parents"));
+        d->advance(0.1);
+        answer_gate(*d, true);
+        EXPECT_TRUE(d->find("ParentsCorner")->active_self());
+        return d;
+    }
+    float volume_of(Driver& d, const std::string& clip) {
+        const auto& clips = d.backend().played_clips();
+        for (std::size_t i = clips.size(); i-- > 0;) {
+            if (clips[i] == clip) {
+                return d.backend().played_volumes()[i];
+            }
+        }
+        ADD_FAILURE() << clip << " never played";
+        return -1;
+    }
+
+    std::filesystem::path dir_;
+    std::filesystem::path prefs_;
+};
+
+TEST_F(ParentsCornerTest, VolumesSurviveARestart) {
+    {
+        auto d = corner();
+        const float before = volume_of(*d, "music_menu");
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(d->tap("MusicDown"));
+            d->advance(0.5);
+        }
+        ASSERT_TRUE(d->tap("SoundDown"));
+        d->advance(0.5);
+        EXPECT_NEAR(volume_of(*d, "music_menu"), before * 0.7f, 1e-5)
+            << "the music follows at once";
+        EXPECT_EQ(d->find("MusicValue")->get<Text>()->text, "70%");
+        ASSERT_TRUE(d->tap("CornerClose"));
+        d->advance(0.5);
+        EXPECT_FALSE(d->find("ParentsCorner")->active_self());
+    }
+    auto again = run("mainmenu");
+    again->advance(0.1);
+    EXPECT_NEAR(volume_of(*again, "music_menu"), 0.7f * 0.7f, 1e-5);
+    EXPECT_EQ(volume_percent(again->engine(), kSoundVolumeKey), 90);
+}
+
+TEST_F(ParentsCornerTest, WithdrawingConsentBringsBackTheConsentScreen) {
+    {
+        auto first = run("consent");
+        first->advance(0.5);
+        ASSERT_TRUE(first->tap("continue"));
+        first->advance(0.2);
+    }
+    {
+        auto passes = run("consent");
+        passes->advance(0.2);
+        EXPECT_EQ(passes->loads(), std::vector<std::string>{"mainmenu"});
+    }
+    {
+        auto d = corner();
+        ASSERT_TRUE(d->tap("ConsentLabel"));
+        d->advance(0.2);
+        const auto ads = d->events("ads");
+        ASSERT_FALSE(ads.empty());
+        EXPECT_EQ(ads.back().value("value", std::string()), "false");
+    }
+    auto asks = run("consent");
+    asks->advance(2);
+    EXPECT_TRUE(asks->loads().empty()) << "the consent screen waits for a choice again";
+}
+
+TEST_F(ParentsCornerTest, ASettingSwitchedInTheCornerIsKept) {
+    {
+        auto d = corner();
+        ASSERT_TRUE(d->tap("Setting2")); // the second of the settings: tap to place
+        d->advance(0.5);
+        EXPECT_EQ(d->find("Setting2")->get<Text>()->text, "Tap to place: off");
+    }
+    auto again = run("mainmenu");
+    EXPECT_FALSE(setting_on(again->engine(), ChildSetting::TapToPlace));
+    EXPECT_TRUE(setting_on(again->engine(), ChildSetting::IdleNudge));
+}
+
+// --- Holding still in the background
+// ---------------------------------------------------------------
+
+TEST(FocusLoss, EverythingStopsAndGoesOnTogether) {
+    for (const bool pause : {true, false}) {
+        SCOPED_TRACE(pause ? "pausing" : "playing on");
+        Driver d({.assets = GLOOP_BUILD_ASSETS});
+        d.engine().prefs().set_int(setting_key(ChildSetting::PauseOnFocusLoss), pause ? 1 : 0);
+        apply_settings(d.engine());
+        ASSERT_TRUE(d.start("mainmenu").empty());
+        d.frames(1);
+        d.advance(0.7); // the man is walking in, TextIn having been called at 0.5 s
+        GameObject* man = d.find("man");
+        const Vec3 at = man->position();
+        const double t = d.time();
+        d.backend().set_focused(false);
+        d.frames(120);
+        EXPECT_EQ(d.backend().sounds_paused(), pause);
+        EXPECT_EQ(d.time() == t, pause);
+        EXPECT_EQ(man->position() == at, pause);
+        d.backend().set_focused(true);
+        d.frames(2);
+        EXPECT_FALSE(d.backend().sounds_paused());
+        EXPECT_NE(man->position(), at);
+        EXPECT_EQ(d.events("pause").size(), pause ? 2u : 0u);
+    }
+}
+
+} // namespace
+} // namespace gloop

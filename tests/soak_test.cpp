@@ -21,7 +21,7 @@ protected:
             { "name": "Main Camera", "position": [0, 0, -10], "components": [ { "type": "Camera" } ] },
             { "name": "Rock" } ] })";
         driver = std::make_unique<Driver>(DriverDesc{.assets = assets.root()});
-        soak = std::make_unique<Soak>(driver->engine());
+        soak = std::make_unique<Soak>(driver->engine(), 3);
         EXPECT_TRUE(driver->start("scene1").empty());
     }
     // Plays `rounds` rounds of the scene, calling `between` before each reload.

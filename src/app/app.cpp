@@ -7,6 +7,7 @@
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 #include "platform/engine.hpp"
+#include "platform/stand_in_ads.hpp"
 #include "shell/child_settings.hpp"
 
 #include <algorithm>
@@ -170,6 +171,8 @@ int run_app(const std::vector<std::string>& args) {
                                      std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(desc);
     apply_settings(engine);
+    // Nothing reads the stand-in networks' record of requests and shows in a run of the program.
+    engine.stand_in_ads().keep_records(false);
     if (!engine.startup_errors().empty()) {
         print_errors(engine.startup_errors());
         return 1;
@@ -199,7 +202,7 @@ int run_app(const std::vector<std::string>& args) {
         engine.set_input_filter([&](PointerState& pointer) { autoplay->drive(pointer); });
     }
     if (opt.soak > 0) {
-        soak = std::make_unique<Soak>(engine);
+        soak = std::make_unique<Soak>(engine, opt.soak);
     }
     const std::string first = opt.scene.empty() ? engine.manifest().scenes.front() : opt.scene;
     if (auto errors = engine.load_scene_now(first); !errors.empty()) {

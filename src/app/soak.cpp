@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -38,6 +39,12 @@ long peak_kb() {
     return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
 }
 } // namespace
+
+Soak::Soak(Engine& engine, int playthroughs) : engine_(engine) {
+    // Every scene of the build's list once a round, and the menu or loading screen between.
+    samples_.reserve(static_cast<std::size_t>(std::max(playthroughs, 1)) *
+                     (engine.manifest().scenes.size() + 2));
+}
 
 void Soak::after_frame() {
     const std::uint64_t now = engine_.clock().frame;

@@ -29,7 +29,9 @@ public:
         long peak_kb = 0;     // the most in use so far
     };
 
-    explicit Soak(Engine& engine) : engine_(engine) {}
+    // `playthroughs`: how many are to come, so that the record of samples is made once, up front,
+    // and its own growth stays out of the heap it measures.
+    Soak(Engine& engine, int playthroughs);
     // Call after each frame: a scene that started 60 frames ago is sampled.
     void after_frame();
     const std::vector<Sample>& samples() const { return samples_; }

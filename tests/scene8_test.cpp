@@ -406,6 +406,19 @@ TEST_F(Scene8Test, ADriveButtonCaughtWhileSlidingAwayNoLongerDrives) {
     }
 }
 
+// Letting go of Right just after the end of the road, while it is still under the finger, sends
+// Up from a button that no longer drives: the bus's wheels turn on as it leaves.
+TEST_F(Scene8Test, LettingGoJustAfterTheEndOfTheRoadLeavesTheWheelsTurning) {
+    reach_the_drive();
+    press("Right");
+    until_message("BusOut", 12);
+    driver.release();
+    until_message("Up", 1);
+    const float tyre = tyre_angle();
+    driver.frames(10);
+    EXPECT_NE(tyre_angle(), tyre);
+}
+
 // A press on Left taken a frame before the end of the road sends LeftButton once the button has
 // grown, after BusOut has turned the drive buttons off: it must not drive the view back either.
 TEST_F(Scene8Test, APressTakenJustBeforeTheEndOfTheRoadNoLongerDrives) {
@@ -495,7 +508,11 @@ TEST_P(Scene8Autoplay, DrivesToTheEndAndEndsAsAsked) {
     EXPECT_EQ(
         std::vector<std::string>(drive.begin(), drive.begin() + 6),
         (std::vector<std::string>{"RightButton", "Up", "LeftButton", "Up", "RightButton", "Up"}));
-    EXPECT_EQ(drive.back(), "RightButton") << "held until the button slid away";
+    // Held to the end of the road: nothing after the last RightButton but, at most, the Up of
+    // letting go of a button that no longer drives.
+    const auto last_right = std::find(drive.rbegin(), drive.rend(), "RightButton");
+    ASSERT_NE(last_right, drive.rend());
+    EXPECT_LE(last_right - drive.rbegin(), 1) << "held until the end of the road";
     EXPECT_TRUE(std::none_of(messages.begin(), messages.end(),
                              [](const nlohmann::json& e) { return e["name"] == "RateUsButton"; }));
 }

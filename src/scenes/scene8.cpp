@@ -197,6 +197,10 @@ void scene8::LeftButton() {
 }
 
 void scene8::Up() {
+    // A drive button let go after the end of the road would stop the bus's wheels as it leaves.
+    if (!drives(Left) && !drives(Right)) {
+        return;
+    }
     for_each_driven(&keyed::pause);
 }
 

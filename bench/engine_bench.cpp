@@ -4,8 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace gloop {
 namespace {
@@ -31,10 +36,31 @@ public:
 };
 GLOOP_REGISTER_COMPONENT(BenchProbe)
 
-// A throwaway assets folder with one scene of `objects` objects, each with a sprite-like
-// component carrying four fields and a reference to its neighbour.
-std::filesystem::path make_assets(int objects) {
-    const auto dir = std::filesystem::temp_directory_path() / "gloop-engine-bench";
+// A throwaway assets folder of its own (removed when done) with one scene of `objects`
+// objects, each with a sprite-like component carrying four fields and a reference to its
+// neighbour.
+class BenchAssets {
+public:
+    explicit BenchAssets(int objects);
+    ~BenchAssets() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    BenchAssets(const BenchAssets&) = delete;
+    BenchAssets& operator=(const BenchAssets&) = delete;
+    const std::filesystem::path& dir() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+BenchAssets::BenchAssets(int objects) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "gloop-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    dir_ = pattern;
+    const auto& dir = dir_;
     std::filesystem::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "manifest.json") << R"({"scenes": ["big"]})";
     std::ofstream scene(dir / "scenes" / "big.json");
@@ -46,24 +72,70 @@ std::filesystem::path make_assets(int objects) {
               << "\"target\": \"obj" << (i + 1) % objects << "\"}]}";
     }
     scene << "]}";
-    return dir;
 }
 
-void BM_LoadValidateInstantiate500(benchmark::State& state) {
+// The measured time per object (printed in seconds with an SI prefix: "1.6us").
+void per_object(benchmark::State& state, int objects) {
+    state.counters["per_object"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * objects,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Reading, parsing, validating and making a scene of N objects, which also unloads the one
+// before. The cost per object should stay flat from 500 to 50,000 objects (500: < 2 ms).
+void BM_LoadValidateInstantiate(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    const BenchAssets assets(objects);
     HeadlessBackend backend;
-    Engine engine({.backend = &backend, .assets = make_assets(500), .log_to_stderr = false});
+    Engine engine({.backend = &backend, .assets = assets.dir(), .log_to_stderr = false});
     for (auto _ : state) {
         engine.forget_read_scenes(); // read, parse and validate every time
         auto errors = engine.load_scene_now("big");
         benchmark::DoNotOptimize(errors);
     }
-    state.SetLabel("target < 2 ms");
+    per_object(state, objects);
+    state.SetLabel("per object flat from 500 to 50,000");
 }
-BENCHMARK(BM_LoadValidateInstantiate500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadValidateInstantiate)
+    ->ArgName("objects")
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// Destroying a loaded scene of N root objects and freeing them at the end of the frame.
+void BM_Teardown(benchmark::State& state) {
+    const int objects = static_cast<int>(state.range(0));
+    const BenchAssets assets(objects);
+    HeadlessBackend backend;
+    Engine engine({.backend = &backend, .assets = assets.dir(), .log_to_stderr = false});
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!engine.load_scene_now("big").empty()) {
+            state.SkipWithError("the scene does not load");
+            return;
+        }
+        std::vector<GameObject*> roots = engine.roots();
+        state.ResumeTiming();
+        for (GameObject* root : roots) {
+            engine.destroy(*root);
+        }
+        engine.run_frame(); // frees them at its end
+    }
+    per_object(state, objects);
+    state.SetLabel("50,000 objects: target < 10 ms");
+}
+BENCHMARK(BM_Teardown)
+    ->ArgName("objects")
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MessageDispatch(benchmark::State& state) {
     HeadlessBackend backend;
-    Engine engine({.backend = &backend, .assets = make_assets(1), .log_to_stderr = false});
+    const BenchAssets assets(1);
+    Engine engine({.backend = &backend, .assets = assets.dir(), .log_to_stderr = false});
     GameObject& target = engine.create_object("controller");
     target.add<BenchProbe>();
     for (auto _ : state) {
@@ -75,7 +147,8 @@ BENCHMARK(BM_MessageDispatch);
 
 void BM_FrameWith1000UpdatingComponents(benchmark::State& state) {
     HeadlessBackend backend;
-    Engine engine({.backend = &backend, .assets = make_assets(1), .log_to_stderr = false});
+    const BenchAssets assets(1);
+    Engine engine({.backend = &backend, .assets = assets.dir(), .log_to_stderr = false});
     for (int i = 0; i < 1000; ++i) {
         engine.create_object("o" + std::to_string(i)).add<BenchProbe>();
     }

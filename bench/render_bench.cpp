@@ -1,8 +1,8 @@
-// Rendering: building the draw list, a whole frame of 2,000 sprites through the SDL backend's
-// software renderer (the slowest renderer the game may meet) and its accelerated one, and the
-// cold start from nothing to the first frame of the demo scene (software renderer). The SDL cases
-// use the display when there is one and SDL's offscreen driver otherwise; they are skipped when
-// neither opens.
+// Rendering: building the draw list, and a whole frame of 2,000 sprites through the SDL
+// backend's software renderer (the slowest renderer the game may meet) and its accelerated one.
+// The SDL cases use the display when there is one and SDL's offscreen driver otherwise (the
+// label names the video driver and renderer); they are skipped when neither opens. Cold start is
+// measured as a whole process in process_bench.cpp.
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 #include "platform/camera.hpp"
@@ -12,10 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gloop {
 namespace {
@@ -85,13 +85,34 @@ void BM_Frame(benchmark::State& state) {
     }
     auto engine = make_engine(*backend);
     fill(*engine, state.range(0) != 0);
+    // Every sprite steps a pixel sideways each frame, as in a busy scene: no part of the frame
+    // stays as it was, so the compositor cannot keep any of it.
+    std::vector<GameObject*> sprites;
+    engine->for_each_object([&](GameObject& o) {
+        if (o.get<Sprite>()) {
+            sprites.push_back(&o);
+        }
+    });
+    const auto step = [&](float dx) {
+        for (GameObject* o : sprites) {
+            Vec3 p = o->local_position();
+            p.x += dx;
+            o->set_local_position(p);
+        }
+    };
     engine->run_frame(); // pictures load on first use
+    for (int i = 0; i < 300; ++i) {
+        engine->run_frame(); // and their scaled copies are made over the first frames
+    }
+    float dx = 1.0f / 80; // a pixel of a 1280 x 800 window
     for (auto _ : state) {
+        step(dx);
+        dx = -dx;
         engine->run_frame();
     }
     state.SetItemsProcessed(state.iterations() * kSprites);
     state.SetLabel(std::string(state.range(0) != 0 ? "2000 turned sprites, " : "2000 sprites, ") +
-                   (state.range(1) != 0 ? "software renderer" : "accelerated renderer"));
+                   "all moving, " + describe_display(*backend));
 }
 BENCHMARK(BM_Frame)
     ->ArgNames({"turned", "software"})
@@ -99,37 +120,6 @@ BENCHMARK(BM_Frame)
     ->Args({1, 1})
     ->Args({0, 0})
     ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond);
-
-// From nothing to the demo scene's first frame shown: window, renderer, engine, scene, pictures
-// and font loaded, one frame drawn.
-void BM_ColdStartToFirstFrame(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        auto backend = open_window(state.range(0) != 0);
-        if (!backend) {
-            state.SkipWithError("no display and no offscreen video driver");
-            return;
-        }
-        auto engine = std::make_unique<Engine>(EngineDesc{
-            .backend = backend.get(), .assets = GLOOP_BUILD_ASSETS, .log_to_stderr = false});
-        if (!engine->load_scene_now("demo").empty()) {
-            state.SkipWithError("the demo scene does not load");
-            return;
-        }
-        engine->run_frame();
-        const auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        engine.reset();
-        backend.reset();
-    }
-}
-// Argument: software renderer (1) or the accelerated one if any (0).
-BENCHMARK(BM_ColdStartToFirstFrame)
-    ->Arg(1)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,8 @@
 // The tween step: 100,000 object-bound move tweens easing out-quad, against the same three-float
 // interpolation in the tweeny library writing into plain structs. Both report nanoseconds per
-// tween per frame and heap allocations per frame; the side-by-side run reports the ratio.
+// tween per frame and heap allocations per frame; the side-by-side runs (steady tweens, tweens
+// that start and finish, tweens on children) time each library in its own loop over the same
+// inputs and report the ratio.
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/engine.hpp"
 #include "platform/tween.hpp"
@@ -152,42 +154,200 @@ void BM_TweenStepTweeny(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenStepTweeny)->Unit(benchmark::kMicrosecond);
 
-// Both in one loop, frame for frame, timed apart: the ratio is the figure to watch (at most 0.5).
-void BM_TweenSideBySide(benchmark::State& state) {
-    GloopScene gloop;
-    TweenyScene tweeny;
-    using Clock = std::chrono::steady_clock;
-    Clock::duration gloop_time{}, tweeny_time{};
-    const std::uint64_t before = heap_allocations.load();
-    std::uint64_t gloop_allocations = 0;
-    for (auto _ : state) {
+// Times ours, then tweeny's, each as one whole loop, and counts each one's heap allocations.
+struct Apart {
+    double gloop_ns = 0, tweeny_ns = 0;
+    std::uint64_t gloop_allocations = 0, tweeny_allocations = 0;
+
+    // Returns the seconds both loops took.
+    template <class Ours, class Theirs> double run(Ours&& ours, Theirs&& theirs) {
+        using Clock = std::chrono::steady_clock;
+        const std::uint64_t a0 = heap_allocations.load();
         const auto t0 = Clock::now();
-        const std::uint64_t a0 = heap_allocations.load(std::memory_order_relaxed);
-        gloop.step();
-        gloop_allocations += heap_allocations.load(std::memory_order_relaxed) - a0;
+        ours();
         const auto t1 = Clock::now();
-        tweeny.step();
-        benchmark::ClobberMemory();
+        const std::uint64_t a1 = heap_allocations.load();
+        theirs();
         const auto t2 = Clock::now();
-        gloop_time += t1 - t0;
-        tweeny_time += t2 - t1;
+        gloop_allocations += a1 - a0;
+        tweeny_allocations += heap_allocations.load() - a1;
+        gloop_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        tweeny_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        return std::chrono::duration<double>(t2 - t0).count();
     }
-    const std::uint64_t allocations = heap_allocations.load() - before;
-    benchmark::DoNotOptimize(gloop.objects.back()->local_position());
-    benchmark::DoNotOptimize(tweeny.out.back());
-    const double per = static_cast<double>(state.iterations()) * kTweens;
-    const double g = std::chrono::duration<double, std::nano>(gloop_time).count() / per;
-    const double t = std::chrono::duration<double, std::nano>(tweeny_time).count() / per;
-    state.counters["gloop_ns_per_tween"] = g;
-    state.counters["tweeny_ns_per_tween"] = t;
-    state.counters["ratio"] = g / t;
+};
+
+// Ours, then tweeny's, each in its own loop over the same 100,000 tweens and the same number of
+// frames, so neither warms the caches for the other: the ratio is the figure to watch (at most
+// 0.5).
+void BM_TweenSideBySide(benchmark::State& state) {
+    constexpr int kFrames = 60;
+    Apart apart;
+    for (auto _ : state) {
+        GloopScene gloop;
+        TweenyScene tweeny;
+        apart.run(
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    gloop.step();
+                }
+            },
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    tweeny.step();
+                    benchmark::ClobberMemory();
+                }
+            });
+        benchmark::DoNotOptimize(gloop.objects.back()->local_position());
+        benchmark::DoNotOptimize(tweeny.out.back());
+    }
+    const double frames = static_cast<double>(state.iterations()) * kFrames;
+    state.counters["gloop_ns_per_tween"] = apart.gloop_ns / (frames * kTweens);
+    state.counters["tweeny_ns_per_tween"] = apart.tweeny_ns / (frames * kTweens);
+    state.counters["ratio"] = apart.gloop_ns / apart.tweeny_ns;
     state.counters["gloop_allocs_per_frame"] =
-        static_cast<double>(gloop_allocations) / static_cast<double>(state.iterations());
+        static_cast<double>(apart.gloop_allocations) / frames;
     state.counters["tweeny_allocs_per_frame"] =
-        static_cast<double>(allocations - gloop_allocations) /
-        static_cast<double>(state.iterations());
+        static_cast<double>(apart.tweeny_allocations) / frames;
 }
-BENCHMARK(BM_TweenSideBySide)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweenSideBySide)->Unit(benchmark::kMillisecond);
+
+// Tweens that start and finish: every frame 1,000 new quarter-second moves begin (so about
+// 15,000 run at once) while as many end, in ours and in tweeny over the same inputs, each in
+// its own loop; allocations counted per tween started.
+constexpr int kStartedPerFrame = 1000;
+constexpr float kShort = 0.25f; // seconds
+
+void BM_TweenStartAndFinish(benchmark::State& state) {
+    constexpr int kFrames = 120;
+    constexpr int kLive = 16 * kStartedPerFrame; // slots, more than are ever live
+    Apart apart;
+    for (auto _ : state) {
+        HeadlessBackend backend;
+        Engine engine({.backend = &backend, .assets = GLOOP_BUILD_ASSETS, .log_to_stderr = false});
+        std::vector<GameObject*> objects;
+        for (int i = 0; i < kLive; ++i) {
+            objects.push_back(&engine.create_object("mover"));
+        }
+        std::vector<tweeny::tween<float, float, float>> tweens(kLive);
+        std::vector<TweenyScene::Plain> out(kLive);
+        std::vector<bool> live(kLive, false);
+        const double seconds = apart.run(
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    for (int k = 0; k < kStartedPerFrame; ++k) {
+                        const int i = (f * kStartedPerFrame + k) % kLive;
+                        tween::move(*objects[static_cast<std::size_t>(i)], end_of(i), kShort);
+                    }
+                    engine.tweens().step(kFrame);
+                }
+            },
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    for (int k = 0; k < kStartedPerFrame; ++k) {
+                        const int n = (f * kStartedPerFrame + k) % kLive;
+                        const auto i = static_cast<std::size_t>(n);
+                        const Vec3 a = start_of(n), b = end_of(n);
+                        tweens[i] = tweeny::from(a.x, a.y, a.z)
+                                        .to(b.x, b.y, b.z)
+                                        .during(static_cast<std::uint32_t>(kShort * 1000))
+                                        .via(tweeny::easing::quadraticOut);
+                        live[i] = true;
+                    }
+                    for (std::size_t i = 0; i < tweens.size(); ++i) {
+                        if (live[i]) {
+                            const auto& v = tweens[i].step(TweenyScene::kFrameMs);
+                            out[i] = {v[0], v[1], v[2]};
+                            live[i] = tweens[i].progress() < 1.0f;
+                        }
+                    }
+                    benchmark::ClobberMemory();
+                }
+            });
+        benchmark::DoNotOptimize(out.back());
+        // Only the two loops count: making the scene and its teardown are not the tweens' cost.
+        state.SetIterationTime(seconds);
+    }
+    const double started = static_cast<double>(state.iterations()) * kFrames * kStartedPerFrame;
+    state.counters["gloop_ns_per_started_tween"] = apart.gloop_ns / started;
+    state.counters["tweeny_ns_per_started_tween"] = apart.tweeny_ns / started;
+    state.counters["ratio"] = apart.gloop_ns / apart.tweeny_ns;
+    state.counters["gloop_allocs_per_started_tween"] =
+        static_cast<double>(apart.gloop_allocations) / started;
+    state.counters["tweeny_allocs_per_started_tween"] =
+        static_cast<double>(apart.tweeny_allocations) / started;
+}
+BENCHMARK(BM_TweenStartAndFinish)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Tweens on children: 1,000 parents, each moving, with 10 children that each move too (11,000
+// tweens), against tweeny writing local positions and composing each child's world position
+// from its parent's, as a hierarchy must. Separate loops over the same inputs.
+void BM_TweenChildren(benchmark::State& state) {
+    constexpr int kParents = 1000, kChildren = 10, kFrames = 60;
+    Apart apart;
+    float sink = 0;
+    for (auto _ : state) {
+        HeadlessBackend backend;
+        Engine engine({.backend = &backend, .assets = GLOOP_BUILD_ASSETS, .log_to_stderr = false});
+        std::vector<GameObject*> children;
+        std::vector<tweeny::tween<float, float, float>> tweens;
+        for (int p = 0; p < kParents; ++p) {
+            GameObject& parent = engine.create_object("parent");
+            parent.set_position(start_of(p));
+            tween::move(parent, end_of(p), kDuration);
+            tweens.push_back(tweeny::from(start_of(p).x, start_of(p).y, 0.0f)
+                                 .to(end_of(p).x, end_of(p).y, 1.0f)
+                                 .during(static_cast<std::uint32_t>(kDuration * 1000))
+                                 .via(tweeny::easing::quadraticOut));
+            for (int c = 0; c < kChildren; ++c) {
+                GameObject& child = engine.create_object("child", &parent);
+                const float x = static_cast<float>(c);
+                child.set_local_position({x, 0, 0});
+                tween::local_move_x(child, x + 1, kDuration);
+                children.push_back(&child);
+                tweens.push_back(tweeny::from(x, 0.0f, 0.0f)
+                                     .to(x + 1, 0.0f, 0.0f)
+                                     .during(static_cast<std::uint32_t>(kDuration * 1000))
+                                     .via(tweeny::easing::quadraticOut));
+            }
+        }
+        engine.tweens().step(kFrame); // the tweens start
+        std::vector<TweenyScene::Plain> world(tweens.size());
+
+        const double seconds = apart.run(
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    engine.tweens().step(kFrame);
+                    for (GameObject* child : children) { // what drawing them reads
+                        sink += child->position().x;
+                    }
+                }
+            },
+            [&] {
+                for (int f = 0; f < kFrames; ++f) {
+                    for (std::size_t p = 0; p < kParents; ++p) {
+                        const std::size_t at = p * (kChildren + 1);
+                        const auto& pv = tweens[at].step(TweenyScene::kFrameMs);
+                        world[at] = {pv[0], pv[1], pv[2]};
+                        for (std::size_t c = 1; c <= kChildren; ++c) {
+                            const auto& cv = tweens[at + c].step(TweenyScene::kFrameMs);
+                            world[at + c] = {pv[0] + cv[0], pv[1] + cv[1], pv[2] + cv[2]};
+                            sink += world[at + c].x;
+                        }
+                    }
+                    benchmark::ClobberMemory();
+                }
+            });
+        state.SetIterationTime(seconds);
+    }
+    benchmark::DoNotOptimize(sink);
+    const double per =
+        static_cast<double>(state.iterations()) * kFrames * kParents * (kChildren + 1);
+    state.counters["gloop_ns_per_tween"] = apart.gloop_ns / per;
+    state.counters["tweeny_ns_per_tween"] = apart.tweeny_ns / per;
+    state.counters["ratio"] = apart.gloop_ns / apart.tweeny_ns;
+}
+BENCHMARK(BM_TweenChildren)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace gloop

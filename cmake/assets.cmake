@@ -1,5 +1,7 @@
 # Turns the sources under assets/ into what the game loads, under <build>/assets:
 #   art/**/*.svg      -> art/**/*.png   (rsvg-convert, 1.5 px per SVG px: 150 px per world unit)
+#                     -> art/**/*.pic   (tools/picture: premultiplied, with its halvings, ready
+#                                        to draw; the PNG stays for its size and as a fallback)
 #   scenes, prefabs   -> copied as they are
 #   sounds            -> synthesised by tools/synth (gloop-synth)
 #   fonts             -> Comfortaa from Debian's fonts-comfortaa, with its licence
@@ -8,6 +10,7 @@ set(GLOOP_ASSET_DIR "${CMAKE_BINARY_DIR}/assets")
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 
 set(gloop_asset_outputs)
+add_subdirectory(tools/picture)
 
 file(GLOB_RECURSE gloop_svgs CONFIGURE_DEPENDS RELATIVE "${CMAKE_SOURCE_DIR}/assets/art"
      "${CMAKE_SOURCE_DIR}/assets/art/*.svg")
@@ -22,7 +25,13 @@ foreach(svg IN LISTS gloop_svgs)
         DEPENDS "${CMAKE_SOURCE_DIR}/assets/art/${svg}"
         COMMENT "Rasterising ${svg}"
         VERBATIM)
-    list(APPEND gloop_asset_outputs "${out}")
+    string(REGEX REPLACE "\\.png$" ".pic" ready "${out}")
+    add_custom_command(
+        OUTPUT "${ready}"
+        COMMAND gloop-picture "${out}" "${ready}"
+        DEPENDS "${out}" gloop-picture
+        VERBATIM)
+    list(APPEND gloop_asset_outputs "${out}" "${ready}")
 endforeach()
 
 file(GLOB_RECURSE gloop_data CONFIGURE_DEPENDS RELATIVE "${CMAKE_SOURCE_DIR}/assets"

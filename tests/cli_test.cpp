@@ -8,17 +8,20 @@ namespace gloop {
 namespace {
 
 TEST(CommandLine, ReadsEveryFlag) {
-    const ParseResult r = parse_command_line(
-        {"--scene",     "scene1",          "--seconds", "2.5",      "--seed",     "42",
-         "--trace",     "t.jsonl",         "--assets",  "/a",       "--autoplay", "--autoplay-end",
-         "replay",      "--until-scene",   "scene2",    "--prefs",  "p.json",     "--screenshot-at",
-         "1.5:one.png", "--screenshot-at", "3:two.png", "--window", "1600x900",   "--monkey",
-         "5000",        "--soak",          "3"});
+    const ParseResult r =
+        parse_command_line({"--scene",         "scene1",    "--seconds",       "2.5",
+                            "--seed",          "42",        "--trace",         "t.jsonl",
+                            "--assets",        "/a",        "--autoplay",      "--autoplay-end",
+                            "replay",          "--stats",   "--until-scene",   "scene2",
+                            "--prefs",         "p.json",    "--screenshot-at", "1.5:one.png",
+                            "--screenshot-at", "3:two.png", "--window",        "1600x900",
+                            "--monkey",        "5000",      "--soak",          "3"});
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
     // Screenshots need a window, so --headless is read on its own.
     EXPECT_TRUE(parse_command_line({"--headless"}).options.headless);
     EXPECT_TRUE(o.autoplay);
+    EXPECT_TRUE(o.stats);
     EXPECT_EQ(o.autoplay_end, AutoplayEnd::Replay);
     EXPECT_EQ(o.scene, "scene1");
     EXPECT_EQ(o.seconds, 2.5);

@@ -198,6 +198,85 @@ TEST(CompositorTest, NothingLandsOutsideTheClipAndBarsCoverIt) {
     }
 }
 
+// One frame of a sequence: a red and a green picture at places, a tint, a background and a clip.
+struct Scene {
+    float red_x, green_x;
+    Color tint;
+    Color background;
+    float clip_w;
+};
+
+// A frame kept from the last one where nothing changed, and drawn again wherever something did,
+// is exactly the frame a compositor that never drew before makes of the same scene.
+TEST(CompositorTest, AFrameReusingUnchangedTilesEqualsOneDrawnAfresh) {
+    PremultipliedImage red = image(3, 3, std::vector<std::uint32_t>(9, kRed));
+    PremultipliedImage green = image(2, 2, std::vector<std::uint32_t>(4, 0x8000ff00u));
+    red.id = 1;
+    green.id = 2;
+    const Color half{1, 1, 1, 0.5f};
+    const Scene scenes[] = {
+        {10, 300, {1, 1, 1, 1}, kBackground, 600},
+        {10, 300, {1, 1, 1, 1}, kBackground, 600}, // the same again
+        {12, 300, {1, 1, 1, 1}, kBackground, 600}, // red moved within its tile
+        {12, 300, half, kBackground, 600},         // red tinted
+        {12, 300, half, kBackground, 600},
+        {12, 520, half, kBackground, 600},  // green moved to another tile
+        {12, 520, half, {1, 0, 0, 1}, 600}, // another background
+        {12, 520, half, {1, 0, 0, 1}, 400}, // a narrower clip
+        {12, 520, half, {1, 0, 0, 1}, 400},
+    };
+    const auto draw = [&](Compositor& comp, const Scene& sc) {
+        comp.begin(600, 200, sc.background);
+        comp.set_clip({0, 0, sc.clip_w, 200});
+        comp.draw(red, quad(sc.red_x, 20, 3, 3, sc.tint));
+        comp.draw(green, quad(sc.green_x, 150, 2, 2));
+        comp.fill({sc.clip_w, 0, 600 - sc.clip_w, 200}, {0, 1, 0, 1});
+        comp.finish();
+        return std::vector<std::uint32_t>(comp.pixels(), comp.pixels() + 600 * 200);
+    };
+    Compositor reused;
+    for (std::size_t i = 0; i < std::size(scenes); ++i) {
+        Compositor fresh;
+        EXPECT_EQ(draw(reused, scenes[i]), draw(fresh, scenes[i])) << "frame " << i;
+        reused.end_frame();
+    }
+}
+
+TEST(CompositorTest, AScaledCopyIsMadeWhenAskedForAndDrawnFromThen) {
+    // Opaque red left half, transparent right half, drawn at a quarter of its width.
+    std::vector<std::uint32_t> texels(16 * 2, 0);
+    for (int y = 0; y < 2; ++y) {
+        std::fill_n(texels.begin() + y * 16, 8, kRed);
+    }
+    PremultipliedImage picture = image(16, 2, texels);
+    picture.id = 1;
+    const auto frame = [&](Compositor& comp, const PremultipliedImage& what, float w) {
+        comp.begin(8, 2, kBackground);
+        comp.draw(what, quad(0, 0, w, 2));
+        comp.finish();
+        return std::vector<std::uint32_t>(comp.pixels(), comp.pixels() + 16);
+    };
+    Compositor comp;
+    const std::vector<std::uint32_t> first = frame(comp, picture, 4);
+    EXPECT_EQ(comp.scaled_waiting(), 1u) << "the first frame does not wait for the copy";
+    EXPECT_EQ(first[0], kRed) << "meanwhile the picture itself is sampled";
+    comp.end_frame();
+    comp.make_scaled(0);
+    EXPECT_EQ(comp.scaled_waiting(), 1u) << "no time, no copy";
+    comp.make_scaled(1e-9); // at least one copy, however short the time
+    EXPECT_EQ(comp.scaled_waiting(), 0u);
+
+    Compositor plain;
+    PremultipliedImage copy = resample(picture, {0, 0, 16, 2}, 4, 2);
+    EXPECT_EQ(frame(comp, picture, 4), frame(plain, copy, 4))
+        << "from now on the copy is drawn as it stands";
+
+    comp.end_frame();
+    frame(comp, picture, 6);
+    comp.forget(picture.id);
+    EXPECT_EQ(comp.scaled_waiting(), 0u) << "a forgotten picture's copies are not made";
+}
+
 TEST(CompositorTest, ScaledCopiesKeepEdgesAndPremultipliedColour) {
     // Opaque red left half, transparent right half, shrunk 8:1 and grown 1:4.
     std::vector<std::uint32_t> texels(16 * 2, 0);

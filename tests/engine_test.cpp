@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -413,6 +416,85 @@ TEST_F(EngineTest, PrefabsExpandWithOverridesAndExtraChildren) {
     ASSERT_EQ(b->child_count(), 2u);
     EXPECT_EQ(b->child(1)->name(), "Extra");
 }
+
+// Objects destroyed in one frame leave their lists together at its end, whatever their order
+// and nesting: the survivors keep their order and every freed id goes stale.
+struct Teardown {
+    const char* name;
+    std::vector<std::string> destroyed; // in the order destroy() is called
+    std::vector<std::string> roots;     // left afterwards, in order
+    std::vector<std::string> under_a;   // children of "A" left afterwards, in order
+};
+
+void PrintTo(const Teardown& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TeardownTest : public ::testing::TestWithParam<Teardown> {};
+
+TEST_P(TeardownTest, SurvivorsKeepTheirOrderAndFreedIdsGoStale) {
+    HeadlessBackend backend;
+    Engine engine(
+        {.backend = &backend, .assets = GLOOP_TEST_FIXTURES "/core", .log_to_stderr = false});
+    std::map<std::string, ObjectId> ids;
+    const auto make = [&](const std::string& name, GameObject* parent) -> GameObject& {
+        GameObject& o = engine.create_object(name, parent);
+        o.add<OtherProbe>();
+        ids[name] = o.id();
+        return o;
+    };
+    GameObject& a = make("A", nullptr);
+    make("B", nullptr);
+    make("C", nullptr);
+    make("A1", &a);
+    GameObject& a2 = make("A2", &a);
+    make("A3", &a);
+    make("A2x", &a2);
+    engine.run_frame();
+
+    for (const std::string& name : GetParam().destroyed) {
+        if (GameObject* o = engine.get(ids[name])) {
+            engine.destroy(*o);
+        }
+    }
+    engine.run_frame();
+
+    std::vector<std::string> roots;
+    for (const GameObject* r : engine.roots()) {
+        roots.push_back(r->name());
+    }
+    EXPECT_EQ(roots, GetParam().roots);
+    if (GameObject* left = engine.get(ids["A"])) {
+        std::vector<std::string> under;
+        for (const GameObject* c : left->children()) {
+            under.push_back(c->name());
+        }
+        EXPECT_EQ(under, GetParam().under_a);
+    }
+    std::set<std::string> alive;
+    engine.for_each_object([&](GameObject& o) { alive.insert(o.name()); });
+    for (const auto& [name, id] : ids) {
+        EXPECT_EQ(engine.get(id) != nullptr, alive.contains(name)) << name;
+    }
+    const std::size_t survivors = alive.size();
+    // Freed slots are reused by new objects, never handed to two at once.
+    for (int i = 0; i < 8; ++i) {
+        engine.create_object("new" + std::to_string(i));
+    }
+    std::set<std::uint32_t> slots;
+    engine.for_each_object([&](GameObject& o) { slots.insert(o.id().index); });
+    EXPECT_EQ(slots.size(), survivors + 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, TeardownTest,
+    ::testing::Values(Teardown{"ChildThenItsParent", {"A2x", "A"}, {"B", "C"}, {}},
+                      Teardown{"ParentThenItsChild", {"A", "A2"}, {"B", "C"}, {}},
+                      Teardown{"SiblingsUnderALiveParent", {"A3", "A1"}, {"A", "B", "C"}, {"A2"}},
+                      Teardown{"EveryRoot", {"C", "A", "B"}, {}, {}},
+                      Teardown{"ARootAndAGrandchild", {"B", "A2x"}, {"A", "C"}, {"A1", "A2", "A3"}},
+                      Teardown{"TheSameObjectTwice", {"A1", "A1"}, {"A", "B", "C"}, {"A2", "A3"}}),
+    [](const ::testing::TestParamInfo<Teardown>& info) { return std::string(info.param.name); });
 
 TEST(Transform, WorldValuesFollowParentsAndReparentingKeepsWorld) {
     HeadlessBackend backend;

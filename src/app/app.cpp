@@ -7,6 +7,7 @@
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 #include "platform/engine.hpp"
+#include "platform/frame_stats.hpp"
 #include "platform/stand_in_ads.hpp"
 #include "shell/child_settings.hpp"
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace gloop {
 
@@ -137,6 +139,8 @@ int run_app(const std::vector<std::string>& args) {
         return check_assets(assets, opt.scene);
     }
 
+    // Always kept: a window shows the figures on F3; --stats prints them at the end.
+    FrameStats stats;
     std::unique_ptr<Backend> backend;
     if (opt.headless) {
         auto headless = std::make_unique<HeadlessBackend>();
@@ -149,6 +153,7 @@ int run_app(const std::vector<std::string>& args) {
             sd.window = *opt.window;
         }
         sd.assets = assets.string();
+        sd.stats = &stats;
         for (const Screenshot& shot : opt.screenshots) {
             sd.screenshots.push_back({shot.seconds, shot.file});
         }
@@ -178,15 +183,24 @@ int run_app(const std::vector<std::string>& args) {
         return 1;
     }
     bool until_reached = false;
-    if (!opt.until_scene.empty()) {
+    using Clock = std::chrono::steady_clock;
+    // The load being timed: from its request to the end of the new scene's first frame.
+    struct PendingLoad {
+        std::string scene;
+        Clock::time_point requested;
+        double waited = 0; // seconds of that span spent pacing, not loading
+        bool applied = false;
+        bool fresh = true; // requested during the frame just run, after its pacing
+    };
+    std::optional<PendingLoad> pending;
+    engine.set_load_observer([&](const std::string& name) {
         // The scene need not be in the build's list: a run can stop where the game goes on to a
         // scene that is not built yet. Any other request for an unlisted scene stays an error.
-        engine.set_load_observer([&](const std::string& name) {
-            if (name == opt.until_scene) {
-                until_reached = true;
-            }
-        });
-    }
+        if (!opt.until_scene.empty() && name == opt.until_scene) {
+            until_reached = true;
+        }
+        pending = PendingLoad{name, Clock::now()};
+    });
     std::unique_ptr<Autoplay> autoplay;
     std::unique_ptr<Monkey> monkey;
     std::unique_ptr<Soak> soak;
@@ -205,12 +219,39 @@ int run_app(const std::vector<std::string>& args) {
         soak = std::make_unique<Soak>(engine, opt.soak);
     }
     const std::string first = opt.scene.empty() ? engine.manifest().scenes.front() : opt.scene;
+    pending = PendingLoad{first, Clock::now(), 0, true, false};
     if (auto errors = engine.load_scene_now(first); !errors.empty()) {
         print_errors(errors);
         return 1;
     }
+    Clock::time_point frame_end = Clock::now();
     while (!engine.quit_requested() && !until_reached) {
+        const std::string shown = engine.scene_name();
         engine.run_frame();
+        const Clock::time_point now = Clock::now();
+        const double interval = std::chrono::duration<double>(now - frame_end).count();
+        frame_end = now;
+        const double waited = backend->waited_seconds();
+        const bool changed = shown != engine.scene_name();
+        // The frame that changes the scene and the first that shows the new one carry the load;
+        // the run's first frame is its cold start instead.
+        stats.add_frame(interval, interval - waited,
+                        changed ? shown + ", then " + engine.scene_name() : shown,
+                        changed || (pending && pending->applied && stats.frames() > 0));
+        if (pending) {
+            pending->waited += pending->fresh ? 0.0 : waited;
+            pending->fresh = false;
+            if (pending->applied) {
+                stats.add_load(pending->scene,
+                               std::chrono::duration<double>(now - pending->requested).count() -
+                                   pending->waited);
+                pending.reset();
+            } else if (engine.scene_name() == pending->scene && engine.load_errors().empty()) {
+                pending->applied = true; // its first frame is the next one
+            } else {
+                pending.reset(); // it could not be loaded
+            }
+        }
         if (until_reached) {
             break;
         }
@@ -235,6 +276,9 @@ int run_app(const std::vector<std::string>& args) {
         if (opt.headless && autoplay && autoplay->finished()) {
             break;
         }
+    }
+    if (opt.stats) {
+        std::printf("%s", stats.summary().c_str());
     }
     // What the run was asked to write and did not is a failure of the run, said at its end.
     std::vector<std::string> unwritten = backend->unwritten_outputs(engine.clock().time);

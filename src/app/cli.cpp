@@ -28,6 +28,8 @@ const char* usage_text() {
            "                          print the live counts at each scene start\n"
            "  --screenshot-at S:FILE  save what the window shows at game time S (repeatable)\n"
            "  --window WxH            open the window at W x H pixels\n"
+           "  --stats                 print frame times, scene load times and peak memory at the\n"
+           "                          end (a window shows them live on F3)\n"
            "  --ads SETTINGS          the stand-in ad networks: off, or items such as\n"
            "                          fill=0.5,latency=2s,countdown=3s,seed=N, or a file of them\n"
            "  --help                  show this text\n";
@@ -82,6 +84,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             o.check_assets = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--autoplay-end") {
             if (!value(v)) {
                 return r;

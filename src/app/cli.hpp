@@ -24,8 +24,9 @@ struct Options {
     bool check_assets = false;
     bool autoplay = false;
     AutoplayEnd autoplay_end = AutoplayEnd::Stay; // what autoplay does at the end of the game
-    std::string scene;                            // "" = the build's first scene
-    std::optional<double> seconds;                // stop after this much game time
+    bool stats = false;            // print frame times, load times and peak memory at the end
+    std::string scene;             // "" = the build's first scene
+    std::optional<double> seconds; // stop after this much game time
     std::uint64_t seed = 0;
     bool seed_given = false;
     std::string trace_file;

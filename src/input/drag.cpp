@@ -210,11 +210,8 @@ void set_arrow_alpha(const Component& from, std::string_view arrow, float alpha)
 
 DragFrame* drag_of(const GameObject& object) {
     for (const auto& c : object.components()) {
-        if (c->is_destroyed()) {
-            continue;
-        }
-        if (auto* drag = dynamic_cast<DragFrame*>(c.get())) {
-            return drag;
+        if (c->type().family == family_tag<DragFrame>() && !c->is_destroyed()) {
+            return static_cast<DragFrame*>(c.get());
         }
     }
     return nullptr;

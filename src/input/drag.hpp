@@ -46,6 +46,9 @@ private:
 
 class DragFrame : public Component {
 public:
+    // Every variant is found by drag_of through its type's family tag.
+    using Family = DragFrame;
+
     // Screen point whose z is the depth (world units in front of the camera) at which pointer
     // positions become world points. Nothing assigns it, so the depth stays 0.
     Vec3 screenPoint{};

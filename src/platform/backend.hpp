@@ -32,6 +32,8 @@ public:
     virtual double real_time() const = 0;
     // Waits for and returns the real seconds this frame lasts (headless: the fixed step).
     virtual double begin_frame() = 0;
+    // Real seconds the last begin_frame() slept to keep frames to the display's pace.
+    virtual double waited_seconds() const { return 0; }
     // Fills this frame's pointer state and window events.
     virtual void poll(PointerState& pointer, BackendEvents& events) = 0;
     // The drawable size in pixels.

@@ -96,6 +96,10 @@ template <class T> bool TypeRegistry::add() {
     info->name = std::string(T::kTypeName);
     info->create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
     info->has_update = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
+    if constexpr (requires { typename T::Family; }) {
+        static_assert(std::is_base_of_v<typename T::Family, T>);
+        info->family = family_tag<typename T::Family>();
+    }
     TypeBuilder<T> builder(*info);
     T::describe(builder);
     insert(std::move(info));

@@ -502,19 +502,24 @@ void Engine::destroy(GameObject& object) {
     if (object.active_in_hierarchy()) {
         deactivate_tree(object);
     }
-    std::vector<GameObject*> stack{&object};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        o->destroyed_ = true;
-        for (auto& c : o->components_) {
+    const auto mark = [this](GameObject& o) {
+        o.destroyed_ = true;
+        for (auto& c : o.components_) {
             if (!c->destroyed_) {
                 destroy_component_now(*c);
             }
         }
-        stop_routines_of(o->id_, 0);
-        for (GameObject* child : o->children_) {
-            stack.push_back(child);
+        stop_routines_of(o.id_, 0);
+    };
+    mark(object);
+    // Most objects have no children: a scene unload then makes no list per object.
+    if (!object.children_.empty()) {
+        std::vector<GameObject*> stack(object.children_.begin(), object.children_.end());
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            mark(*o);
+            stack.insert(stack.end(), o->children_.begin(), o->children_.end());
         }
     }
     pending_destroy_objects_.push_back(&object);
@@ -559,20 +564,41 @@ void Engine::collect_garbage() {
     }
     std::vector<GameObject*> objs;
     objs.swap(pending_destroy_objects_);
-    for (GameObject* root : objs) {
-        auto& list = root->parent_ ? root->parent_->children_ : roots_;
-        std::erase(list, root);
-        std::vector<GameObject*> stack{root};
-        std::vector<GameObject*> all;
+    if (objs.empty()) {
+        return;
+    }
+    // Each list that loses objects is swept once, however many it loses: a scene unload takes
+    // thousands of roots out of one list, and erasing them one by one would be quadratic.
+    std::vector<GameObject*> tops; // destroyed objects under a live parent or none
+    std::vector<GameObject*> parents;
+    bool roots_lose = false;
+    for (GameObject* o : objs) {
+        if (o->parent_ && o->parent_->destroyed_) {
+            continue; // freed with its destroyed ancestor
+        }
+        tops.push_back(o);
+        if (o->parent_) {
+            parents.push_back(o->parent_);
+        } else {
+            roots_lose = true;
+        }
+    }
+    const auto is_destroyed = [](const GameObject* o) { return o->destroyed_; };
+    if (roots_lose) {
+        std::erase_if(roots_, is_destroyed);
+    }
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (GameObject* parent : parents) {
+        std::erase_if(parent->children_, is_destroyed);
+    }
+    std::vector<GameObject*> stack;
+    for (GameObject* top : tops) {
+        stack.push_back(top);
         while (!stack.empty()) {
             GameObject* o = stack.back();
             stack.pop_back();
-            all.push_back(o);
-            for (GameObject* child : o->children_) {
-                stack.push_back(child);
-            }
-        }
-        for (GameObject* o : all) {
+            stack.insert(stack.end(), o->children_.begin(), o->children_.end());
             Slot& slot = slots_[o->id_.index];
             slot.generation = slot.generation == UINT32_MAX ? 1 : slot.generation + 1;
             free_slots_.push_back(o->id_.index);

@@ -153,8 +153,16 @@ struct OpInfo {
     void (*call)(Component&, int) = nullptr;
 };
 
+// The tag of a family of component types that code looks up as one, without a cast: a base
+// declares `using Family = Base;`, and every registered type derived from it carries the tag.
+template <class Base> struct FamilyTag { static constexpr char tag = 0; };
+template <class Base> constexpr const void* family_tag() {
+    return &FamilyTag<Base>::tag;
+}
+
 struct TypeInfo {
     std::string name;
+    const void* family = nullptr; // family_tag of the type's family, null when it has none
     std::unique_ptr<Component> (*create)() = nullptr;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;

@@ -76,6 +76,7 @@ const DrawList& DrawListBuilder::build(Engine& engine, Vec2 screen) {
 const DrawList& DrawListBuilder::build_scene(Engine& engine, Vec2 screen) {
     list_.screen = screen;
     list_.bars.clear();
+    list_.pixels_per_unit = 0;
     used_ = 0;
     sequence_ = 0;
 
@@ -109,6 +110,7 @@ const DrawList& DrawListBuilder::build_scene(Engine& engine, Vec2 screen) {
     scale_ = {v.w / (2 * camera->size * aspect), v.h / (2 * camera->size)};
     offset_ = {v.x + v.w * 0.5f - eye.x * scale_.x, v.y + v.h * 0.5f - eye.y * scale_.y};
     pixels_per_unit_ = scale_.y;
+    list_.pixels_per_unit = pixels_per_unit_;
 
     for (GameObject* root : engine.roots()) {
         walk(engine, *root);

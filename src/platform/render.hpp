@@ -55,6 +55,7 @@ struct DrawList {
     Vec2 screen;                  // screen size, pixels
     bool has_camera = false;      // false: no main camera, nothing but the clear is drawn
     ScreenRect viewport;          // where the camera's picture lands, screen pixels
+    float pixels_per_unit = 0;    // screen pixels per world unit (0 without a camera)
     Color background{0, 0, 0, 1}; // the clear colour and the colour of the bars
     std::vector<ScreenRect> bars; // letterbox or pillarbox bars: none or two
     std::vector<DrawItem> items;  // back to front

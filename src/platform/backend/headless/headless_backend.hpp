@@ -57,7 +57,6 @@ private:
     bool sounds_paused_ = false;
     bool quit_ = false;
     bool fullscreen_ = true;
-    bool sound_paused_ = false;
     ScreenOrientation orientation_ = ScreenOrientation::Auto;
     std::uint64_t next_voice_ = 1;
     std::vector<std::string> opened_urls_;

@@ -3,29 +3,53 @@
 #include "platform/backend/sdl/sdl_mixer.hpp"
 #include "platform/backend/sdl/sdl_painter.hpp"
 #include "platform/engine.hpp"
+#include "platform/frame_stats.hpp"
 #include "platform/render.hpp"
+#include "platform/scene_pictures.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <unordered_map>
 
 namespace gloop {
 
 namespace {
+// Whether the machine has a graphics card that OpenGL can use. On Linux a card shows as a DRM
+// render node; elsewhere one is taken to exist.
+bool gpu_render_node() {
+#if defined(__linux__)
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+#else
+    return true;
+#endif
+}
 
 // Longest frame the game is told about: a stall (a window drag, a breakpoint) must not make
 // everything jump.
 constexpr double kMaxFrameSeconds = 0.1;
-// Frame pace when the renderer cannot wait for the display.
-constexpr double kPacedFrameSeconds = 1.0 / 60.0;
+// Frames a second when the display's refresh rate cannot be known.
+constexpr int kDefaultRefreshHz = 60;
 
 class SdlBackend final : public Backend {
 public:
@@ -38,6 +62,7 @@ public:
     std::string_view name() const override { return "sdl"; }
     double real_time() const override;
     double begin_frame() override;
+    double waited_seconds() const override { return waited_; }
     void poll(PointerState& pointer, BackendEvents& events) override;
     Vec2 screen_size() const override;
     void present(Engine& engine) override;
@@ -50,6 +75,7 @@ public:
     std::vector<std::string> unwritten_outputs(double game_time) override;
 
     const FramePixels& pixels() const { return pixels_; }
+    const std::string& description() const { return description_; }
     const DrawList& draw_list() const { return *list_; }
     std::size_t voices() const { return mixer_->voices(); }
 
@@ -62,13 +88,20 @@ private:
     void lose_focus();
     bool read_back(FramePixels& into);
     void take_due_screenshots(double game_time);
+    // What the painter should hold for `scene`: the pictures its file names and those its code
+    // chose on an earlier visit.
+    SdlPainter::Names pictures_of_scene(Engine& engine, const std::string& scene);
 
     SdlBackendDesc desc_;
+    std::string description_; // video driver, window size, renderer
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool video_ = false;
     bool ttf_ = false;
-    bool paced_ = false; // the renderer does not wait for the display: begin_frame paces
+    // Counter ticks from one frame to the next at the display's refresh rate; 0 = unpaced.
+    Uint64 frame_ticks_ = 0;
+    Uint64 next_frame_due_ = 0; // counter value before which the next frame does not begin
+    double waited_ = 0;         // seconds the last begin_frame slept
     std::unique_ptr<SdlPainter> painter_;
     std::unique_ptr<SdlMixer> mixer_;
     std::unique_ptr<DrawListBuilder> builder_;
@@ -86,6 +119,12 @@ private:
     std::vector<int> end_next_frame_; // touches that began and ended within one frame
     int next_finger_ = 0;
 
+    bool overlay_ = false;          // F3: the run's figures over the frame
+    std::string shown_;             // the scene of the last frame presented
+    bool prefetch_due_ = false;     // queue the next scene's pictures in the next frame
+    std::uint64_t frame_count_ = 0; // frames presented
+    // Per scene, pictures its code chose at run time: told to the painter on the next visit.
+    std::map<std::string, SdlPainter::Names, std::less<>> chosen_by_code_;
     bool fullscreen_ = false;
     ScreenOrientation orientation_ = ScreenOrientation::Auto;
     bool orientation_noted_ = false;
@@ -113,6 +152,12 @@ SdlBackend::~SdlBackend() {
 }
 
 bool SdlBackend::open() {
+#if defined(__GLIBC__)
+    // Pictures come and go with scenes, a few megabytes each: kept in mappings of their own,
+    // a released one goes back to the system at once instead of staying in the heap (glibc
+    // would otherwise raise its mapping threshold after the first big free).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     if (!desc_.video_driver.empty()) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, desc_.video_driver.c_str());
     }
@@ -141,7 +186,14 @@ bool SdlBackend::open() {
         return false;
     }
     const Uint32 vsync = desc_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    if (!desc_.software) {
+    // Without a graphics card OpenGL would run on the processor (Mesa's software rasteriser):
+    // slower to start and heavier than our own compositor, which then draws instead. A renderer
+    // asked for by name (SDL_RENDER_DRIVER) is left to SDL.
+    const bool gl_on_the_cpu = !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !gpu_render_node();
+    if (gl_on_the_cpu && !desc_.software) {
+        note("no graphics card found: drawing with the game's own compositor");
+    }
+    if (!desc_.software && !gl_on_the_cpu) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
     }
     if (!renderer_) {
@@ -157,7 +209,6 @@ bool SdlBackend::open() {
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
-    paced_ = desc_.vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC) == 0;
 
     const std::filesystem::path assets = desc_.assets;
     const auto log = [this](const std::string& text) { note(text); };
@@ -180,10 +231,25 @@ bool SdlBackend::open() {
     counter_hz_ = static_cast<double>(SDL_GetPerformanceFrequency());
     start_ = SDL_GetPerformanceCounter();
     last_frame_ = start_;
+    next_frame_due_ = start_;
+    // Frames are paced by the clock whatever the renderer says of its vsync: SDL's software
+    // renderer reports it without waiting, and a driver may be told to ignore it.
+    int refresh = 0;
+    if (desc_.vsync) {
+        SDL_DisplayMode mode{};
+        refresh = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0
+                      ? mode.refresh_rate
+                      : kDefaultRefreshHz;
+        frame_ticks_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh);
+    }
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    std::fprintf(stderr, "gloopworks: window %dx%d, renderer %s%s\n", out_w, out_h, info.name,
-                 paced_ ? " (paced at 60 frames a second)" : "");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    description_ = std::string("video driver ") + (driver ? driver : "unknown") + ", window " +
+                   std::to_string(out_w) + "x" + std::to_string(out_h) + ", renderer " + info.name;
+    std::fprintf(stderr, "gloopworks: %s, %s\n", description_.c_str(),
+                 refresh > 0 ? ("at most " + std::to_string(refresh) + " frames a second").c_str()
+                             : "frames unpaced");
     return true;
 }
 
@@ -201,12 +267,19 @@ double SdlBackend::real_time() const {
 
 double SdlBackend::begin_frame() {
     Uint64 now = SDL_GetPerformanceCounter();
-    if (paced_) {
-        const double elapsed = static_cast<double>(now - last_frame_) / counter_hz_;
-        if (elapsed < kPacedFrameSeconds) {
-            SDL_Delay(static_cast<Uint32>((kPacedFrameSeconds - elapsed) * 1000.0));
+    waited_ = 0;
+    if (frame_ticks_ > 0) {
+        if (now < next_frame_due_) {
+            // Sleeping, not spinning: the core is free (and a phone's battery spared) meanwhile.
+            const Uint64 before = now;
+            std::this_thread::sleep_for(std::chrono::duration<double>(
+                static_cast<double>(next_frame_due_ - now) / counter_hz_));
             now = SDL_GetPerformanceCounter();
+            waited_ = static_cast<double>(now - before) / counter_hz_;
         }
+        // Due times step by whole frames, so oversleeping now and then does not lower the rate;
+        // a frame later than one whole frame does not earn a burst of quick ones.
+        next_frame_due_ = std::max(next_frame_due_ + frame_ticks_, now);
     }
     const double dt = static_cast<double>(now - last_frame_) / counter_hz_;
     last_frame_ = now;
@@ -334,6 +407,11 @@ void SdlBackend::handle(const SDL_Event& e) {
         }
         break;
     }
+    case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_F3 && e.key.repeat == 0) {
+            overlay_ = !overlay_;
+        }
+        break;
     case SDL_KEYUP:
         if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
             state_.back_released = true;
@@ -401,6 +479,17 @@ void SdlBackend::take_due_screenshots(double game_time) {
     }
 }
 
+SdlPainter::Names SdlBackend::pictures_of_scene(Engine& engine, const std::string& scene) {
+    SdlPainter::Names names = chosen_by_code_[scene];
+    // Scenes are read once and kept by the engine: reading the next one now is not repeated
+    // when it loads.
+    const SceneLoadResult read = engine.read_scene(scene);
+    if (const auto* desc = std::get_if<SceneDesc>(&read)) {
+        names.merge(pictures_of(*desc, engine.catalog()));
+    }
+    return names;
+}
+
 std::vector<std::string> SdlBackend::unwritten_outputs(double game_time) {
     std::vector<std::string> out = unwritten_;
     char when[32];
@@ -418,10 +507,34 @@ void SdlBackend::present(Engine& engine) {
     engine_ = &engine;
     const DrawList& list = builder_->build(engine, screen_size());
     list_ = &list;
+    // A new scene's first frame lets go of the old scene's pictures and draws what it needs at
+    // once (read by the worker while the scene before played, or read here). Reading the next
+    // scene's file to queue its pictures waits for the second frame, so that the first does no
+    // more than it must.
+    if (engine.scene_name() != shown_ || frame_count_ == 0) {
+        chosen_by_code_[shown_].merge(painter_->take_unannounced());
+        shown_ = engine.scene_name();
+        painter_->keep_only(pictures_of_scene(engine, shown_));
+        prefetch_due_ = true;
+    } else if (prefetch_due_) {
+        prefetch_due_ = false;
+        const auto& scenes = engine.manifest().scenes;
+        const int at = engine.manifest().position_of(shown_);
+        if (at >= 0 && static_cast<std::size_t>(at) + 1 < scenes.size()) {
+            // The scene the flow goes on to: the next in the build's list.
+            painter_->prefetch(pictures_of_scene(engine, scenes[static_cast<std::size_t>(at) + 1]),
+                               false);
+        }
+    }
+    ++frame_count_;
     painter_->draw(list);
     take_due_screenshots(engine.clock().time);
     if (desc_.keep_frame_pixels) {
         read_back(pixels_);
+    }
+    // Over the frame after screenshots and read-back, which show the game alone.
+    if (overlay_ && desc_.stats) {
+        painter_->draw_overlay(desc_.stats->overlay_lines());
     }
     SDL_RenderPresent(renderer_);
     painter_->end_frame();
@@ -495,6 +608,11 @@ const DrawList& last_draw_list(const Backend& backend) {
     static const DrawList none;
     const auto* sdl = dynamic_cast<const SdlBackend*>(&backend);
     return sdl ? sdl->draw_list() : none;
+}
+
+std::string describe_display(const Backend& backend) {
+    const auto* sdl = dynamic_cast<const SdlBackend*>(&backend);
+    return sdl ? sdl->description() : std::string(backend.name());
 }
 
 std::size_t playing_voices(const Backend& backend) {

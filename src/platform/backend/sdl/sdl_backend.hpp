@@ -12,6 +12,7 @@
 namespace gloop {
 
 struct DrawList;
+class FrameStats;
 
 // A picture of the window to write as PNG once game time reaches `seconds`.
 struct SdlScreenshot {
@@ -29,6 +30,9 @@ struct SdlBackendDesc {
     std::string video_driver;       // "" = SDL's choice; "offscreen" draws without any display
     std::string audio_driver;       // "" = SDL's choice; "dummy" plays to nowhere, in real time
     bool keep_frame_pixels = false; // read every frame back: see frame_pixels()
+    // The run's figures, shown over the frame while F3 has toggled the overlay on; null: none.
+    // Outlives the backend.
+    const FrameStats* stats = nullptr;
     std::vector<SdlScreenshot> screenshots; // each written once, at the first frame due
 };
 
@@ -55,6 +59,10 @@ const FramePixels& frame_pixels(const Backend& backend);
 // The draw list of the SDL backend's last frame, with texts measured as they were rasterised.
 // `backend` must come from make_sdl_backend; valid until its next present().
 const DrawList& last_draw_list(const Backend& backend);
+
+// What a backend draws with: for an SDL backend its video driver, window size and renderer
+// ("video driver x11, window 1280x800, renderer software"); else the backend's name.
+std::string describe_display(const Backend& backend);
 
 // Voices the SDL backend's mixer is playing now (0 without an audio device). `backend` must come
 // from make_sdl_backend.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -428,12 +429,15 @@ std::size_t Compositor::ScaledHash::operator()(const ScaledKey& k) const {
 }
 
 void Compositor::begin(int width, int height, Color background) {
+    if (std::max(0, width) != width_ || std::max(0, height) != height_) {
+        std::fill(tile_known_.begin(), tile_known_.end(), false);
+    }
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     frame_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-    const std::uint32_t bg = 0xff000000u | channel(background.r) << 16 |
-                             channel(background.g) << 8 | channel(background.b);
-    std::fill(frame_.begin(), frame_.end(), bg);
+    background_ = 0xff000000u | channel(background.r) << 16 | channel(background.g) << 8 |
+                  channel(background.b);
+    fresh_ = true;
     clip_ = frame_clip_ = {0, 0, width_, height_};
     queue_.clear();
     tiles_across_ = (width_ + kTileWidth - 1) / kTileWidth;
@@ -441,6 +445,8 @@ void Compositor::begin(int width, int height, Color background) {
                               static_cast<std::size_t>((height_ + kTileHeight - 1) / kTileHeight);
     if (tiles_.size() != tiles) {
         tiles_.resize(tiles);
+        tile_signatures_.assign(tiles, 0);
+        tile_known_.assign(tiles, false);
     }
     for (auto& bin : tiles_) {
         bin.clear();
@@ -448,8 +454,33 @@ void Compositor::begin(int width, int height, Color background) {
 }
 
 void Compositor::set_clip(const ScreenRect& clip) {
-    finish();
+    if (!queue_.empty()) {
+        finish();
+    }
     clip_ = frame_clip_ = intersect(to_pixels(clip, height_), {0, 0, width_, height_});
+}
+
+std::uint64_t Compositor::tile_signature(const std::vector<std::uint32_t>& bin, bool& known) const {
+    // FNV-1a over what decides the tile's pixels: background, clip and every quad drawn into it.
+    std::uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            h = (h ^ p[i]) * 1099511628211ull;
+        }
+    };
+    mix(&background_, sizeof background_);
+    mix(&frame_clip_, sizeof frame_clip_);
+    known = true;
+    for (const std::uint32_t i : bin) {
+        const Queued& q = queue_[i];
+        known = known && q.image->id != 0; // an image without an id may change under its pointer
+        mix(&q.image->id, sizeof q.image->id);
+        mix(q.corners.data(), sizeof q.corners);
+        mix(q.uv.data(), sizeof q.uv);
+        mix(q.tint, sizeof q.tint);
+    }
+    return h;
 }
 
 void Compositor::fill(const ScreenRect& rect, Color color) {
@@ -533,13 +564,36 @@ const PremultipliedImage* Compositor::scaled(const PremultipliedImage& image, co
         Scaled copy;
         const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
         if (scaled_bytes_ + bytes <= kScaledBudgetBytes) {
-            copy.image = resample(image, src, w, h);
-            scaled_bytes_ += bytes;
+            copy.source = &image;
+            copy.part = src;
+            scaled_bytes_ += bytes; // counted when asked for, so a frame cannot overshoot
+            wanted_.push_back(key);
         }
         it = scaled_.emplace(key, std::move(copy)).first;
     }
     it->second.last_used = frame_number_;
     return it->second.image.empty() ? nullptr : &it->second.image;
+}
+
+void Compositor::make_scaled(double budget_seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::size_t done = 0;
+    while (budget_seconds > 0 && done < wanted_.size()) {
+        const ScaledKey& key = wanted_[done++];
+        auto it = scaled_.find(key);
+        if (it == scaled_.end() || !it->second.source) {
+            continue; // dropped meanwhile
+        }
+        it->second.image = resample(*it->second.source, it->second.part, key.w, key.h);
+        it->second.source = nullptr;
+        // Quads that sampled the picture itself are drawn from the copy from now on.
+        std::fill(tile_known_.begin(), tile_known_.end(), false);
+        if (std::chrono::duration<double>(Clock::now() - start).count() >= budget_seconds) {
+            break;
+        }
+    }
+    wanted_.erase(wanted_.begin(), wanted_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 void Compositor::draw(const PremultipliedImage& image, const DrawItem& item) {
@@ -583,18 +637,42 @@ void Compositor::draw(const PremultipliedImage& image, const DrawItem& item) {
 }
 
 void Compositor::finish() {
-    if (queue_.empty()) {
+    if (!fresh_ && queue_.empty()) {
         return;
     }
+    // The frame's first pass covers every tile: one whose background, clip and quads are those
+    // of the last frame keeps its pixels, the others are cleared and drawn. Later passes (after
+    // a fill or a new clip) draw over the tiles they touch.
+    const bool whole = fresh_;
+    fresh_ = false;
     const int tiles_down = (height_ + kTileHeight - 1) / kTileHeight;
     for (int ty = 0; ty < tiles_down; ++ty) {
         for (int tx = 0; tx < tiles_across_; ++tx) {
-            auto& bin = tiles_[static_cast<std::size_t>(ty * tiles_across_ + tx)];
-            if (bin.empty()) {
+            const auto t = static_cast<std::size_t>(ty * tiles_across_ + tx);
+            auto& bin = tiles_[t];
+            const PixelRect area =
+                intersect({tx * kTileWidth, ty * kTileHeight, kTileWidth, kTileHeight},
+                          {0, 0, width_, height_});
+            if (whole) {
+                bool known = false;
+                const std::uint64_t signature = tile_signature(bin, known);
+                if (known && tile_known_[t] && tile_signatures_[t] == signature) {
+                    bin.clear();
+                    continue;
+                }
+                tile_signatures_[t] = signature;
+                tile_known_[t] = known;
+                for (int y = area.y; y < area.y + area.h; ++y) {
+                    std::uint32_t* row =
+                        frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + area.x;
+                    std::fill(row, row + area.w, background_);
+                }
+            } else if (bin.empty()) {
                 continue;
+            } else {
+                tile_known_[t] = false;
             }
-            clip_ = intersect({tx * kTileWidth, ty * kTileHeight, kTileWidth, kTileHeight},
-                              frame_clip_);
+            clip_ = intersect(area, frame_clip_);
             for (const std::uint32_t i : bin) {
                 draw_now(queue_[i]);
             }
@@ -658,7 +736,8 @@ void Compositor::draw_upright(const PremultipliedImage& image, const PixelRect& 
     }
     const bool same_size = src.w == dst.w && src.h == dst.h;
     if (!same_size) {
-        // Nearest texel of each column's centre: only pictures too big for a scaled copy get here.
+        // Nearest texel of each column's centre: pictures too big for a scaled copy, and others
+        // until their copy is made.
         columns_.resize(static_cast<std::size_t>(vis.w));
         for (int x = 0; x < vis.w; ++x) {
             const double at = (vis.x - dst.x + x + 0.5) * src.w / dst.w;
@@ -819,16 +898,36 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
     }
 }
 
-void Compositor::end_frame() {
-    ++frame_number_;
+template <class Doomed> void Compositor::drop_scaled_if(Doomed doomed) {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
-        if (frame_number_ - it->second.last_used > kKeepFrames) {
-            scaled_bytes_ -= it->second.image.pixels.size() * 4;
+        if (doomed(it->first, it->second)) {
+            if (it->second.source || !it->second.image.empty()) { // counted in the budget
+                scaled_bytes_ -= static_cast<std::size_t>(it->first.w) *
+                                 static_cast<std::size_t>(it->first.h) * 4;
+            }
             it = scaled_.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+void Compositor::end_frame() {
+    ++frame_number_;
+    drop_scaled_if([this](const ScaledKey&, const Scaled& s) {
+        return frame_number_ - s.last_used > kKeepFrames;
+    });
+}
+
+void Compositor::forget_scaled() {
+    scaled_.clear();
+    wanted_.clear();
+    scaled_bytes_ = 0;
+}
+
+void Compositor::forget(std::uint64_t image_id) {
+    drop_scaled_if([image_id](const ScaledKey& k, const Scaled&) { return k.id == image_id; });
+    std::erase_if(wanted_, [image_id](const ScaledKey& k) { return k.id == image_id; });
 }
 
 void Compositor::read_rgba(std::vector<std::uint8_t>& into) const {

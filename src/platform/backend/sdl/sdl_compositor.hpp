@@ -57,17 +57,30 @@ public:
     void fill(const ScreenRect& rect, Color color);
     // Draws `image` over the frame as the item's quad, tinted by its colour, in the order of the
     // calls. Quads not drawn at the picture's own size use a copy scaled to their size, made
-    // once and kept; upright ones then copy texels as they are, turned, mirrored or skewed ones
-    // filter between the four texels around each pixel's centre.
+    // by make_scaled() and kept; upright ones then copy texels as they are, turned, mirrored or
+    // skewed ones filter between the four texels around each pixel's centre. Until its copy is
+    // made, a quad samples the picture itself.
     // Drawing waits until finish() (or the next set_clip or fill), which then works through
     // the frame one tile at a time so that each tile stays in the cache while all its quads are
     // blended into it; `image` must live until then.
     void draw(const PremultipliedImage& image, const DrawItem& item);
     // Draws everything still waiting. pixels() and read_rgba() show the frame as of the last
-    // finish().
+    // finish(). A tile whose background, clip and quads are the same as in the last frame keeps
+    // its pixels instead of being drawn again: an idle screen costs almost nothing.
     void finish();
     // Forgets scaled copies that were not used for a while.
     void end_frame();
+    // Makes the scaled copies that drawing asked for, oldest first, until `budget_seconds` have
+    // gone (at least one when the budget is above 0): a scene's first frame does not wait for
+    // all its copies at once.
+    // `image`s drawn since the copies were asked for must still live.
+    void make_scaled(double budget_seconds);
+    // Scaled copies asked for and not made yet.
+    std::size_t scaled_waiting() const { return wanted_.size(); }
+    // Forgets every scaled copy at once (a scene change: the pictures they came from go).
+    void forget_scaled();
+    // Forgets the scaled copies of one picture (by its id), made or asked for: it goes.
+    void forget(std::uint64_t image_id);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -93,10 +106,17 @@ private:
         std::size_t operator()(const ScaledKey& k) const;
     };
     struct Scaled {
-        PremultipliedImage image; // empty: refused (over the budget)
+        PremultipliedImage image; // empty: refused (over the budget) or not made yet
         std::uint64_t last_used = 0;
+        const PremultipliedImage* source = nullptr; // until made; null once made or refused
+        PixelRect part;                             // of the source
     };
 
+    // Drops the scaled copies (made or asked for) that `doomed(key, copy)` picks.
+    template <class Doomed> void drop_scaled_if(Doomed doomed);
+    // What decides a tile's pixels in the frame's first pass; `known` is false when an image
+    // without an id is drawn into it (it may change unseen).
+    std::uint64_t tile_signature(const std::vector<std::uint32_t>& bin, bool& known) const;
     // Draws `q` inside clip_.
     void draw_now(const Queued& q);
     void draw_upright(const PremultipliedImage& image, const PixelRect& src, const PixelRect& dst,
@@ -119,10 +139,15 @@ private:
     PixelRect frame_clip_;      // as set_clip left it
     std::vector<Queued> queue_; // drawn at finish(), reused
     std::vector<std::vector<std::uint32_t>> tiles_; // per tile, the queue entries touching it
+    std::vector<std::uint64_t> tile_signatures_;    // per tile, as its pixels were last drawn
+    std::vector<bool> tile_known_;                  // per tile, whether its signature holds
+    std::uint32_t background_ = 0xff000000u;        // this frame's clear colour
+    bool fresh_ = false;                            // begun, and its first pass not run yet
     int tiles_across_ = 0;
     std::vector<std::uint32_t> row_; // one row of sampled texels, reused
     std::vector<int> columns_;       // texel column of each destination column, reused
     std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled_;
+    std::vector<ScaledKey> wanted_; // copies to make, oldest first
     std::size_t scaled_bytes_ = 0;
     std::uint64_t frame_number_ = 0;
 };

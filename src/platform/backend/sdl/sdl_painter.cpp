@@ -1,9 +1,12 @@
 #include "platform/backend/sdl/sdl_painter.hpp"
 
+#include "platform/scene_file.hpp"
+
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace gloop {
 
@@ -13,8 +16,17 @@ namespace {
 // and tweens new sizes every frame, and the caches must not keep them all.
 constexpr std::uint64_t kKeepFrames = 120;
 
+// Time each frame may spend making the compositor's scaled copies: a new scene's copies are
+// made over its first few frames instead of stalling the first one.
+constexpr double kScalingSecondsPerFrame = 0.004;
+
 // Fonts are opened at this size and resized for each text.
 constexpr int kFontOpenSize = 32;
+
+// The overlay: its text size in pixels, and how many frames its text is kept before it is
+// rasterised again with fresh figures.
+constexpr int kOverlayFontPixels = 16;
+constexpr std::uint64_t kOverlayRefreshFrames = 15;
 
 Uint8 channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
@@ -27,6 +39,11 @@ SDL_Rect to_sdl(const ScreenRect& r, float screen_h) {
     const int top = static_cast<int>(std::lround(screen_h - (r.y + r.h)));
     const int bottom = static_cast<int>(std::lround(screen_h - r.y));
     return {x0, top, x1 - x0, bottom - top};
+}
+
+// Screen pixels per picture pixel at full size; pictures are never read above their full size.
+double picture_scale(float pixels_per_unit) {
+    return std::min(1.0, pixels_per_unit / static_cast<double>(kPicturePixelsPerUnit));
 }
 
 int wrapped_align(TextAlign a) {
@@ -44,7 +61,10 @@ int wrapped_align(TextAlign a) {
 } // namespace
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path assets, Log log)
-    : renderer_(renderer), assets_(std::move(assets)), log_(std::move(log)) {
+    : renderer_(renderer), assets_(std::move(assets)), log_(std::move(log)),
+      loader_([art = assets_ / "art"](const std::string& name) {
+          return (art / (name + ".pic")).string();
+      }) {
     SDL_RendererInfo info{};
     software_ =
         SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -60,6 +80,9 @@ SdlPainter::~SdlPainter() {
     }
     if (frame_texture_) {
         SDL_DestroyTexture(frame_texture_);
+    }
+    if (overlay_) {
+        SDL_DestroyTexture(overlay_);
     }
     for (TTF_Font* f : fonts_) {
         if (f) {
@@ -92,19 +115,115 @@ void SdlPainter::adopt(Texture& t, SDL_Surface* surface) {
     SDL_FreeSurface(surface);
 }
 
+std::string SdlPainter::ready_path(const std::string& name) const {
+    return (assets_ / "art" / (name + ".pic")).string();
+}
+
+void SdlPainter::adopt(Texture& t, ReadyPicture&& ready) {
+    PremultipliedImage& image = ready.image;
+    t.width = image.width;
+    t.height = image.height;
+    t.premultiplied = true;
+    if (software_) {
+        image.id = ++next_image_id_;
+        t.image = std::move(image);
+        return;
+    }
+    t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                  t.width, t.height);
+    if (!t.texture) {
+        return;
+    }
+    SDL_UpdateTexture(t.texture, nullptr, image.pixels.data(), t.width * 4);
+    // Premultiplied "over": the colour is already scaled by its alpha.
+    const SDL_BlendMode premultiplied = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    if (SDL_SetTextureBlendMode(t.texture, premultiplied) != 0) {
+        SDL_DestroyTexture(t.texture);
+        t.texture = nullptr;
+    }
+}
+
+void SdlPainter::load_picture(const std::string& name, Texture& t) {
+    t.scale = picture_scale_;
+    const std::string ready = ready_path(name);
+    std::error_code ec;
+    if (std::filesystem::exists(ready, ec)) {
+        auto result = loader_.take(name, picture_scale_);
+        if (auto* picture = std::get_if<ReadyPicture>(&result)) {
+            adopt(t, std::move(*picture));
+            if (!t.usable()) {
+                log_("picture \"" + name + "\" cannot be made a texture: " + SDL_GetError() +
+                     "; it is not drawn");
+            }
+        } else {
+            log_("picture \"" + name + "\" cannot be read from " + ready + ": " +
+                 std::get<std::string>(result) + "; it is not drawn");
+        }
+        return;
+    }
+    // A build without the ready form (an older one, the tests' own folders): the PNG, decoded.
+    const std::string path = (assets_ / "art" / (name + ".png")).string();
+    adopt(t, IMG_Load(path.c_str()));
+    if (!t.usable()) {
+        log_("picture \"" + name + "\" cannot be loaded from " + path + ": " + SDL_GetError() +
+             "; it is not drawn");
+    }
+}
+
+void SdlPainter::release(Texture& t) {
+    if (t.image.id != 0) {
+        compositor_.forget(t.image.id);
+    }
+    if (t.texture) {
+        SDL_DestroyTexture(t.texture);
+        t.texture = nullptr;
+    }
+    t.image = {};
+}
+
 SdlPainter::Texture* SdlPainter::picture(const std::string& name) {
     auto it = pictures_.find(name);
+    if (it != pictures_.end() && it->second.scale != picture_scale_) {
+        release(it->second); // the window changed size: read the level it needs now
+        pictures_.erase(it);
+        it = pictures_.end();
+    }
     if (it == pictures_.end()) {
         Texture t;
-        const std::string path = (assets_ / "art" / (name + ".png")).string();
-        adopt(t, IMG_Load(path.c_str()));
-        if (!t.usable()) {
-            log_("picture \"" + name + "\" cannot be loaded from " + path + ": " + SDL_GetError() +
-                 "; it is not drawn");
+        load_picture(name, t);
+        loaded_this_frame_ = true;
+        if (!announced_.contains(name)) {
+            unannounced_.insert(name);
         }
         it = pictures_.emplace(name, std::move(t)).first;
     }
     return it->second.usable() ? &it->second : nullptr;
+}
+
+void SdlPainter::keep_only(const Names& keep) {
+    announced_ = keep;
+    std::erase_if(unannounced_, [&](const std::string& name) { return keep.contains(name); });
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        if (keep.contains(it->first)) {
+            ++it;
+        } else {
+            release(it->second);
+            it = pictures_.erase(it);
+        }
+    }
+    loader_.keep_only(keep);
+}
+
+void SdlPainter::prefetch(const Names& names, bool urgent) {
+    std::error_code ec;
+    for (const std::string& name : names) {
+        announced_.insert(name);
+        if (!pictures_.contains(name) && std::filesystem::exists(ready_path(name), ec)) {
+            loader_.request(name, picture_scale_, urgent);
+        }
+    }
 }
 
 TTF_Font* SdlPainter::font(bool bold) {
@@ -149,8 +268,10 @@ Vec2 SdlPainter::measure_text(const DrawItem& item) {
 }
 
 void SdlPainter::draw_quad(const DrawItem& item, const Texture& t, float screen_h) {
-    SDL_SetTextureColorMod(t.texture, channel(item.color.r), channel(item.color.g),
-                           channel(item.color.b));
+    // A premultiplied texture's colour is tinted by the alpha too.
+    const float k = t.premultiplied ? std::clamp(item.color.a, 0.0f, 1.0f) : 1.0f;
+    SDL_SetTextureColorMod(t.texture, channel(item.color.r * k), channel(item.color.g * k),
+                           channel(item.color.b * k));
     SDL_SetTextureAlphaMod(t.texture, channel(item.color.a));
     const Vec2 o = item.corners[0];
     const Vec2 e1 = item.corners[1] - o; // along the picture's rows
@@ -191,8 +312,9 @@ void SdlPainter::draw_quad(const DrawItem& item, const Texture& t, float screen_
 }
 
 void SdlPainter::draw_geometry(const DrawItem& item, const Texture& t, float screen_h) {
-    const SDL_Color c{channel(item.color.r), channel(item.color.g), channel(item.color.b),
-                      channel(item.color.a)};
+    const float k = t.premultiplied ? std::clamp(item.color.a, 0.0f, 1.0f) : 1.0f;
+    const SDL_Color c{channel(item.color.r * k), channel(item.color.g * k),
+                      channel(item.color.b * k), channel(item.color.a)};
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) {
         v[i] = {{item.corners[i].x, screen_h - item.corners[i].y}, c, {item.uv[i].x, item.uv[i].y}};
@@ -257,6 +379,9 @@ void SdlPainter::compose(const DrawList& list) {
 }
 
 void SdlPainter::draw(const DrawList& list) {
+    if (list.pixels_per_unit > 0) {
+        picture_scale_ = picture_scale(list.pixels_per_unit);
+    }
     if (software_) {
         compose(list);
         return;
@@ -295,14 +420,56 @@ void SdlPainter::draw_scene(const DrawList& list) {
     }
 }
 
+void SdlPainter::draw_overlay(const std::vector<std::string>& lines) {
+    if (!overlay_ || frame_ - overlay_frame_ >= kOverlayRefreshFrames) {
+        TTF_Font* f = font(false);
+        if (!f) {
+            return;
+        }
+        std::string text;
+        for (const std::string& line : lines) {
+            text += (text.empty() ? "" : "\n") + line;
+        }
+        TTF_SetFontSize(f, kOverlayFontPixels);
+        TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_LEFT);
+        SDL_Surface* surface =
+            TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), {255, 255, 255, 255}, 0);
+        if (!surface) {
+            return;
+        }
+        if (overlay_) {
+            SDL_DestroyTexture(overlay_);
+        }
+        overlay_ = SDL_CreateTextureFromSurface(renderer_, surface);
+        overlay_w_ = surface->w;
+        overlay_h_ = surface->h;
+        overlay_frame_ = frame_;
+        SDL_FreeSurface(surface);
+        if (!overlay_) {
+            return;
+        }
+        SDL_SetTextureBlendMode(overlay_, SDL_BLENDMODE_BLEND);
+    }
+    constexpr int kMargin = 8;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 170);
+    const SDL_Rect box{0, 0, overlay_w_ + 2 * kMargin, overlay_h_ + 2 * kMargin};
+    SDL_RenderFillRect(renderer_, &box);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    const SDL_Rect at{kMargin, kMargin, overlay_w_, overlay_h_};
+    SDL_RenderCopy(renderer_, overlay_, nullptr, &at);
+}
+
 void SdlPainter::end_frame() {
     ++frame_;
+    // A frame that read pictures has had its share of work: copies wait for the next one.
+    compositor_.make_scaled(loaded_this_frame_ ? 0.0 : kScalingSecondsPerFrame);
+    loaded_this_frame_ = false;
     compositor_.end_frame();
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frame_ - it->second.last_used > kKeepFrames) {
-            if (it->second.texture) {
-                SDL_DestroyTexture(it->second.texture);
-            }
+            release(it->second);
             it = texts_.erase(it);
         } else {
             ++it;

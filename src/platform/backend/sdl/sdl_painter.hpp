@@ -1,11 +1,14 @@
-// Draws a frame's draw list with an SDL_Renderer: pictures loaded from assets/art/<name>.png on
-// first use and kept, texts rasterised in Comfortaa and kept while they are in use. On an
+// Draws a frame's draw list with an SDL_Renderer: pictures read from their ready form
+// (assets/art/<name>.pic, at the level the screen needs; the PNG where there is none) and kept
+// while the current or the next scene names them, texts rasterised in Comfortaa and kept while
+// they are in use. On an
 // accelerated renderer, quads that are rectangles (turned or mirrored or not: nearly all) are
 // drawn with the renderer's copy, the rest (skewed by a turned parent's uneven scale) with
 // SDL_RenderGeometry. SDL's software renderer blends far too slowly for that: there the frame is
 // composed on the CPU by a Compositor and handed to the renderer as one picture.
 #pragma once
 
+#include "platform/backend/sdl/picture_loader.hpp"
 #include "platform/backend/sdl/sdl_compositor.hpp"
 #include "platform/render.hpp"
 
@@ -15,8 +18,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace gloop {
@@ -31,10 +36,24 @@ public:
     SdlPainter& operator=(const SdlPainter&) = delete;
     ~SdlPainter();
 
+    using Names = std::set<std::string, std::less<>>;
+    // A scene change: keeps the pictures `keep` names and releases the rest, with what the
+    // reader holds of them and their scaled copies.
+    void keep_only(const Names& keep);
+    // Queues the pictures not held yet for the reader's worker, `urgent` ones before the rest,
+    // at the level the last frame's screen needed; they are kept from now on.
+    void prefetch(const Names& names, bool urgent);
+    // Pictures drawn since keep_only() that neither it nor prefetch() was told of (chosen by
+    // code); the list starts empty again.
+    Names take_unannounced() { return std::exchange(unannounced_, {}); }
+
     // The pixel size a text item comes out at; (0, 0) when its font cannot be read.
     Vec2 measure_text(const DrawItem& text);
     // Clears and draws the list; does not present.
     void draw(const DrawList& list);
+    // Draws `lines` in a dark box at the top left, over whatever was drawn (the F3 figures). The
+    // text is rasterised again only a few times a second.
+    void draw_overlay(const std::vector<std::string>& lines);
     // Forgets texts that were not drawn for a while.
     void end_frame();
     // The frame last drawn when it was composed on the CPU, else null.
@@ -49,6 +68,8 @@ private:
         int width = 0;
         int height = 0;
         std::uint64_t last_used = 0; // frame
+        bool premultiplied = false;  // the texture's colours are multiplied by its alpha
+        double scale = 1;            // the picture scale it was read for
 
         bool usable() const { return texture || !image.empty(); }
     };
@@ -59,6 +80,11 @@ private:
     Texture* text(const DrawItem& item);
     // Keeps `surface` as a texture or, for the compositor, as pixels; frees it.
     void adopt(Texture& t, SDL_Surface* surface);
+    // Keeps a ready picture as a texture or, for the compositor, as it is.
+    void adopt(Texture& t, ReadyPicture&& ready);
+    void load_picture(const std::string& name, Texture& t);
+    std::string ready_path(const std::string& name) const;
+    void release(Texture& t);
     TTF_Font* font(bool bold);
     void draw_quad(const DrawItem& item, const Texture& t, float screen_h);
     void draw_geometry(const DrawItem& item, const Texture& t, float screen_h);
@@ -69,6 +95,11 @@ private:
     Log log_;
     std::uint64_t frame_ = 0;
     std::unordered_map<std::string, Texture> pictures_;
+    double picture_scale_ = 1; // screen pixels per picture pixel at full size, this frame
+    Names announced_;          // what keep_only() and prefetch() were told of
+    Names unannounced_;
+    PictureLoader loader_;
+    bool loaded_this_frame_ = false;                 // a picture was read during this frame
     std::unordered_map<std::string, Texture> texts_; // key: size, weight, alignment and the text
     bool software_ = false; // the renderer is SDL's software one: frames are composed
     Compositor compositor_;
@@ -78,6 +109,10 @@ private:
     SDL_Texture* frame_texture_ = nullptr;
     int frame_w_ = 0;
     int frame_h_ = 0;
+    SDL_Texture* overlay_ = nullptr; // the overlay's text as last rasterised
+    int overlay_w_ = 0;
+    int overlay_h_ = 0;
+    std::uint64_t overlay_frame_ = 0;         // frame it was rasterised in
     std::string key_;                         // scratch for text keys
     TTF_Font* fonts_[2] = {nullptr, nullptr}; // regular, bold
     bool font_failed_[2] = {false, false};

@@ -1,0 +1,78 @@
+// Figures of a run as a player meets it: how long frames take (percentiles and the slowest
+// frame with its scene), how long each scene takes to load and how much memory the process
+// holds. The program records every frame; `--stats` prints the summary at the end and a window
+// shows the same figures live on F3. Needs no backend.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gloop {
+
+class FrameStats {
+public:
+    // One frame: `interval` real seconds from the end of the previous frame to the end of this
+    // one (what the player sees), of which `busy` were work rather than waiting for the display;
+    // `scene` is what it showed ("a, then b" when it changed the scene). `scene_change`: the
+    // frame changed the scene or was the first to show the new one.
+    void add_frame(double interval, double busy, const std::string& scene,
+                   bool scene_change = false);
+    // A scene load: real seconds from its request to its first frame shown.
+    void add_load(const std::string& scene, double seconds);
+
+    struct Load {
+        std::string scene;
+        double seconds = 0;
+    };
+    struct Percentiles {
+        double p50 = 0, p95 = 0, max = 0; // seconds
+    };
+
+    std::uint64_t frames() const { return frames_; }
+    double total_seconds() const { return total_; }
+    // Frame intervals and busy times; a percentile may lie up to one bin (kBinSeconds) above
+    // the true figure but never above the maximum, which is exact. All zero before any frame.
+    Percentiles intervals() const { return percentiles(interval_bins_, max_interval_); }
+    Percentiles busy() const { return percentiles(busy_bins_, max_busy_); }
+    // The frame with the longest interval: its number (1 = first) and scene.
+    std::uint64_t slowest_frame() const { return slowest_frame_; }
+    const std::string& slowest_scene() const { return slowest_scene_; }
+    const std::vector<Load>& loads() const { return loads_; }
+    // The longest interval of the frames of scene changes, seconds, and that frame's scene.
+    double slowest_change() const { return slowest_change_; }
+    const std::string& slowest_change_scene() const { return slowest_change_scene_; }
+
+    // The end-of-run summary, several lines, each ending in a newline.
+    std::string summary() const;
+    // The live figures, a few short lines.
+    std::vector<std::string> overlay_lines() const;
+
+    // Width of a histogram bin.
+    static constexpr double kBinSeconds = 50e-6;
+
+private:
+    static constexpr std::size_t kBins = 20000; // up to one second; longer frames share the last
+    static Percentiles percentiles(const std::vector<std::uint32_t>& bins, double max);
+    static void count(std::vector<std::uint32_t>& bins, double seconds);
+
+    std::uint64_t frames_ = 0;
+    double total_ = 0;
+    std::vector<std::uint32_t> interval_bins_ = std::vector<std::uint32_t>(kBins);
+    std::vector<std::uint32_t> busy_bins_ = std::vector<std::uint32_t>(kBins);
+    double max_interval_ = 0;
+    double max_busy_ = 0;
+    std::uint64_t slowest_frame_ = 0;
+    std::string slowest_scene_;
+    std::vector<Load> loads_;
+    double slowest_change_ = 0;
+    std::string slowest_change_scene_;
+};
+
+// Bytes of memory the process holds now (resident set), and the most it has held; 0 where the
+// system does not say.
+std::size_t resident_memory_bytes();
+std::size_t peak_resident_memory_bytes();
+
+} // namespace gloop

@@ -163,15 +163,20 @@ void Monkey::add_gesture(double now) {
         return zone ? *zone : (uniform(0, 1) < 0.3 ? from : any_point());
     };
 
-    switch (gesture) {
-    case Gesture::Tap:
+    // One finger or the mouse, down and up again on one spot.
+    auto press_still = [&](double shortest, double longest) {
         if (const auto p = press_point()) {
             add({.finger = contact(),
                  .from = *p,
                  .to = *p,
                  .start = now,
-                 .hold = uniform(kTapMin, kTapMax)});
+                 .hold = uniform(shortest, longest)});
         }
+    };
+
+    switch (gesture) {
+    case Gesture::Tap:
+        press_still(kTapMin, kTapMax);
         break;
     case Gesture::Burst: {
         // 10 to 30 taps a second for up to two seconds, on one spot or all over.
@@ -236,13 +241,7 @@ void Monkey::add_gesture(double now) {
         }
         break;
     case Gesture::Hold:
-        if (const auto p = press_point()) {
-            add({.finger = contact(),
-                 .from = *p,
-                 .to = *p,
-                 .start = now,
-                 .hold = uniform(kHoldMin, kHoldMax)});
-        }
+        press_still(kHoldMin, kHoldMax);
         break;
     case Gesture::Back:
         back_pending_ = true;

@@ -462,6 +462,8 @@ TEST_F(ParentsCornerTest, VolumesSurviveARestart) {
     {
         auto d = corner();
         const float before = volume_of(*d, "music_menu");
+        const auto plays = std::count(d->backend().played_clips().begin(),
+                                      d->backend().played_clips().end(), "music_menu");
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(d->tap("MusicDown"));
             d->advance(0.5);
@@ -470,6 +472,10 @@ TEST_F(ParentsCornerTest, VolumesSurviveARestart) {
         d->advance(0.5);
         EXPECT_NEAR(volume_of(*d, "music_menu"), before * 0.7f, 1e-5)
             << "the music follows at once";
+        EXPECT_EQ(std::count(d->backend().played_clips().begin(), d->backend().played_clips().end(),
+                             "music_menu"),
+                  plays)
+            << "and goes on where it is, not from the start";
         EXPECT_EQ(d->find("MusicValue")->get<Text>()->text, "70%");
         ASSERT_TRUE(d->tap("CornerClose"));
         d->advance(0.5);

@@ -21,8 +21,9 @@ float AudioSource::gain() const {
 }
 
 void AudioSource::volume_changed() {
+    // The music goes on where it is, only louder or softer.
     if (playing()) {
-        play();
+        engine().backend().set_sound_volume(voice_, volume * gain());
     }
 }
 

@@ -43,6 +43,8 @@ public:
 
     // Starts a sound clip (asset name) on a new voice; returns the voice, to stop a looping one.
     virtual std::uint64_t play_sound(const std::string& clip, float volume, bool loop) = 0;
+    // Changes the volume (0..1) of a voice that plays, where it is; an ended voice is ignored.
+    virtual void set_sound_volume(std::uint64_t voice, float volume) = 0;
     virtual void stop_sound(std::uint64_t voice) = 0;
     // Holds every playing voice where it is, or lets them go on (the game is paused).
     virtual void pause_sounds(bool paused) = 0;

@@ -23,6 +23,7 @@ public:
     void present(Engine&) override {}
     std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
     void stop_sound(std::uint64_t voice) override;
+    void set_sound_volume(std::uint64_t voice, float volume) override;
     void pause_sounds(bool paused) override { sounds_paused_ = paused; }
     void open_url(const std::string& url) override { opened_urls_.push_back(url); }
     void set_fullscreen(bool on) override { fullscreen_ = on; }
@@ -39,10 +40,10 @@ public:
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
     // Every clip played, in order, while keep_played_clips is on (the default, for tests).
     const std::vector<std::string>& played_clips() const { return played_clips_; }
-    // The volume each of played_clips() was started at.
+    // The volume each of played_clips() plays at now (as started, or as changed since).
     const std::vector<float>& played_volumes() const { return played_volumes_; }
     // A long headless run (a soak, the monkey) plays sounds for hours; it turns the record
-    // (clips and volumes) off so that it does not grow with every sound.
+    // (clips, volumes and voices) off so that it does not grow with every sound.
     void keep_played_clips(bool on) { keep_clips_ = on; }
     bool fullscreen() const { return fullscreen_; }
     bool sounds_paused() const { return sounds_paused_; }
@@ -63,6 +64,7 @@ private:
     std::vector<std::string> played_clips_;
     bool keep_clips_ = true;
     std::vector<float> played_volumes_;
+    std::vector<std::uint64_t> played_voices_; // the voice of each of played_clips_
 };
 
 } // namespace gloop

@@ -68,6 +68,7 @@ public:
     void present(Engine& engine) override;
     std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
     void stop_sound(std::uint64_t voice) override;
+    void set_sound_volume(std::uint64_t voice, float volume) override;
     void pause_sounds(bool paused) override;
     void open_url(const std::string& url) override;
     void set_fullscreen(bool on) override;
@@ -543,6 +544,10 @@ void SdlBackend::present(Engine& engine) {
 
 std::uint64_t SdlBackend::play_sound(const std::string& clip, float volume, bool loop) {
     return mixer_->play(clip, volume, loop);
+}
+
+void SdlBackend::set_sound_volume(std::uint64_t voice, float volume) {
+    mixer_->set_volume(voice, volume);
 }
 
 void SdlBackend::stop_sound(std::uint64_t voice) {

@@ -126,6 +126,18 @@ void SdlMixer::stop(std::uint64_t voice) {
     std::erase_if(voices_, [voice](const Voice& v) { return v.id == voice; });
 }
 
+void SdlMixer::set_volume(std::uint64_t voice, float volume) {
+    if (device_ == 0 || voice == 0) {
+        return;
+    }
+    DeviceLock lock(device_);
+    for (Voice& v : voices_) {
+        if (v.id == voice) {
+            v.volume = std::clamp(volume, 0.0f, 1.0f);
+        }
+    }
+}
+
 void SdlMixer::set_paused(bool paused) {
     paused_ = paused;
     if (device_ != 0) {

@@ -29,6 +29,8 @@ public:
     bool open();
     // A new voice playing `clip` at `volume` (0..1); 0 when nothing plays (no device, no file).
     std::uint64_t play(const std::string& clip, float volume, bool loop);
+    // The voice goes on where it is at the new volume (0..1).
+    void set_volume(std::uint64_t voice, float volume);
     // Stops a voice; voices that already ended and unknown ids are ignored.
     void stop(std::uint64_t voice);
     // Holds every voice where it is (the window lost focus) or lets them go on.

@@ -526,24 +526,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Scene8Autoplay,
 // The command line: a headless autoplay run of scene 8 with --autoplay-end home stops by itself
 // once the menu has loaded.
 TEST(Scene8CommandLine, AutoplayEndHomeStopsOnceTheMenuIsUp) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("gloop-scene8-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::vector<std::string> args = {"--headless",     "--scene",
-                                           "scene8",         "--autoplay",
-                                           "--autoplay-end", "home",
-                                           "--seconds",      "600",
-                                           "--seed",         "3",
-                                           "--assets",       GLOOP_BUILD_ASSETS,
-                                           "--prefs",        (dir / "prefs.json").string(),
-                                           "--trace",        (dir / "trace.jsonl").string()};
-    EXPECT_EQ(run_app(args), 0);
-    std::ifstream trace(dir / "trace.jsonl");
-    std::string line;
+    const ProgramRun run = run_autoplay(
+        {"--scene", "scene8", "--autoplay-end", "home", "--seconds", "600", "--seed", "3"});
+    EXPECT_EQ(run.status, 0);
     std::vector<std::string> scenes;
     double last = 0;
-    while (std::getline(trace, line)) {
-        const auto e = nlohmann::json::parse(line);
+    for (const nlohmann::json& e : run.events) {
         last = e["t"].get<double>();
         if (e["ev"] == "scene") {
             scenes.push_back(e.value("name", std::string()));
@@ -551,7 +539,6 @@ TEST(Scene8CommandLine, AutoplayEndHomeStopsOnceTheMenuIsUp) {
     }
     EXPECT_EQ(scenes, (std::vector<std::string>{"scene8", "mainmenu"}));
     EXPECT_LT(last, 120) << "it stopped by itself, long before --seconds";
-    fs::remove_all(dir);
 }
 
 // The whole game, twice: from the consent screen (a fresh preferences file) through the menu, the

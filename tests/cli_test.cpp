@@ -14,7 +14,8 @@ TEST(CommandLine, ReadsEveryFlag) {
                             "--assets",        "/a",        "--autoplay",      "--autoplay-end",
                             "replay",          "--stats",   "--until-scene",   "scene2",
                             "--prefs",         "p.json",    "--screenshot-at", "1.5:one.png",
-                            "--screenshot-at", "3:two.png", "--window",        "1600x900"});
+                            "--screenshot-at", "3:two.png", "--window",        "1600x900",
+                            "--monkey",        "5000",      "--soak",          "3"});
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
     // Screenshots need a window, so --headless is read on its own.
@@ -35,6 +36,8 @@ TEST(CommandLine, ReadsEveryFlag) {
     EXPECT_EQ(o.screenshots[1].file, "two.png");
     ASSERT_TRUE(o.window.has_value());
     EXPECT_EQ(o.window->x, 1600);
+    EXPECT_EQ(o.monkey, 5000u);
+    EXPECT_EQ(o.soak, 3);
 }
 
 struct BadLine {
@@ -91,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--ads"}, "--ads needs a value"},
         BadLine{{"--ads", "fill=2"}, "--ads: \"fill=2\": fill runs from 0 to 1"},
         BadLine{{"--ads", "countdown=10s"},
-                "--ads: \"countdown=10s\": countdown runs from 0 to 5 seconds"}));
+                "--ads: \"countdown=10s\": countdown runs from 0 to 5 seconds"},
+        BadLine{{"--monkey", "0"}, "--monkey: expected a number of events >= 1, got \"0\""},
+        BadLine{{"--monkey", "many"}, "--monkey: expected a number of events >= 1, got \"many\""},
+        BadLine{{"--soak", "0"},
+                "--soak: expected a number of play-throughs from 1 to 100000, got \"0\""}));
 
 TEST(CommandLine, TheAdsFlagSetsTheStandInNetworks) {
     const ParseResult off = parse_command_line({"--ads", "off"});

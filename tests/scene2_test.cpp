@@ -447,25 +447,12 @@ TEST_F(Scene2Test, OnlyBottlesOnTheNamedBowlAreTaken) {
 // The command line: autoplay plays scene 1 and then scene 2 to its Next tap, which asks for
 // "scene3".
 TEST(Scene2Autoplay, CommandLinePlaysScenes1And2ThroughToScene3) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("gloop-scene2-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::vector<std::string> args = {"--headless",    "--scene",
-                                           "scene1",        "--autoplay",
-                                           "--until-scene", "scene3",
-                                           "--seconds",     "400",
-                                           "--seed",        "7",
-                                           "--assets",      GLOOP_BUILD_ASSETS,
-                                           "--prefs",       (dir / "prefs.json").string(),
-                                           "--trace",       (dir / "trace.jsonl").string()};
-    EXPECT_EQ(run_app(args), 0);
-
-    std::ifstream trace(dir / "trace.jsonl");
-    std::string line;
+    const ProgramRun run = run_autoplay(
+        {"--scene", "scene1", "--until-scene", "scene3", "--seconds", "400", "--seed", "7"});
+    EXPECT_EQ(run.status, 0);
     std::vector<std::string> scenes, loads;
     int poured = 0, filled = 0;
-    while (std::getline(trace, line)) {
-        const auto e = nlohmann::json::parse(line);
+    for (const nlohmann::json& e : run.events) {
         if (e["ev"] == "scene") {
             scenes.push_back(e.value("name", std::string()));
         } else if (e["ev"] == "load") {
@@ -481,7 +468,6 @@ TEST(Scene2Autoplay, CommandLinePlaysScenes1And2ThroughToScene3) {
     EXPECT_EQ(loads, (std::vector<std::string>{"scene2", "scene3"}));
     EXPECT_EQ(poured, 4);
     EXPECT_GE(filled, 4); // scene 1's pop-up plays it once too
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -514,25 +514,13 @@ TEST_F(Scene3Test, TheThirdValveDrainsTheSlimesAndTheNextButtonLoadsScene4) {
 // The command line: autoplay picks the colour from the run's seed and plays the scene through to
 // the Next tap, which asks for "scene4".
 TEST(Scene3Autoplay, PlaysThroughWithTheColourOfTheSeed) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("gloop-scene3-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
     auto play = [&](int seed) {
-        const fs::path trace = dir / ("trace" + std::to_string(seed) + ".jsonl");
-        const std::vector<std::string> args = {"--headless",    "--scene",
-                                               "scene3",        "--autoplay",
-                                               "--until-scene", "scene4",
-                                               "--seconds",     "120",
-                                               "--seed",        std::to_string(seed),
-                                               "--assets",      GLOOP_BUILD_ASSETS,
-                                               "--prefs",       (dir / "prefs.json").string(),
-                                               "--trace",       trace.string()};
-        EXPECT_EQ(run_app(args), 0);
-        std::ifstream in(trace);
-        std::string line, colour, last_load;
+        const ProgramRun run = run_autoplay({"--scene", "scene3", "--until-scene", "scene4",
+                                             "--seconds", "120", "--seed", std::to_string(seed)});
+        EXPECT_EQ(run.status, 0);
+        std::string colour, last_load;
         int poured = 0;
-        while (std::getline(in, line)) {
-            const auto e = nlohmann::json::parse(line);
+        for (const nlohmann::json& e : run.events) {
             const std::string text = e.value("text", std::string());
             if (e["ev"] == "load") {
                 last_load = e.value("scene", std::string());
@@ -553,7 +541,6 @@ TEST(Scene3Autoplay, PlaysThroughWithTheColourOfTheSeed) {
     EXPECT_EQ(play(2), colours[1]) << "the same seed picks the same colour";
     EXPECT_TRUE(colours[0] != colours[1] || colours[1] != colours[2])
         << "three seeds all picked colour " << colours[0];
-    fs::remove_all(dir);
 }
 
 } // namespace

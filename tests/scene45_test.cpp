@@ -443,34 +443,20 @@ TEST(ContainerSceneFiles, ArraysNeedOneEntryPerCompartment) {
 // The command line: autoplay plays scene 4 and then scene 5 to its Next tap, which asks for
 // "scene6"; each scene's six taps come in a random order that the seed fixes.
 TEST(ContainerSceneAutoplay, CommandLinePlaysScenes4And5ThroughToScene6) {
-    namespace fs = std::filesystem;
     auto run = [](int seed) {
-        const fs::path dir =
-            fs::temp_directory_path() /
-            ("gloop-scene45-" + std::to_string(::getpid()) + "-" + std::to_string(seed));
-        fs::create_directories(dir);
-        const std::vector<std::string> args = {"--headless",    "--scene",
-                                               "scene4",        "--autoplay",
-                                               "--until-scene", "scene6",
-                                               "--seconds",     "200",
-                                               "--seed",        std::to_string(seed),
-                                               "--assets",      GLOOP_BUILD_ASSETS,
-                                               "--prefs",       (dir / "prefs.json").string(),
-                                               "--trace",       (dir / "trace.jsonl").string()};
-        EXPECT_EQ(run_app(args), 0);
-        std::ifstream trace(dir / "trace.jsonl");
-        std::string line;
+        const ProgramRun program =
+            run_autoplay({"--scene", "scene4", "--until-scene", "scene6", "--seconds", "200",
+                          "--seed", std::to_string(seed)});
+        EXPECT_EQ(program.status, 0);
         std::vector<std::string> loads;
         std::vector<int> order;
-        while (std::getline(trace, line)) {
-            const auto e = nlohmann::json::parse(line);
+        for (const nlohmann::json& e : program.events) {
             if (e["ev"] == "load") {
                 loads.push_back(e.value("scene", std::string()));
             } else if (e["ev"] == "message" && e.value("name", std::string()) == "GolButton") {
                 order.push_back(e.value("arg", 0));
             }
         }
-        fs::remove_all(dir);
         EXPECT_EQ(loads, (std::vector<std::string>{"scene5", "scene6"}));
         return order;
     };

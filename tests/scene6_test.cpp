@@ -424,24 +424,11 @@ TEST(Scene6Asset, CycleListsAndLidsAreCheckedAtLoad) {
 // The command line: autoplay plays the six cycles through the pointer and taps Next, which asks
 // for "scene7".
 TEST(Scene6Autoplay, CommandLinePlaysTheSceneThroughToScene7) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("gloop-scene6-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::vector<std::string> args = {"--headless",    "--scene",
-                                           "scene6",        "--autoplay",
-                                           "--until-scene", "scene7",
-                                           "--seconds",     "300",
-                                           "--seed",        "3",
-                                           "--assets",      GLOOP_BUILD_ASSETS,
-                                           "--prefs",       (dir / "prefs.json").string(),
-                                           "--trace",       (dir / "trace.jsonl").string()};
-    EXPECT_EQ(run_app(args), 0);
-
-    std::ifstream trace(dir / "trace.jsonl");
-    std::string line;
+    const ProgramRun run = run_autoplay(
+        {"--scene", "scene6", "--until-scene", "scene7", "--seconds", "300", "--seed", "3"});
+    EXPECT_EQ(run.status, 0);
     std::vector<std::string> messages, loads;
-    while (std::getline(trace, line)) {
-        const auto e = nlohmann::json::parse(line);
+    for (const nlohmann::json& e : run.events) {
         if (e["ev"] == "message") {
             messages.push_back(e.value("name", std::string()));
         } else if (e["ev"] == "load") {
@@ -455,7 +442,6 @@ TEST(Scene6Autoplay, CommandLinePlaysTheSceneThroughToScene7) {
     expected.push_back("NextButton");
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(loads, std::vector<std::string>{"scene7"});
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -257,15 +257,15 @@ TEST_F(Scene8Test, HoldingRightAboutNinePointSixSecondsReachesTheEndAndTheBusLea
     EXPECT_FLOAT_EQ(camera_x(), kEndX);
     const Vec3 bus_at_end = object("Bus").position();
 
-    // Everything leaves the camera; the drive buttons slide down to y -6 in 0.5 s, still live.
+    // Everything leaves the camera; the drive buttons go off and slide down to y -6 in 0.5 s.
     for (const char* rider : {"Left", "Right", "Bus"}) {
         EXPECT_EQ(object(rider).parent(), nullptr) << rider;
     }
     ASSERT_TRUE(driver.run_until([&] { return object("Left").position().y == -6.0f; }, 1));
     EXPECT_EQ(frame() - out, 30);
     EXPECT_FLOAT_EQ(object("Right").position().y, -6.0f);
-    EXPECT_TRUE(live("Left"));
-    EXPECT_TRUE(live("Right"));
+    EXPECT_FALSE(live("Left"));
+    EXPECT_FALSE(live("Right"));
     driver.release();
     driver.frames(kGrowFrames + 1);
     EXPECT_TRUE(message_frames("Up").empty()) << "the button slid away from under the finger";
@@ -383,21 +383,59 @@ TEST_F(Scene8Test, LiftingAfterSlidingOffLetsTheDriveGoOn) {
     until_message("BusOut", 12);
 }
 
-// After the end of the road a press still reaching a sliding drive button drives the camera, now
-// without the bus.
-TEST_F(Scene8Test, ADriveButtonCaughtWhileSlidingAwayMovesTheCameraWithoutTheBus) {
+// After the end of the road the drive buttons are off while they slide away: a press that still
+// reaches one would drive the view back along the road, away from the end buttons, with no drive
+// button left on the screen to come back (a child was stuck there).
+TEST_F(Scene8Test, ADriveButtonCaughtWhileSlidingAwayNoLongerDrives) {
     reach_the_drive();
     press("Right");
     until_message("BusOut", 12);
     lift();
-    // Caught two frames into its 0.5 s slide.
+    // Two frames into its 0.5 s slide, held until the bus has gone and the end buttons are up.
+    const std::size_t lefts = message_frames("LeftButton").size();
     driver.press_at(at("Left"));
-    until_message("LeftButton", 1);
-    const float bus_x = object("Bus").position().x;
-    driver.frames(20);
-    EXPECT_NEAR(camera_x(), kEndX - kDrive * 20 * kFrame, kNear);
-    EXPECT_NEAR(object("Bus").position().x, bus_x + kDrive * 20 * kFrame, kNear)
-        << "the bus drives on regardless";
+    until_message("ButtonsIn", 4);
+    driver.advance(2.4); // the three grow in 2.25 s
+    EXPECT_EQ(message_frames("LeftButton").size(), lefts);
+    EXPECT_FLOAT_EQ(camera_x(), kEndX);
+    driver.release();
+    for (const char* b : {"Replay", "Home", "RateUs"}) {
+        EXPECT_TRUE(live(b)) << b;
+        const Vec3 p = object(b).position();
+        EXPECT_LT(std::abs(p.x - camera_x()), 8.0f) << b << " is in the view";
+    }
+}
+
+// Letting go of Right just after the end of the road, while it is still under the finger, sends
+// Up from a button that no longer drives: the bus's wheels turn on as it leaves.
+TEST_F(Scene8Test, LettingGoJustAfterTheEndOfTheRoadLeavesTheWheelsTurning) {
+    reach_the_drive();
+    press("Right");
+    until_message("BusOut", 12);
+    driver.release();
+    until_message("Up", 1);
+    const float tyre = tyre_angle();
+    driver.frames(10);
+    EXPECT_NE(tyre_angle(), tyre);
+}
+
+// A press on Left taken a frame before the end of the road sends LeftButton once the button has
+// grown, after BusOut has turned the drive buttons off: it must not drive the view back either.
+TEST_F(Scene8Test, APressTakenJustBeforeTheEndOfTheRoadNoLongerDrives) {
+    reach_the_drive();
+    press("Right");
+    ASSERT_TRUE(driver.run_until([&] { return camera_x() > kEndX - 1.5f * kDrive * kFrame; }, 12));
+    driver.touch_begin(1, at("Left"));
+    until_message("ButtonsIn", 4);
+    ASSERT_EQ(message_frames("LeftButton").size(), 1u);
+    ASSERT_GT(message_frames("LeftButton").front(), message_frames("BusOut").front())
+        << "the press message must come after the end of the road to show the fault";
+    driver.advance(2.4); // the end buttons grow in 2.25 s
+    EXPECT_FLOAT_EQ(camera_x(), kEndX);
+    for (const char* b : {"Replay", "Home", "RateUs"}) {
+        EXPECT_TRUE(live(b)) << b;
+    }
+    driver.touch_end(1);
     driver.release();
 }
 
@@ -470,7 +508,11 @@ TEST_P(Scene8Autoplay, DrivesToTheEndAndEndsAsAsked) {
     EXPECT_EQ(
         std::vector<std::string>(drive.begin(), drive.begin() + 6),
         (std::vector<std::string>{"RightButton", "Up", "LeftButton", "Up", "RightButton", "Up"}));
-    EXPECT_EQ(drive.back(), "RightButton") << "held until the button slid away";
+    // Held to the end of the road: nothing after the last RightButton but, at most, the Up of
+    // letting go of a button that no longer drives.
+    const auto last_right = std::find(drive.rbegin(), drive.rend(), "RightButton");
+    ASSERT_NE(last_right, drive.rend());
+    EXPECT_LE(last_right - drive.rbegin(), 1) << "held until the end of the road";
     EXPECT_TRUE(std::none_of(messages.begin(), messages.end(),
                              [](const nlohmann::json& e) { return e["name"] == "RateUsButton"; }));
 }
@@ -484,24 +526,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Scene8Autoplay,
 // The command line: a headless autoplay run of scene 8 with --autoplay-end home stops by itself
 // once the menu has loaded.
 TEST(Scene8CommandLine, AutoplayEndHomeStopsOnceTheMenuIsUp) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("gloop-scene8-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::vector<std::string> args = {"--headless",     "--scene",
-                                           "scene8",         "--autoplay",
-                                           "--autoplay-end", "home",
-                                           "--seconds",      "600",
-                                           "--seed",         "3",
-                                           "--assets",       GLOOP_BUILD_ASSETS,
-                                           "--prefs",        (dir / "prefs.json").string(),
-                                           "--trace",        (dir / "trace.jsonl").string()};
-    EXPECT_EQ(run_app(args), 0);
-    std::ifstream trace(dir / "trace.jsonl");
-    std::string line;
+    const ProgramRun run = run_autoplay(
+        {"--scene", "scene8", "--autoplay-end", "home", "--seconds", "600", "--seed", "3"});
+    EXPECT_EQ(run.status, 0);
     std::vector<std::string> scenes;
     double last = 0;
-    while (std::getline(trace, line)) {
-        const auto e = nlohmann::json::parse(line);
+    for (const nlohmann::json& e : run.events) {
         last = e["t"].get<double>();
         if (e["ev"] == "scene") {
             scenes.push_back(e.value("name", std::string()));
@@ -509,7 +539,6 @@ TEST(Scene8CommandLine, AutoplayEndHomeStopsOnceTheMenuIsUp) {
     }
     EXPECT_EQ(scenes, (std::vector<std::string>{"scene8", "mainmenu"}));
     EXPECT_LT(last, 120) << "it stopped by itself, long before --seconds";
-    fs::remove_all(dir);
 }
 
 // The whole game, twice: from the consent screen (a fresh preferences file) through the menu, the

@@ -4,6 +4,7 @@
 // counts from.
 #pragma once
 
+#include "app/app.hpp"
 #include "input/touch_button.hpp"
 #include "platform/backend/headless/driver.hpp"
 #include "platform/box_collider.hpp"
@@ -11,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace gloop {
 
@@ -102,5 +108,33 @@ protected:
     Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
     double started = 0;
 };
+
+// A run of the program as a player starts it: headless, autoplay, the build's assets, fresh
+// preferences and a trace, plus `flags`; its exit status and every trace event, in order.
+struct ProgramRun {
+    int status = -1;
+    std::vector<nlohmann::json> events;
+};
+inline ProgramRun run_autoplay(const std::vector<std::string>& flags) {
+    namespace fs = std::filesystem;
+    static int runs = 0;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("gloop-run-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
+    fs::create_directories(dir);
+    std::vector<std::string> args = {"--headless", "--autoplay",
+                                     "--assets",   GLOOP_BUILD_ASSETS,
+                                     "--prefs",    (dir / "prefs.json").string(),
+                                     "--trace",    (dir / "trace.jsonl").string()};
+    args.insert(args.end(), flags.begin(), flags.end());
+    ProgramRun run;
+    run.status = run_app(args);
+    std::ifstream trace(dir / "trace.jsonl");
+    for (std::string line; std::getline(trace, line);) {
+        run.events.push_back(nlohmann::json::parse(line));
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return run;
+}
 
 } // namespace gloop

@@ -2,12 +2,16 @@
 
 #include "app/autoplay.hpp"
 #include "app/cli.hpp"
+#include "app/monkey.hpp"
+#include "app/soak.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 #include "platform/engine.hpp"
 #include "platform/frame_stats.hpp"
+#include "platform/stand_in_ads.hpp"
 #include "shell/child_settings.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -82,9 +86,38 @@ int check_assets(const fs::path& assets, const std::string& only) {
     return 0;
 }
 
+int finish_monkey(const Monkey& monkey) {
+    std::printf("%s", monkey.summary().c_str());
+    if (!monkey.failure().empty()) {
+        std::fprintf(stderr, "gloopworks: monkey: %s\n", monkey.failure().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int finish_soak(const Soak& soak, int wanted) {
+    std::printf("soak: %d play-throughs\n", soak.playthroughs());
+    for (int p : {1, 2, soak.playthroughs() / 2, soak.playthroughs()}) {
+        if (p >= 1) {
+            std::printf("%s", soak.table(p).c_str());
+        }
+    }
+    int status = 0;
+    if (soak.playthroughs() < wanted) {
+        std::fprintf(stderr, "gloopworks: soak: only %d of %d play-throughs were played\n",
+                     soak.playthroughs(), wanted);
+        status = 1;
+    }
+    for (const std::string& line : soak.growth()) {
+        std::fprintf(stderr, "gloopworks: soak: more alive than in the first: %s\n", line.c_str());
+        status = 1;
+    }
+    return status;
+}
+
 // One frame of the app at a time, for whichever loop drives the frames: the backend's own, or a
-// browser page's animation callback. step() runs a frame and its bookkeeping (figures, stop
-// conditions) and says whether the run goes on.
+// browser page's animation callback. step() runs a frame and its bookkeeping (figures, the
+// players that drive the input, stop conditions) and says whether the run goes on.
 class AppFrames {
 public:
     AppFrames(Engine& engine, Backend& backend, FrameStats& stats, const Options& opt)
@@ -98,9 +131,20 @@ public:
             }
             pending_ = PendingLoad{name, Clock::now()};
         });
-        if (opt_.autoplay) {
-            autoplay_ = std::make_unique<Autoplay>(engine_, opt_.autoplay_end);
+        if (opt_.monkey > 0) {
+            // The monkey plays its own stretches of autoplay.
+            monkey_ = std::make_unique<Monkey>(
+                engine_,
+                MonkeyDesc{.events = opt_.monkey, .seed = opt_.seed_given ? opt_.seed : 1});
+            engine_.set_input_filter([this](PointerState& pointer) { monkey_->drive(pointer); });
+        } else if (opt_.autoplay || opt_.soak > 0) {
+            autoplay_ = opt_.soak > 0 ? std::make_unique<Autoplay>(engine_, AutoplayEnd::Replay,
+                                                                   opt_.soak - 1)
+                                      : std::make_unique<Autoplay>(engine_, opt_.autoplay_end);
             engine_.set_input_filter([this](PointerState& pointer) { autoplay_->drive(pointer); });
+        }
+        if (opt_.soak > 0) {
+            soak_ = std::make_unique<Soak>(engine_, opt_.soak);
         }
     }
 
@@ -151,6 +195,15 @@ public:
         if (until_reached_) {
             return false;
         }
+        if (monkey_) {
+            monkey_->after_frame();
+            if (monkey_->done()) {
+                return false;
+            }
+        }
+        if (soak_) {
+            soak_->after_frame();
+        }
         if (!engine_.load_errors().empty() && opt_.headless) {
             // The game asked for a scene that cannot be loaded; a headless run cannot go on.
             print_errors(engine_.load_errors());
@@ -166,6 +219,8 @@ public:
 
     // The exit status the frames decided: 0 unless the run could not go on.
     int status() const { return status_; }
+    const Monkey* monkey() const { return monkey_.get(); }
+    const Soak* soak() const { return soak_.get(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -185,6 +240,8 @@ private:
     bool until_reached_ = false;
     std::optional<PendingLoad> pending_;
     std::unique_ptr<Autoplay> autoplay_;
+    std::unique_ptr<Monkey> monkey_;
+    std::unique_ptr<Soak> soak_;
     Clock::time_point frame_end_ = Clock::now();
     int status_ = 0;
 };
@@ -217,7 +274,10 @@ int run_app(const std::vector<std::string>& args) {
     FrameStats stats;
     std::unique_ptr<Backend> backend;
     if (opt.headless) {
-        backend = std::make_unique<HeadlessBackend>();
+        auto headless = std::make_unique<HeadlessBackend>();
+        // Nothing reads the record of played sounds in a run of the program.
+        headless->keep_played_clips(false);
+        backend = std::move(headless);
     } else {
         SdlBackendDesc sd;
         if (opt.window) {
@@ -247,6 +307,8 @@ int run_app(const std::vector<std::string>& args) {
                                      std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(desc);
     apply_settings(engine);
+    // Nothing reads the stand-in networks' record of requests and shows in a run of the program.
+    engine.stand_in_ads().keep_records(false);
     if (!engine.startup_errors().empty()) {
         print_errors(engine.startup_errors());
         return 1;
@@ -270,7 +332,14 @@ int run_app(const std::vector<std::string>& args) {
     for (const std::string& line : unwritten) {
         std::fprintf(stderr, "gloopworks: %s\n", line.c_str());
     }
-    return unwritten.empty() ? 0 : 1;
+    int status = unwritten.empty() ? 0 : 1;
+    if (const Monkey* monkey = frames.monkey()) {
+        status = std::max(status, finish_monkey(*monkey));
+    }
+    if (const Soak* soak = frames.soak()) {
+        status = std::max(status, finish_soak(*soak, opt.soak));
+    }
+    return status;
 }
 
 } // namespace gloop

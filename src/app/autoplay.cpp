@@ -52,11 +52,6 @@ bool sends(const TouchButton& button, std::string_view op) {
     return button.TouchUp == op || button.TouchDown == op;
 }
 
-bool leaves_the_game(const TouchButton& button) {
-    return std::ranges::any_of(kNeverTapped,
-                               [&](std::string_view op) { return sends(button, op); });
-}
-
 // The end of the game's controls, which `AutoplayEnd` decides about.
 constexpr std::string_view kReplay = "ReplayButton";
 constexpr std::string_view kHome = "HomeButton";
@@ -74,10 +69,6 @@ constexpr HoldStep kDrive[] = {
 bool visible(const GameObject& object) {
     const Sprite* sprite = object.get<Sprite>();
     return !sprite || sprite->color.a > 0;
-}
-
-Vec3 collider_centre(const BoxCollider& box) {
-    return box.object().world_matrix().apply(box.center);
 }
 
 // The world positions of the hint arrows now shown.
@@ -104,8 +95,17 @@ float arrow_distance(const std::vector<Vec3>& arrows, Vec3 p) {
 }
 } // namespace
 
-Autoplay::Autoplay(Engine& engine, AutoplayEnd end)
-    : engine_(engine), end_(end), replays_left_(end == AutoplayEnd::Replay ? 1 : 0) {}
+Vec3 collider_centre(const BoxCollider& box) {
+    return box.object().world_matrix().apply(box.center);
+}
+
+bool leaves_the_game(const TouchButton& button) {
+    return std::ranges::any_of(kNeverTapped,
+                               [&](std::string_view op) { return sends(button, op); });
+}
+
+Autoplay::Autoplay(Engine& engine, AutoplayEnd end, int replays)
+    : engine_(engine), end_(end), replays_left_(end == AutoplayEnd::Replay ? replays : 0) {}
 
 void Autoplay::drive(PointerState& pointer) {
     if (close_ad(pointer)) {
@@ -199,7 +199,7 @@ Autoplay::Role Autoplay::role_of(const TouchButton& button) const {
     return button.object().name().starts_with(kExitPrefix) ? Role::Leave : Role::Tap;
 }
 
-std::optional<Vec2> Autoplay::live_point(const TouchButton& button) const {
+std::optional<Vec2> live_point(Engine& engine, const TouchButton& button) {
     const GameObject& object = button.object();
     if (!button.is_active_and_enabled() || button.buttonDown || !visible(object)) {
         return std::nullopt;
@@ -208,7 +208,11 @@ std::optional<Vec2> Autoplay::live_point(const TouchButton& button) const {
     if (!box || !box->is_active_and_enabled()) {
         return std::nullopt;
     }
-    return reachable_point(*box);
+    return reachable_point(engine, *box);
+}
+
+std::optional<Vec2> Autoplay::live_point(const TouchButton& button) const {
+    return gloop::live_point(engine_, button);
 }
 
 bool Autoplay::try_tap(double now, bool exits) {
@@ -430,18 +434,18 @@ void Autoplay::finish_action(double now, double pause) {
     idle_since_ = now;
 }
 
-std::optional<Vec2> Autoplay::reachable_point(const BoxCollider& box) const {
-    const Camera* camera = Camera::main(engine_);
+std::optional<Vec2> reachable_point(Engine& engine, const BoxCollider& box) {
+    const Camera* camera = Camera::main(engine);
     if (!camera) {
         return std::nullopt;
     }
-    const Vec2 p = to_screen(collider_centre(box));
-    const ScreenRect view = camera->viewport(engine_.backend().screen_size());
+    const Vec2 p = to_screen_point(engine, collider_centre(box));
+    const ScreenRect view = camera->viewport(engine.backend().screen_size());
     if (p.x < view.x || p.x > view.x + view.w || p.y < view.y || p.y > view.y + view.h) {
         return std::nullopt;
     }
     // The same test a touch button makes: the press would reach this collider and no other.
-    Physics& physics = engine_.physics();
+    Physics& physics = engine.physics();
     const Ray ray = physics.screen_ray(*camera, p);
     if (!physics.raycast(box, ray) || !physics.press_reaches(box, ray)) {
         return std::nullopt;
@@ -449,13 +453,21 @@ std::optional<Vec2> Autoplay::reachable_point(const BoxCollider& box) const {
     return p;
 }
 
-Vec2 Autoplay::to_screen(Vec3 world) const {
-    const Camera* camera = Camera::main(engine_);
+std::optional<Vec2> Autoplay::reachable_point(const BoxCollider& box) const {
+    return gloop::reachable_point(engine_, box);
+}
+
+Vec2 to_screen_point(const Engine& engine, Vec3 world) {
+    const Camera* camera = Camera::main(engine);
     if (!camera) {
         return {};
     }
-    const Vec3 s = camera->world_to_screen(world, engine_.backend().screen_size());
+    const Vec3 s = camera->world_to_screen(world, engine.backend().screen_size());
     return {s.x, s.y};
+}
+
+Vec2 Autoplay::to_screen(Vec3 world) const {
+    return to_screen_point(engine_, world);
 }
 
 bool Autoplay::still_for(const GameObject& object, double now, double seconds) {

@@ -43,13 +43,31 @@ enum class AutoplayEnd {
     Replay, // taps Replay, plays the scenes again, then taps Home; done once the menu has loaded
 };
 
+// Controls whose message quits the app or opens the browser: a child playing along never taps
+// them, and neither autoplay nor the monkey does.
+bool leaves_the_game(const TouchButton& button);
+
+// The screen point of a collider's centre, if it is inside the camera's picture and a press
+// there would land on it (nothing in front of it).
+std::optional<Vec2> reachable_point(Engine& engine, const BoxCollider& box);
+// Where a tap on the control would land, if it is enabled, visible, not held down now and
+// reachable.
+std::optional<Vec2> live_point(Engine& engine, const TouchButton& button);
+// The world position of a collider's centre.
+Vec3 collider_centre(const BoxCollider& box);
+// A world point on the screen through the main camera, in pixels ({0, 0} without a camera).
+Vec2 to_screen_point(const Engine& engine, Vec3 world);
+
 class Autoplay {
 public:
-    explicit Autoplay(Engine& engine, AutoplayEnd end = AutoplayEnd::Stay);
+    // With `AutoplayEnd::Replay`, Replay is tapped `replays` times before Home.
+    explicit Autoplay(Engine& engine, AutoplayEnd end = AutoplayEnd::Stay, int replays = 1);
     // Replaces this frame's pointer state with the virtual pointer's.
     void drive(PointerState& pointer);
     // The game has been played to the end that `AutoplayEnd` asks for; nothing more will be done.
     bool finished() const { return finished_; }
+    // In the middle of a tap, drag or hold: the pointer it emits is down.
+    bool busy() const { return action_.phase != Phase::Idle; }
 
 private:
     enum class Phase { Idle, Tapping, Dragging, Holding };

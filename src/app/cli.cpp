@@ -22,6 +22,10 @@ const char* usage_text() {
            "                          then tap Home)\n"
            "  --until-scene NAME      stop as soon as a load of scene NAME is requested\n"
            "  --prefs FILE            keep preferences in FILE\n"
+           "  --monkey N              throw N random pointer events, as a small child would,\n"
+           "                          between stretches of autoplay; fails on a stuck game\n"
+           "  --soak N                play the game through N times (Replay each time) and\n"
+           "                          print the live counts at each scene start\n"
            "  --screenshot-at S:FILE  save what the window shows at game time S (repeatable)\n"
            "  --window WxH            open the window at W x H pixels\n"
            "  --stats                 print frame times, scene load times and peak memory at the\n"
@@ -135,6 +139,25 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                 return r;
             }
             o.seed_given = true;
+        } else if (a == "--monkey") {
+            if (!value(v)) {
+                return r;
+            }
+            if (!parse_u64(v, o.monkey) || o.monkey == 0) {
+                r.error = "--monkey: expected a number of events >= 1, got \"" + v + "\"";
+                return r;
+            }
+        } else if (a == "--soak") {
+            std::uint64_t n = 0;
+            if (!value(v)) {
+                return r;
+            }
+            if (!parse_u64(v, n) || n == 0 || n > 100000) {
+                r.error = "--soak: expected a number of play-throughs from 1 to 100000, got \"" +
+                          v + "\"";
+                return r;
+            }
+            o.soak = static_cast<int>(n);
         } else if (a == "--screenshot-at") {
             if (!value(v)) {
                 return r;

@@ -30,9 +30,11 @@ struct Options {
     std::uint64_t seed = 0;
     bool seed_given = false;
     std::string trace_file;
-    std::string assets_dir;  // "" = next to the executable
-    std::string until_scene; // stop when a load of this scene is requested
-    std::string prefs_file;  // "" = the user's config directory
+    std::string assets_dir;   // "" = next to the executable
+    std::string until_scene;  // stop when a load of this scene is requested
+    std::string prefs_file;   // "" = the user's config directory
+    std::uint64_t monkey = 0; // random pointer events to throw (0 = no monkey)
+    int soak = 0;             // whole play-throughs to run back to back (0 = no soak)
     std::vector<Screenshot> screenshots;
     std::optional<Vec2> window; // initial window size in pixels
     AdSettings ads;             // how the stand-in ad networks behave

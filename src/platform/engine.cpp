@@ -440,6 +440,18 @@ Component* Engine::get(ComponentId id) const {
     return nullptr;
 }
 
+std::size_t Engine::object_count() const {
+    return slots_.size() - free_slots_.size();
+}
+
+void Engine::for_each_routine(const std::function<void(const Component*)>& visit) const {
+    for (const auto& r : routines_) {
+        if (!r->finished && !r->stopped) {
+            visit(get(ComponentId{r->object, r->component}));
+        }
+    }
+}
+
 template <class F> void Engine::walk(F&& visit) const {
     std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
     while (!stack.empty()) {

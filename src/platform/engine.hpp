@@ -166,6 +166,15 @@ public:
     void stop_routine(RoutineId id);
     bool routine_running(RoutineId id) const;
 
+    // --- Counts, for soak runs and stuck checks ----------------------------------------------
+    // Objects in the pool, those destroyed during this frame included until it ends.
+    std::size_t object_count() const;
+    // Timed calls waiting to run.
+    std::size_t timed_call_count() const { return timed_calls_.size(); }
+    // Visits every routine that has neither finished nor been stopped, with the component that
+    // started it (null once that component is gone). The pointer is valid within the call.
+    void for_each_routine(const std::function<void(const Component*)>& visit) const;
+
     // --- Session state ------------------------------------------------------------------------
     // The one value of type T of this engine: made on first use (T's default constructor may be
     // private if T befriends Engine), kept across scene loads, gone with the engine. It holds what

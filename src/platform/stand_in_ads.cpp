@@ -166,7 +166,9 @@ void StandInAds::load(AdId id, const AdRequest& request) {
         return;
     }
     Ad& ad = it->second;
-    requests_.push_back({ad.spec.format, ad.spec.unit, request});
+    if (keep_records_) {
+        requests_.push_back({ad.spec.format, ad.spec.unit, request});
+    }
     nlohmann::json f = request_fields(request);
     f["format"] = format_name(ad.spec.format);
     f["unit"] = ad.spec.unit;
@@ -224,7 +226,9 @@ void StandInAds::show(AdId id) {
     }
     it->second.state = State::Shown;
     card_ = Card{"primary", id, "", engine_.clock().real_time};
-    shown_.push_back(std::string("primary/") + format_name(format));
+    if (keep_records_) {
+        shown_.push_back(std::string("primary/") + format_name(format));
+    }
     trace("primary", "show", {{"format", format_name(format)}, {"unit", it->second.spec.unit}});
 }
 
@@ -270,7 +274,9 @@ int StandInAds::loads_pending() const {
 
 void StandInAds::video_initialize(const std::string& game_id, bool test_mode,
                                   const AdRequest& request) {
-    video_inits_.push_back({game_id, test_mode, request});
+    if (keep_records_) {
+        video_inits_.push_back({game_id, test_mode, request});
+    }
     nlohmann::json f = request_fields(request);
     f["game_id"] = game_id;
     f["test_mode"] = test_mode;
@@ -321,7 +327,9 @@ void StandInAds::video_show(const std::string& placement) {
     }
     video_ready_[p] = false;
     card_ = Card{"video", {}, p, engine_.clock().real_time};
-    shown_.push_back("video/" + p);
+    if (keep_records_) {
+        shown_.push_back("video/" + p);
+    }
     trace("video", "show", {{"placement", p}});
     if (auto started = listener_.started) {
         engine_.inbox().post([started, p] { started(p); });

@@ -81,6 +81,10 @@ public:
     // Interstitial, rewarded and video ads shown so far, as "primary/interstitial",
     // "primary/rewarded" or "video/PLACEMENT".
     const std::vector<std::string>& shown() const { return shown_; }
+    // Whether requests(), video_inits() and shown() are kept (the default, for tests). A run of
+    // the program reads none of them and turns them off, so that they do not grow with every ad
+    // of a long session. Main thread only, like the calls that fill them.
+    void keep_records(bool on) { keep_records_ = on; }
     // Loads of the primary network still waiting for their answer.
     int loads_pending() const;
     // The close button of the card, once the countdown is over.
@@ -149,6 +153,7 @@ private:
     std::optional<Card> card_;
     std::vector<Request> requests_;
     std::vector<std::string> shown_;
+    bool keep_records_ = true;
     int icon_taps_ = 0;
 
     VideoListener listener_;

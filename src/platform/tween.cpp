@@ -648,6 +648,16 @@ void TweenStore::drop_dead() {
     }
 }
 
+std::size_t TweenStore::ending() const {
+    std::size_t n = 0;
+    for (const TweenRec& r : recs_) {
+        if (r.prop != TweenProp::Free && r.loops_left != -1 && (r.flags & TweenRec::Paused) == 0) {
+            ++n;
+        }
+    }
+    return n;
+}
+
 // --- The engine's tween system -------------------------------------------------------------------
 
 Tweens::Tweens(Engine& engine) : engine_(engine), store_(std::make_unique<TweenStore>(engine)) {}
@@ -660,6 +670,9 @@ void Tweens::on_scene_unloaded() {
 }
 std::size_t Tweens::live_count() const {
     return store_->live();
+}
+std::size_t Tweens::ending_count() const {
+    return store_->ending();
 }
 
 // --- Chainable handles --------------------------------------------------------------------------

@@ -185,6 +185,8 @@ public:
     void on_scene_unloaded();
     // Tweens of both kinds that are waiting, running or paused.
     std::size_t live_count() const;
+    // Tweens that will end by themselves: neither paused nor looping for ever.
+    std::size_t ending_count() const;
     Engine& engine() const { return engine_; }
     TweenStore& store() { return *store_; }
 

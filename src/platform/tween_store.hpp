@@ -120,6 +120,8 @@ public:
     // Drops the tweens whose objects are gone.
     void drop_dead();
     std::size_t live() const { return live_; }
+    // Live tweens neither paused nor looping for ever.
+    std::size_t ending() const;
 
 private:
     struct Due {

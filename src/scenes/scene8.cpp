@@ -162,7 +162,16 @@ void scene8::ButtonTrue1() {
     set_button(get(Right), true);
 }
 
+bool scene8::drives(ObjectRef button) const {
+    const GameObject* o = get(button);
+    const BoxCollider* box = o ? o->get<BoxCollider>() : nullptr;
+    return box && box->enabled();
+}
+
 void scene8::RightButton() {
+    if (!drives(Right)) {
+        return;
+    }
     Resume();
     if (GameObject* camera = get(MainCamera)) {
         keyed::move_to(*camera, {.x = kEndViewX, .y = 0, .z = kCameraZ},
@@ -176,6 +185,9 @@ void scene8::RightButton() {
 }
 
 void scene8::LeftButton() {
+    if (!drives(Left)) {
+        return;
+    }
     Resume();
     if (GameObject* camera = get(MainCamera)) {
         keyed::move_to(*camera, {.x = kStartViewX, .y = 0, .z = kCameraZ},
@@ -185,6 +197,10 @@ void scene8::LeftButton() {
 }
 
 void scene8::Up() {
+    // A drive button let go after the end of the road would stop the bus's wheels as it leaves.
+    if (!drives(Left) && !drives(Right)) {
+        return;
+    }
     for_each_driven(&keyed::pause);
 }
 
@@ -211,9 +227,12 @@ void scene8::BusOut() {
             o->set_parent(nullptr, true);
         }
     }
-    // They slide away but stay enabled: a press that still catches one drives as before.
+    // The drive is over: the buttons slide away, off. A press that still caught one could drive
+    // the view back along the road, away from where the end buttons grow, with no drive button
+    // left on the screen to bring it back.
     for (ObjectRef button : {Left, Right}) {
         if (GameObject* o = get(button)) {
+            set_button(o, false);
             tween::move_y(*o, kButtonGoneY, kButtonLeaveSeconds);
         }
     }

@@ -61,6 +61,9 @@ public:
     void ParticlePlay();
 
 private:
+    // Whether a drive button still drives: it goes off at the end of the road, and a press it
+    // took just before then must not drive the view back from there.
+    bool drives(ObjectRef button) const;
     Routine pan_to_bus();
     Routine slide_in_drive_buttons();
     Routine grow_end_buttons();

@@ -17,9 +17,11 @@ void HeadlessBackend::poll(PointerState& pointer, BackendEvents& events) {
 }
 
 std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float volume, bool) {
-    played_clips_.push_back(clip);
-    played_volumes_.push_back(volume);
-    played_voices_.push_back(next_voice_);
+    if (keep_clips_) {
+        played_clips_.push_back(clip);
+        played_volumes_.push_back(volume);
+        played_voices_.push_back(next_voice_);
+    }
     return next_voice_++;
 }
 

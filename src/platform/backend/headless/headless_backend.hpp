@@ -38,9 +38,13 @@ public:
 
     double step() const { return step_; }
     const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+    // Every clip played, in order, while keep_played_clips is on (the default, for tests).
     const std::vector<std::string>& played_clips() const { return played_clips_; }
     // The volume each of played_clips() plays at now (as started, or as changed since).
     const std::vector<float>& played_volumes() const { return played_volumes_; }
+    // A long headless run (a soak, the monkey) plays sounds for hours; it turns the record
+    // (clips, volumes and voices) off so that it does not grow with every sound.
+    void keep_played_clips(bool on) { keep_clips_ = on; }
     bool fullscreen() const { return fullscreen_; }
     bool sounds_paused() const { return sounds_paused_; }
     ScreenOrientation orientation() const { return orientation_; }
@@ -58,6 +62,7 @@ private:
     std::uint64_t next_voice_ = 1;
     std::vector<std::string> opened_urls_;
     std::vector<std::string> played_clips_;
+    bool keep_clips_ = true;
     std::vector<float> played_volumes_;
     std::vector<std::uint64_t> played_voices_; // the voice of each of played_clips_
 };

@@ -735,21 +735,11 @@ void Tween::kill() {
     }
 }
 
-bool Tween::alive() const {
+bool TweenHandle::alive() const {
     return store_ && store_->find(index_, generation_);
 }
 
-void Tween::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
-    RoutineRecord& record = *h.promise().record;
-    record.engine->register_external_wait(record, h);
-    store_->await_by(index_, record.serial);
-}
-
-bool KeyedTween::alive() const {
-    return store_ && store_->find(index_, generation_);
-}
-
-void KeyedTween::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+void TweenHandle::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
     RoutineRecord& record = *h.promise().record;
     record.engine->register_external_wait(record, h);
     store_->await_by(index_, record.serial);

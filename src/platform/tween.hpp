@@ -44,9 +44,33 @@ class TweenStore;
 
 enum class LoopMode : std::uint8_t { Restart, Yoyo, Incremental };
 
+// What both tween handles share: the slot of a tween in the pool, checked against its generation,
+// and waiting for it in a routine. Inside a routine, `co_await tween::move_x(*cam, 6.4f, 3);`
+// suspends until the tween completes and resumes right after its completion (action or message),
+// in the same frame, so the next step starts exactly when a completion would have started it. If
+// the tween dies first (killed, replaced, stopped, looping for ever, its object destroyed) the
+// routine ends there, quietly. One routine per tween.
+class TweenHandle {
+public:
+    // Waiting out its delay, running or looping.
+    bool alive() const;
+
+    bool await_ready() const noexcept { return !alive(); }
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
+    void await_resume() const noexcept {}
+
+protected:
+    TweenHandle() = default;
+    TweenHandle(TweenStore* store, std::uint32_t index, std::uint32_t generation)
+        : store_(store), index_(index), generation_(generation) {}
+    TweenStore* store_ = nullptr;
+    std::uint32_t index_ = 0;
+    std::uint32_t generation_ = 0;
+};
+
 // A handle to a chainable tween. Cheap to copy; every call on a handle whose tween has finished
 // or died is ignored.
-class Tween {
+class Tween : public TweenHandle {
 public:
     Tween() = default;
     Tween& delay(float seconds);
@@ -61,24 +85,11 @@ public:
     Tween& on_complete(Component& owner, std::function<void()> action);
     // Ends the tween where it stands, without its completion.
     void kill();
-    // Waiting out its delay, running or looping.
-    bool alive() const;
-
-    // Inside a routine, `co_await tween::move_x(*cam, 6.4f, 3);` suspends until the tween
-    // completes and resumes right after its completion action, in the same frame, so the next
-    // step starts exactly when a completion would have started it. If the tween dies first
-    // (killed, its object destroyed) the routine ends there, quietly. One routine per tween.
-    bool await_ready() const noexcept { return !alive(); }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
-    void await_resume() const noexcept {}
 
 private:
     friend class TweenStore;
     Tween(TweenStore* store, std::uint32_t index, std::uint32_t generation)
-        : store_(store), index_(index), generation_(generation) {}
-    TweenStore* store_ = nullptr;
-    std::uint32_t index_ = 0;
-    std::uint32_t generation_ = 0;
+        : TweenHandle(store, index, generation) {}
 };
 
 namespace tween {
@@ -131,25 +142,17 @@ struct KeyedArgs {
 
 // A handle to a keyed tween: only for asking whether it runs and for waiting for it. A request
 // dropped as identical to the running one hands back the running one.
-class KeyedTween {
+// To wait for one, start it in a statement of its own and await the handle
+// (`KeyedTween t = keyed::move_to(...); co_await t;`): GCC 12 destroys a KeyedArgs temporary
+// inside a co_await expression twice.
+class KeyedTween : public TweenHandle {
 public:
     KeyedTween() = default;
-    bool alive() const;
-    // As for Tween: resumes right after the completion message; a tween that loops for ever, is
-    // stopped or replaced, or loses its object ends the waiting routine instead. Start it in a
-    // statement of its own and await the handle (`KeyedTween t = keyed::move_to(...);
-    // co_await t;`): GCC 12 destroys a KeyedArgs temporary inside a co_await expression twice.
-    bool await_ready() const noexcept { return !alive(); }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
-    void await_resume() const noexcept {}
 
 private:
     friend class TweenStore;
     KeyedTween(TweenStore* store, std::uint32_t index, std::uint32_t generation)
-        : store_(store), index_(index), generation_(generation) {}
-    TweenStore* store_ = nullptr;
-    std::uint32_t index_ = 0;
-    std::uint32_t generation_ = 0;
+        : TweenHandle(store, index, generation) {}
 };
 
 namespace keyed {

@@ -71,9 +71,9 @@ std::optional<std::string> find_duplicate_key(JsonView root) {
 // Builds the tree as the text has it, a key given twice included (find_duplicate_key refuses
 // it after), and refuses what simdjson refuses beyond the JSON grammar: nesting deeper than its
 // limit and integers too large for 64 bits (which nlohmann would read as floats).
-class TreeBuilder final : public JsonValue::json_sax_t {
+class TreeBuilder final : public JsonTree::json_sax_t {
 public:
-    explicit TreeBuilder(JsonValue& root) : root_(root) {}
+    explicit TreeBuilder(JsonTree& root) : root_(root) {}
 
     const std::string& error() const { return error_; }
 
@@ -90,13 +90,13 @@ public:
     }
     bool string(string_t& s) override { return put(std::move(s)) != nullptr; }
     bool binary(binary_t&) override { return false; } // JSON text has none
-    bool start_object(std::size_t) override { return open(JsonValue::object()); }
+    bool start_object(std::size_t) override { return open(JsonTree::object()); }
     bool key(string_t& k) override {
         key_ = std::move(k);
         return true;
     }
     bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(JsonValue::array()); }
+    bool start_array(std::size_t) override { return open(JsonTree::array()); }
     bool end_array() override { return close(); }
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& e) override {
@@ -105,29 +105,29 @@ public:
     }
 
 private:
-    JsonValue* put(JsonValue v) {
+    JsonTree* put(JsonTree v) {
         if (open_.empty()) {
             root_ = std::move(v);
             return &root_;
         }
-        JsonValue& parent = *open_.back();
+        JsonTree& parent = *open_.back();
         if (parent.is_array()) {
-            auto& elements = parent.get_ref<JsonValue::array_t&>();
+            auto& elements = parent.get_ref<JsonTree::array_t&>();
             elements.push_back(std::move(v));
             return &elements.back();
         }
         // Through the vector the ordered map is made of, which keeps a second equal key.
-        auto& members = parent.get_ref<JsonValue::object_t&>();
-        members.JsonValue::object_t::Container::emplace_back(std::move(key_), std::move(v));
+        auto& members = parent.get_ref<JsonTree::object_t&>();
+        members.JsonTree::object_t::Container::emplace_back(std::move(key_), std::move(v));
         return &members.back().second;
     }
-    bool open(JsonValue container) {
+    bool open(JsonTree container) {
         if (open_.size() >= kMaxJsonDepth) {
             error_ = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
             return false;
         }
         // Only the innermost open container grows, so the pointers to those around it hold.
-        JsonValue* made = put(std::move(container));
+        JsonTree* made = put(std::move(container));
         open_.push_back(made);
         return true;
     }
@@ -136,8 +136,8 @@ private:
         return true;
     }
 
-    JsonValue& root_;
-    std::vector<JsonValue*> open_; // the containers being filled, outermost first
+    JsonTree& root_;
+    std::vector<JsonTree*> open_; // the containers being filled, outermost first
     std::string key_;
     std::string error_;
 };
@@ -177,7 +177,7 @@ public:
 
 JsonDocument::JsonDocument(std::string_view text) {
     TreeBuilder builder(value_);
-    if (!JsonValue::sax_parse(text.begin(), text.end(), &builder)) {
+    if (!JsonTree::sax_parse(text.begin(), text.end(), &builder)) {
         error_ = builder.error();
         value_ = nullptr;
         return;

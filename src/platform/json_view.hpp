@@ -22,12 +22,12 @@ namespace gloop {
 #if GLOOP_JSON_NLOHMANN
 
 // Members keep the file's order, as simdjson's do.
-using JsonValue = nlohmann::ordered_json;
+using JsonTree = nlohmann::ordered_json;
 
 class JsonView {
 public:
     JsonView() = default;
-    explicit JsonView(const JsonValue& v) : v_(&v) {}
+    explicit JsonView(const JsonTree& v) : v_(&v) {}
 
     bool is_object() const { return v_ && v_->is_object(); }
     bool is_array() const { return v_ && v_->is_array(); }
@@ -47,7 +47,7 @@ public:
         if (!is_object()) {
             return std::nullopt;
         }
-        for (const auto& [k, v] : v_->get_ref<const JsonValue::object_t&>()) {
+        for (const auto& [k, v] : v_->get_ref<const JsonTree::object_t&>()) {
             if (k == key) {
                 return JsonView(v);
             }
@@ -73,7 +73,7 @@ public:
     // Calls f(key, value) for each member of an object, in file order.
     template <class F> void for_each_member(F&& f) const {
         if (is_object()) {
-            for (const auto& [k, v] : v_->get_ref<const JsonValue::object_t&>()) {
+            for (const auto& [k, v] : v_->get_ref<const JsonTree::object_t&>()) {
                 f(std::string_view(k), JsonView(v));
             }
         }
@@ -82,7 +82,7 @@ public:
     template <class F> void for_each_element(F&& f) const {
         if (is_array()) {
             std::size_t i = 0;
-            for (const JsonValue& v : *v_) {
+            for (const JsonTree& v : *v_) {
                 f(i++, JsonView(v));
             }
         }
@@ -92,7 +92,7 @@ public:
     std::string dump() const { return v_ ? v_->dump() : std::string(); }
 
 private:
-    const JsonValue* v_ = nullptr;
+    const JsonTree* v_ = nullptr;
 };
 
 #else
@@ -205,7 +205,7 @@ public:
 
 private:
 #if GLOOP_JSON_NLOHMANN
-    JsonValue value_;
+    JsonTree value_;
 #else
     simdjson::padded_string text_;
     simdjson::dom::parser parser_;

@@ -30,4 +30,4 @@ target_link_options(gloopworks PRIVATE
     -sMODULARIZE=1 -sEXPORT_NAME=createGloopworks
     -sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap -sALLOW_MEMORY_GROWTH=1
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sENVIRONMENT=web
-    -mtail-call -lhtml5)
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free -mtail-call -lhtml5)

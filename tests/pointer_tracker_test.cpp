@@ -22,6 +22,9 @@ Event move(std::uint64_t key, float x) {
 Event up(std::uint64_t key, float x = 0) {
     return [=](PointerTracker& p) { p.finger_up(key, {x, 0}); };
 }
+Event cancel(std::uint64_t key, float x = 0) {
+    return [=](PointerTracker& p) { p.finger_cancelled(key, {x, 0}); };
+}
 Event lose_focus() {
     return [](PointerTracker& p) { p.focus_lost(); };
 }
@@ -78,6 +81,12 @@ TEST(PointerTracker, FingersAreSeenFrameByFrame) {
         {"losing focus cancels what is held, once",
          {{down(7)}, {lose_focus()}, {move(7, 4), up(7)}},
          {"0:began@0", "0:cancelled@0", "-"}},
+        {"a lost touch ends that finger alone, without a tap, and later news of it is ignored",
+         {{down(7), down(8)}, {cancel(7, 5)}, {up(7, 6)}, {up(8)}},
+         {"0:began@0 1:began@0", "0:cancelled@5 1:held@0", "1:held@0", "1:ended@0"}},
+        {"a touch lost in the frame it began is never seen to begin",
+         {{down(7), cancel(7)}, {}},
+         {"0:cancelled@0", "-"}},
         {"a finger whose end was lost ends when its name comes down again",
          {{down(7)}, {}, {down(7, 2)}, {}},
          {"0:began@0", "0:held@0", "0:ended@2 1:began@2", "1:held@2"}},

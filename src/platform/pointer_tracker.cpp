@@ -92,6 +92,17 @@ void PointerTracker::finger_up(std::uint64_t key, Vec2 position) {
     }
 }
 
+void PointerTracker::finger_cancelled(std::uint64_t key, Vec2 position) {
+    Touch* t = find(key);
+    if (t == nullptr) {
+        return;
+    }
+    t->position = position;
+    t->phase = TouchPhase::Cancelled;
+    finger_ids_.erase(key);
+    std::erase(end_next_frame_, t->finger_id);
+}
+
 void PointerTracker::fingers_cancelled() {
     for (Touch& t : state_.touches) {
         t.phase = TouchPhase::Cancelled;

@@ -34,6 +34,8 @@ public:
     void finger_down(std::uint64_t key, Vec2 position);
     void finger_moved(std::uint64_t key, Vec2 position);
     void finger_up(std::uint64_t key, Vec2 position);
+    // The machine took this finger away (a browser's touchcancel): it ends without a tap.
+    void finger_cancelled(std::uint64_t key, Vec2 position);
     // The machine took the fingers away (a system gesture, an incoming call).
     void fingers_cancelled();
     void focus_lost();

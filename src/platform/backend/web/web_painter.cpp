@@ -1,0 +1,446 @@
+#include "platform/backend/web/web_painter.hpp"
+
+#include "platform/scene_file.hpp"
+
+#include <GLES3/gl3.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+
+// The page's side of rasterising: a 2D scratch canvas the helpers draw into, then copied into a
+// texture page by texSubImage2D (WebGL takes a canvas as it is, premultiplying on the way).
+
+// Draws the page's decoded picture `name` at w x h pixels into the scratch canvas; 0 when the
+// page has no such picture.
+// clang-format off
+EM_JS(int, gloop_web_raster_picture, (const char* name, int w, int h), {
+    const pictures = Module["gloopPictures"];
+    const image = pictures && pictures.get(UTF8ToString(name));
+    if (!image) {
+        return 0;
+    }
+    const canvas =
+        Module["gloopScratch"] || (Module["gloopScratch"] = document.createElement("canvas"));
+    canvas.width = w;
+    canvas.height = h;
+    const ctx = canvas.getContext("2d");
+    ctx.clearRect(0, 0, w, h);
+    ctx.drawImage(image, 0, 0, w, h);
+    return 1;
+});
+// clang-format on
+
+// Draws `text` (lines split at '\n') in Comfortaa at `px` pixels, white, into the scratch canvas;
+// writes its width and height to size[0..1]; 0 when it has no pixels. align: 0 left, 1 centre,
+// 2 right, for the lines of a multi-line text.
+// clang-format off
+EM_JS(int, gloop_web_raster_text, (const char* text, int px, int bold, int align, int* size), {
+    const canvas =
+        Module["gloopScratch"] || (Module["gloopScratch"] = document.createElement("canvas"));
+    const ctx = canvas.getContext("2d");
+    const font = (bold ? "700 " : "400 ") + px + "px Comfortaa";
+    ctx.font = font;
+    const lines = UTF8ToString(text).split("\n");
+    let width = 0;
+    for (const line of lines) {
+        width = Math.max(width, ctx.measureText(line).width);
+    }
+    const m = ctx.measureText(lines[0]);
+    const ascent = m.fontBoundingBoxAscent || px * 0.9;
+    const descent = m.fontBoundingBoxDescent || px * 0.25;
+    const lineHeight = Math.ceil(ascent + descent);
+    const w = Math.ceil(width);
+    const h = lineHeight * lines.length;
+    HEAP32[size >> 2] = w;
+    HEAP32[(size >> 2) + 1] = h;
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) {
+        return 0;
+    }
+    canvas.width = w;
+    canvas.height = h;
+    ctx.font = font;
+    ctx.fillStyle = "#ffffff";
+    ctx.textBaseline = "alphabetic";
+    lines.forEach(function(line, i) {
+        const lw = ctx.measureText(line).width;
+        const x = align == 0 ? 0 : align == 2 ? w - lw : (w - lw) / 2;
+        ctx.fillText(line, x, i * lineHeight + ascent);
+    });
+    return 1;
+});
+// clang-format on
+
+// Copies the scratch canvas into the bound texture at (x, y), premultiplied.
+// clang-format off
+EM_JS(void, gloop_web_upload_scratch, (int x, int y), {
+    GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, true);
+    GLctx.texSubImage2D(GLctx.TEXTURE_2D, 0, x, y, GLctx.RGBA, GLctx.UNSIGNED_BYTE,
+                        Module["gloopScratch"]);
+    GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+});
+// clang-format on
+
+namespace gloop {
+
+namespace {
+
+// Empty pixels kept around each picture in a page, so that smooth sampling at its edge never
+// reads its neighbour.
+constexpr int kGap = 2;
+
+constexpr const char* kVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+})";
+
+// Pages hold premultiplied colour; the tint comes premultiplied too, so that "over" is
+// ONE, ONE_MINUS_SRC_ALPHA exactly as the desktop blends its ready pictures.
+constexpr const char* kFragmentShader = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_page;
+out vec4 o_color;
+void main() {
+    o_color = texture(u_page, v_uv) * v_color;
+})";
+
+// Screen pixels per picture pixel at full size; pictures are never made above their full size.
+double picture_scale(float pixels_per_unit) {
+    return std::min(1.0, pixels_per_unit / static_cast<double>(kPicturePixelsPerUnit));
+}
+
+int align_code(TextAlign a) {
+    switch (a) {
+    case TextAlign::Left:
+        return 0;
+    case TextAlign::Right:
+        return 2;
+    case TextAlign::Center:
+        break;
+    }
+    return 1;
+}
+
+float unit(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+} // namespace
+
+WebPainter::WebPainter(Log log) : log_(std::move(log)) {}
+
+WebPainter::~WebPainter() {
+    if (context_ > 0) {
+        emscripten_webgl_destroy_context(context_);
+    }
+}
+
+bool WebPainter::open() {
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.alpha = false;
+    attrs.depth = false;
+    attrs.stencil = false;
+    attrs.antialias = false;
+    attrs.premultipliedAlpha = true;
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    context_ = emscripten_webgl_create_context("#canvas", &attrs);
+    if (context_ <= 0) {
+        log_("the browser gives no WebGL 2 context on the canvas: nothing is drawn");
+        return false;
+    }
+    emscripten_webgl_make_context_current(context_);
+
+    auto compile = [this](GLenum kind, const char* source) -> GLuint {
+        const GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        GLint ok = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char info[512] = {};
+            glGetShaderInfoLog(shader, sizeof info, nullptr, info);
+            log_(std::string("a shader does not compile: ") + info);
+            glDeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) {
+        return false;
+    }
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        log_("the drawing program does not link: nothing is drawn");
+        return false;
+    }
+    screen_uniform_ = glGetUniformLocation(program_, "u_screen");
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "u_page"), 0);
+
+    glGenVertexArrays(1, &vertex_array_);
+    glBindVertexArray(vertex_array_);
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, r)));
+    open_ = true;
+    return true;
+}
+
+bool WebPainter::place(int w, int h, Entry& into) {
+    for (std::size_t i = 0; i < packers_.size(); ++i) {
+        if (auto r = packers_[i].place(w, h)) {
+            into.page = static_cast<int>(i);
+            into.rect = *r;
+            return true;
+        }
+    }
+    if (packers_.size() < static_cast<std::size_t>(kMaxPages)) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        page_textures_.push_back(texture);
+        packers_.emplace_back(kPageSize, kPageSize, kGap);
+        if (auto r = packers_.back().place(w, h)) {
+            into.page = static_cast<int>(packers_.size() - 1);
+            into.rect = *r;
+            return true;
+        }
+        return false; // larger than a page: it never fits
+    }
+    full_ = true;
+    if (!full_logged_) {
+        full_logged_ = true;
+        log_("the texture pages are full: what does not fit is not drawn until the pages start "
+             "afresh at the next scene change");
+    }
+    return false;
+}
+
+void WebPainter::upload(const Entry& e) {
+    glBindTexture(GL_TEXTURE_2D, page_textures_[static_cast<std::size_t>(e.page)]);
+    gloop_web_upload_scratch(e.rect.x, e.rect.y);
+}
+
+void WebPainter::start_afresh() {
+    for (ShelfPacker& p : packers_) {
+        p.clear();
+    }
+    pictures_.clear();
+    texts_.clear();
+    full_ = false;
+    full_logged_ = false;
+}
+
+const WebPainter::Entry* WebPainter::picture(const std::string& name, const AssetCatalog& catalog) {
+    auto it = pictures_.find(name);
+    if (it != pictures_.end() && it->second.page >= 0 && it->second.scale != picture_scale_) {
+        pictures_.erase(it); // the screen changed size: made again at the size it needs now
+        it = pictures_.end();
+    }
+    if (it == pictures_.end() && full_) {
+        return nullptr; // tried again once the pages start afresh
+    }
+    if (it == pictures_.end()) {
+        Entry e;
+        e.scale = picture_scale_;
+        const auto px = catalog.picture_pixels.find(name);
+        if (px != catalog.picture_pixels.end() && px->second.x > 0 && px->second.y > 0) {
+            // Never larger than a page: a picture that big is drawn a little softer.
+            const double fit =
+                std::min({picture_scale_, kPageSize / static_cast<double>(px->second.x),
+                          kPageSize / static_cast<double>(px->second.y)});
+            const int w = std::max(1, static_cast<int>(std::lround(px->second.x * fit)));
+            const int h = std::max(1, static_cast<int>(std::lround(px->second.y * fit)));
+            if (!gloop_web_raster_picture(name.c_str(), w, h)) {
+                if (missing_.insert(name).second) {
+                    log_("picture \"" + name +
+                         "\" is not among the page's pictures; it is not drawn");
+                }
+            } else if (place(w, h, e)) {
+                upload(e);
+            } else if (full_) {
+                return nullptr;
+            }
+        }
+        it = pictures_.emplace(name, e).first;
+    }
+    return it->second.page >= 0 ? &it->second : nullptr;
+}
+
+const WebPainter::Entry* WebPainter::text(const DrawItem& item) {
+    key_.clear();
+    key_ += std::to_string(item.font_pixels);
+    key_ += item.bold ? 'b' : 'r';
+    key_ += static_cast<char>('0' + align_code(item.align));
+    key_ += '|';
+    key_ += item.source;
+    auto it = texts_.find(key_);
+    if (it == texts_.end() && full_) {
+        return nullptr;
+    }
+    if (it == texts_.end()) {
+        Entry e;
+        int size[2] = {0, 0};
+        if (open_ && gloop_web_raster_text(item.source.c_str(), item.font_pixels, item.bold ? 1 : 0,
+                                           align_code(item.align), size)) {
+            if (place(size[0], size[1], e)) {
+                upload(e);
+            } else if (full_) {
+                return nullptr;
+            }
+        }
+        it = texts_.emplace(key_, e).first;
+    }
+    return it->second.page >= 0 ? &it->second : nullptr;
+}
+
+Vec2 WebPainter::measure_text(const DrawItem& item) {
+    const Entry* e = text(item);
+    return e ? Vec2{static_cast<float>(e->rect.w), static_cast<float>(e->rect.h)} : Vec2{};
+}
+
+void WebPainter::add_quad(const DrawItem& item, const Entry& e, bool clipped) {
+    const float a = unit(item.color.a);
+    const float r = unit(item.color.r) * a, g = unit(item.color.g) * a, b = unit(item.color.b) * a;
+    const float k = 1.0f / static_cast<float>(kPageSize);
+    Vertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        v[i] = {item.corners[at].x,
+                item.corners[at].y,
+                (static_cast<float>(e.rect.x) + item.uv[at].x * static_cast<float>(e.rect.w)) * k,
+                (static_cast<float>(e.rect.y) + item.uv[at].y * static_cast<float>(e.rect.h)) * k,
+                r,
+                g,
+                b,
+                a};
+    }
+    if (runs_.empty() || runs_.back().page != e.page || runs_.back().clipped != clipped) {
+        runs_.push_back({e.page, static_cast<int>(vertices_.size()), 0, clipped});
+    }
+    for (int i : {0, 1, 2, 0, 2, 3}) {
+        vertices_.push_back(v[i]);
+    }
+    runs_.back().count += 6;
+}
+
+void WebPainter::add_items(const std::vector<DrawItem>& items, const AssetCatalog& catalog,
+                           bool clipped) {
+    for (const DrawItem& item : items) {
+        if (const Entry* e =
+                item.kind == DrawKind::Picture ? picture(item.source, catalog) : text(item)) {
+            add_quad(item, *e, clipped);
+        }
+    }
+}
+
+void WebPainter::draw(const DrawList& list, const AssetCatalog& catalog) {
+    if (!open_) {
+        return;
+    }
+    if (list.pixels_per_unit > 0) {
+        picture_scale_ = picture_scale(list.pixels_per_unit);
+    }
+    const bool resized = list.screen.x != last_screen_.x || list.screen.y != last_screen_.y;
+    if (full_ && (change_due_ || resized)) {
+        start_afresh();
+    }
+    change_due_ = false;
+    last_screen_ = list.screen;
+
+    vertices_.clear();
+    runs_.clear();
+    if (list.has_camera) {
+        add_items(list.items, catalog, true);
+    }
+    add_items(list.overlay, catalog, false);
+
+    const int w = static_cast<int>(std::lround(list.screen.x));
+    const int h = static_cast<int>(std::lround(list.screen.y));
+    const Color& bg = list.background;
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(unit(bg.r), unit(bg.g), unit(bg.b), 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    glUseProgram(program_);
+    glBindVertexArray(vertex_array_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
+                 vertices_.data(), GL_STREAM_DRAW);
+    glUniform2f(screen_uniform_, list.screen.x, list.screen.y);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    auto scissor = [](const ScreenRect& r) {
+        const int x0 = static_cast<int>(std::lround(r.x));
+        const int y0 = static_cast<int>(std::lround(r.y));
+        const int x1 = static_cast<int>(std::lround(r.x + r.w));
+        const int y1 = static_cast<int>(std::lround(r.y + r.h));
+        glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    };
+    bool bars_drawn = !list.has_camera;
+    auto draw_bars = [&] {
+        // The camera's bars, in the background colour, over anything of the scene.
+        for (const ScreenRect& bar : list.bars) {
+            glEnable(GL_SCISSOR_TEST);
+            scissor(bar);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        bars_drawn = true;
+    };
+    for (const Run& run : runs_) {
+        if (run.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            scissor(list.viewport);
+        } else if (!bars_drawn) {
+            draw_bars();
+        }
+        glBindTexture(GL_TEXTURE_2D, page_textures_[static_cast<std::size_t>(run.page)]);
+        glDrawArrays(GL_TRIANGLES, run.first, run.count);
+    }
+    if (!bars_drawn) {
+        draw_bars();
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+} // namespace gloop

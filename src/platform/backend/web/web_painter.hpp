@@ -1,0 +1,98 @@
+// Draws a frame's draw list with WebGL 2 on the page's canvas. Pictures (the page's decoded SVGs,
+// Module.gloopPictures) and texts (Comfortaa through the canvas's 2D text) are rasterised on
+// first use, at the size the screen needs and never above the build's pixel size, into a few
+// large texture pages placed by shelf packing. A frame is one vertex buffer and one draw call per
+// run of items on the same page, blended premultiplied as the desktop draws.
+//
+// Memory stays bounded: there are at most kMaxPages pages, and nothing is taken out of a page.
+// When a picture or text finds no room, it is not drawn, and every page is emptied at the next
+// scene change (or screen resize), after which what is on screen is rasterised again.
+#pragma once
+
+#include "platform/render.hpp"
+#include "platform/shelf_packer.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace gloop {
+
+struct AssetCatalog;
+
+class WebPainter {
+public:
+    using Log = std::function<void(const std::string&)>;
+
+    static constexpr int kPageSize = 2048;
+    static constexpr int kMaxPages = 4;
+
+    explicit WebPainter(Log log);
+    WebPainter(const WebPainter&) = delete;
+    WebPainter& operator=(const WebPainter&) = delete;
+    ~WebPainter();
+
+    // Makes the WebGL context on the canvas; false (logged) when the browser has none.
+    bool open();
+
+    // The pixel size a text item comes out at; (0, 0) when it cannot be drawn.
+    Vec2 measure_text(const DrawItem& text);
+    // The scene changed: pages that ran full start afresh now.
+    void scene_changed() { change_due_ = true; }
+    // Clears and draws the list.
+    void draw(const DrawList& list, const AssetCatalog& catalog);
+
+private:
+    // A rasterised picture or text in a page; page < 0: it could not be made (nothing drawn).
+    struct Entry {
+        int page = -1;
+        PackedRect rect;
+        double scale = 1; // the picture scale it was rasterised for
+    };
+    struct Vertex {
+        float x, y, u, v, r, g, b, a;
+    };
+    // Items drawn one after the other from the same page, with the same clip.
+    struct Run {
+        int page = 0;
+        int first = 0; // vertex
+        int count = 0;
+        bool clipped = false; // to the viewport
+    };
+
+    const Entry* picture(const std::string& name, const AssetCatalog& catalog);
+    const Entry* text(const DrawItem& item);
+    // Room for w x h pixels in some page, a new page if need be; nullopt when all are full.
+    bool place(int w, int h, Entry& into);
+    // Copies the 2D scratch canvas the page helpers drew into to `e`'s place in its page.
+    void upload(const Entry& e);
+    void start_afresh();
+    void add_items(const std::vector<DrawItem>& items, const AssetCatalog& catalog, bool clipped);
+    void add_quad(const DrawItem& item, const Entry& e, bool clipped);
+
+    Log log_;
+    bool open_ = false;
+    int context_ = 0; // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
+    unsigned program_ = 0;
+    unsigned buffer_ = 0;
+    unsigned vertex_array_ = 0;
+    int screen_uniform_ = -1;
+    std::vector<unsigned> page_textures_;
+    std::vector<ShelfPacker> packers_;
+    std::unordered_map<std::string, Entry> pictures_;
+    std::unordered_map<std::string, Entry> texts_; // key: size, weight, alignment and the text
+    std::set<std::string, std::less<>> missing_;   // pictures the page lacks, logged once
+    double picture_scale_ = 1; // screen pixels per picture pixel at full size, this frame
+    bool full_ = false;        // something found no room: start afresh at the next change
+    bool full_logged_ = false;
+    bool change_due_ = false;
+    Vec2 last_screen_{};
+    std::string key_; // scratch for text keys
+    std::vector<Vertex> vertices_;
+    std::vector<Run> runs_;
+};
+
+} // namespace gloop

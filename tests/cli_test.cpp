@@ -1,8 +1,12 @@
 // The command line: every flag read as it should be, and bad input named in the error.
 #include "app/app.hpp"
 #include "app/cli.hpp"
+#include "platform/scene_file.hpp"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace gloop {
 namespace {
@@ -123,6 +127,41 @@ TEST(CommandLine, CheckAssetsValidatesTheBuiltScenes) {
     EXPECT_EQ(run_app({"--check-assets", "--assets", GLOOP_BUILD_ASSETS, "--scene", "mainmenu"}),
               0);
     EXPECT_EQ(run_app({"--check-assets", "--assets", GLOOP_BUILD_ASSETS, "--scene", "nope"}), 1);
+}
+
+TEST(CommandLine, AssetListIsTheCatalogOfTheBuildAndReadsBack) {
+    ::testing::internal::CaptureStdout();
+    const int status = run_app({"--asset-list", "--assets", GLOOP_BUILD_ASSETS});
+    const std::string list = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    const AssetCatalog scanned = AssetCatalog::scan(GLOOP_BUILD_ASSETS);
+    EXPECT_EQ(list, scanned.to_list());
+    auto read = AssetCatalog::from_list(GLOOP_BUILD_ASSETS, "asset-list.txt", list);
+    ASSERT_TRUE(std::holds_alternative<AssetCatalog>(read));
+    const AssetCatalog& back = std::get<AssetCatalog>(read);
+    EXPECT_EQ(back.pictures, scanned.pictures);
+    EXPECT_EQ(back.sounds, scanned.sounds);
+    ASSERT_TRUE(back.picture_pixels.contains("shared/next"));
+    EXPECT_EQ(back.picture_pixels.at("shared/next").x, scanned.picture_pixels.at("shared/next").x);
+    EXPECT_TRUE(back.sounds.contains("click"));
+}
+
+TEST(CommandLine, AssetListFailsOnAPictureWithoutASize) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(::testing::TempDir()) / "gloop_asset_list";
+    fs::remove_all(root);
+    fs::create_directories(root / "art" / "shared");
+    std::ofstream(root / "art" / "shared" / "broken.png") << "not a picture";
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = run_app({"--asset-list", "--assets", root.string()});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("broken.png: the picture's size cannot be read"), std::string::npos) << err;
+    EXPECT_EQ(run_app({"--asset-list", "--assets", (root / "none").string()}), 1);
+    fs::remove_all(root);
 }
 
 TEST(CommandLine, ATraceThatCannotBeWrittenFailsTheRun) {

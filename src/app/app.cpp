@@ -8,6 +8,7 @@
 #include "platform/backend/sdl/sdl_backend.hpp"
 #include "platform/engine.hpp"
 #include "platform/frame_stats.hpp"
+#include "platform/scene_file.hpp"
 #include "platform/stand_in_ads.hpp"
 #include "shell/child_settings.hpp"
 
@@ -83,6 +84,26 @@ int check_assets(const fs::path& assets, const std::string& only) {
         return 0;
     }
     std::printf("all %zu scenes of the build are valid\n", scenes.size());
+    return 0;
+}
+
+// Prints the catalog of the assets as a list for a backend that cannot look into directories.
+// A picture whose pixel size cannot be read would reach that backend without a size, so it fails
+// the list. Returns the exit status.
+int print_asset_list(const fs::path& assets) {
+    const AssetCatalog catalog = AssetCatalog::scan(assets);
+    std::size_t problems = 0;
+    for (const std::string& name : catalog.pictures) {
+        if (!catalog.picture_pixels.contains(name)) {
+            std::fprintf(stderr, "%s: the picture's size cannot be read\n",
+                         (assets / "art" / (name + ".png")).string().c_str());
+            ++problems;
+        }
+    }
+    if (problems > 0) {
+        return 1;
+    }
+    std::printf("%s", catalog.to_list().c_str());
     return 0;
 }
 
@@ -268,6 +289,9 @@ int run_app(const std::vector<std::string>& args) {
     }
     if (opt.check_assets) {
         return check_assets(assets, opt.scene);
+    }
+    if (opt.asset_list) {
+        return print_asset_list(assets);
     }
 
     // Always kept: a window shows the figures on F3; --stats prints them at the end.

@@ -15,6 +15,8 @@ const char* usage_text() {
            "  --assets DIR            read the game's assets from DIR\n"
            "  --check-assets          validate every scene of the build (or only --scene NAME) and "
            "exit\n"
+           "  --asset-list            print the list of the build's pictures and sounds (for a\n"
+           "                          backend that cannot look into directories) and exit\n"
            "  --autoplay              play the game through the pointer, as a child would\n"
            "  --autoplay-end MODE     what autoplay does once the bus has gone: stay (default,\n"
            "                          a headless run then stops), home (tap Home, then rest in\n"
@@ -82,6 +84,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--check-assets") {
             o.check_assets = true;
+        } else if (a == "--asset-list") {
+            o.asset_list = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--stats") {

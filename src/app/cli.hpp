@@ -22,6 +22,7 @@ struct Options {
     bool help = false;
     bool headless = false;
     bool check_assets = false;
+    bool asset_list = false; // print the build's list of assets and exit
     bool autoplay = false;
     AutoplayEnd autoplay_end = AutoplayEnd::Stay; // what autoplay does at the end of the game
     bool stats = false;            // print frame times, load times and peak memory at the end

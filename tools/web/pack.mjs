@@ -89,23 +89,6 @@ export function parseAssetList(text) {
     return { pictures, sounds };
 }
 
-// Stopgap while the game has no --asset-list: the same list, read from the PNG headers.
-function listFromPngHeaders(assets) {
-    const lines = [];
-    for (const file of filesUnder(path.join(assets, 'art'))) {
-        if (file.endsWith('.png')) {
-            const h = fs.readFileSync(path.join(assets, 'art', file)).subarray(0, 24);
-            lines.push(`picture ${file.slice(0, -4)} ${h.readUInt32BE(16)} ${h.readUInt32BE(20)}`);
-        }
-    }
-    for (const file of fs.readdirSync(path.join(assets, 'sounds')).sort()) {
-        if (file.endsWith('.wav')) {
-            lines.push(`sound ${file.slice(0, -4)}`);
-        }
-    }
-    return lines.join('\n') + '\n';
-}
-
 function assetList(game, assets) {
     try {
         return execFileSync(game, ['--asset-list', '--assets', assets], {
@@ -113,9 +96,6 @@ function assetList(game, assets) {
             stdio: ['ignore', 'pipe', 'pipe'],
         });
     } catch (e) {
-        if (e.status === 2) {
-            return listFromPngHeaders(assets);
-        }
         fail(`${game} --asset-list --assets ${assets} failed: ${(e.stderr || e.message).toString().trim()}`);
     }
 }

@@ -3,7 +3,7 @@
 //
 //   tools/web/serve.mjs [--root DIR] [--port N]
 //
-// GET and HEAD only; only files inside the site folder. The game's code (.js, .wasm) goes out
+// GET and HEAD only; only files inside the site folder. The page and the game's code go out
 // gzip-compressed from the .gz copy made at build time when the browser accepts gzip; the asset
 // pack is already gzip and goes out as it is, as binary, so the page counts its compressed bytes.
 import fs from 'node:fs';
@@ -22,7 +22,7 @@ const kTypes = {
     '.txt': 'text/plain; charset=utf-8',
 };
 // Files sent from their precompressed copy when the browser accepts it.
-const kPrecompressed = new Set(['.js', '.wasm']);
+const kPrecompressed = new Set(['.html', '.css', '.js', '.wasm']);
 
 function contentType(file) {
     if (file.endsWith('.gz')) {

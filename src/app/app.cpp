@@ -5,7 +5,7 @@
 #include "app/monkey.hpp"
 #include "app/soak.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
-#include "platform/backend/sdl/sdl_backend.hpp"
+#include "platform/backend/window_backend.hpp"
 #include "platform/engine.hpp"
 #include "platform/frame_stats.hpp"
 #include "platform/scene_file.hpp"
@@ -303,16 +303,14 @@ int run_app(const std::vector<std::string>& args) {
         headless->keep_played_clips(false);
         backend = std::move(headless);
     } else {
-        SdlBackendDesc sd;
-        if (opt.window) {
-            sd.window = *opt.window;
-        }
-        sd.assets = assets.string();
-        sd.stats = &stats;
+        WindowBackendDesc wd;
+        wd.window = opt.window;
+        wd.assets = assets.string();
+        wd.stats = &stats;
         for (const Screenshot& shot : opt.screenshots) {
-            sd.screenshots.push_back({shot.seconds, shot.file});
+            wd.screenshots.push_back({shot.seconds, shot.file});
         }
-        backend = make_sdl_backend(sd);
+        backend = make_window_backend(wd);
         if (!backend) {
             return 1;
         }
@@ -324,8 +322,9 @@ int run_app(const std::vector<std::string>& args) {
     desc.trace_file = opt.trace_file;
     desc.prefs_file = opt.prefs_file.empty() ? default_prefs_path() : fs::path(opt.prefs_file);
     desc.ads = opt.ads;
-    // In a window the networks answer in real time; a headless run counts its own frames.
-    desc.ads.threaded = !opt.headless;
+    // In a window the networks answer in real time; a headless run counts its own frames, and
+    // a browser page has no threads for them.
+    desc.ads.threaded = !opt.headless && window_backend_has_threads();
     desc.seed = opt.seed_given ? opt.seed
                                : static_cast<std::uint64_t>(
                                      std::chrono::steady_clock::now().time_since_epoch().count());

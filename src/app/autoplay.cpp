@@ -100,8 +100,8 @@ Vec3 collider_centre(const BoxCollider& box) {
 }
 
 bool leaves_the_game(const TouchButton& button) {
-    return std::ranges::any_of(kNeverTapped,
-                               [&](std::string_view op) { return sends(button, op); });
+    return std::any_of(std::begin(kNeverTapped), std::end(kNeverTapped),
+                       [&](std::string_view op) { return sends(button, op); });
 }
 
 Autoplay::Autoplay(Engine& engine, AutoplayEnd end, int replays)

@@ -1,5 +1,7 @@
 #include "app/cli.hpp"
 
+#include "platform/number_text.hpp"
+
 #include <charconv>
 #include <cmath>
 
@@ -38,12 +40,6 @@ const char* usage_text() {
 }
 
 namespace {
-
-bool parse_double(const std::string& s, double& out) {
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc{} && p == end && std::isfinite(out);
-}
 
 // A window side in pixels: digits only.
 bool parse_pixels(const std::string& s, int& out) {
@@ -129,7 +125,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             if (!value(v)) {
                 return r;
             }
-            if (!parse_double(v, s) || s < 0) {
+            if (!parse_finite_double(v, s) || s < 0) {
                 r.error = "--seconds: expected a number of seconds >= 0, got \"" + v + "\"";
                 return r;
             }
@@ -168,8 +164,9 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             }
             const auto colon = v.find(':');
             Screenshot shot;
-            if (colon == std::string::npos || !parse_double(v.substr(0, colon), shot.seconds) ||
-                shot.seconds < 0 || colon + 1 >= v.size()) {
+            if (colon == std::string::npos ||
+                !parse_finite_double(v.substr(0, colon), shot.seconds) || shot.seconds < 0 ||
+                colon + 1 >= v.size()) {
                 r.error = "--screenshot-at: expected SECONDS:FILE.png, got \"" + v + "\"";
                 return r;
             }

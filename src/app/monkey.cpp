@@ -31,8 +31,8 @@ constexpr const char* kGestureNames[] = {"taps",       "bursts", "drags",    "mu
 constexpr double kGestureWeights[] = {30, 10, 22, 12, 8, 6, 5};
 
 bool endless(const Component* owner) {
-    return owner &&
-           std::ranges::find(kEndlessRoutines, owner->type().name) != std::end(kEndlessRoutines);
+    return owner && std::find(std::begin(kEndlessRoutines), std::end(kEndlessRoutines),
+                              owner->type().name) != std::end(kEndlessRoutines);
 }
 
 bool shown(const GameObject& object) {
@@ -134,7 +134,8 @@ void Monkey::start_storm(double now) {
 
 int Monkey::free_finger() const {
     for (int id = 0; id < kMaxFingers; ++id) {
-        if (std::ranges::none_of(strokes_, [id](const Stroke& s) { return s.finger == id; })) {
+        if (std::none_of(strokes_.begin(), strokes_.end(),
+                         [id](const Stroke& s) { return s.finger == id; })) {
             return id;
         }
     }
@@ -144,8 +145,8 @@ int Monkey::free_finger() const {
 void Monkey::add_gesture(double now) {
     std::discrete_distribution<int> pick(std::begin(kGestureWeights), std::end(kGestureWeights));
     const auto gesture = static_cast<Gesture>(pick(rng_));
-    const bool mouse_free =
-        std::ranges::none_of(strokes_, [](const Stroke& s) { return s.finger == -1; });
+    const bool mouse_free = std::none_of(strokes_.begin(), strokes_.end(),
+                                         [](const Stroke& s) { return s.finger == -1; });
     auto contact = [&]() {
         // Now and then the mouse, as on a desktop; mostly a finger.
         return mouse_free && uniform(0, 1) < 0.25 ? -1 : free_finger();

@@ -31,7 +31,11 @@ long resident_kb() {
 }
 
 long heap_kb() {
+#if defined(__GLIBC__)
     return static_cast<long>(mallinfo2().uordblks / 1024);
+#else
+    return static_cast<long>(mallinfo().uordblks / 1024); // emscripten's allocator
+#endif
 }
 
 long peak_kb() {

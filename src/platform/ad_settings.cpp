@@ -1,5 +1,6 @@
 #include "platform/ad_settings.hpp"
 #include "platform/ad_network.hpp"
+#include "platform/number_text.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -50,12 +51,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool parse_number(std::string_view s, double& out) {
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc{} && p == end && std::isfinite(out);
-}
-
 std::string parse_item(std::string_view item, AdSettings& s) {
     item = trim(item);
     if (item.empty()) {
@@ -80,7 +75,7 @@ std::string parse_item(std::string_view item, AdSettings& s) {
         value.remove_suffix(1);
     }
     double v = 0;
-    if (!parse_number(value, v)) {
+    if (!parse_finite_double(value, v)) {
         return "\"" + std::string(item) + "\": the value is not a number";
     }
     if (key == "fill") {

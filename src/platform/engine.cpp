@@ -360,7 +360,7 @@ void Engine::run_routines() {
         if (!due) {
             continue;
         }
-        std::coroutine_handle<> h = std::exchange(r.resume_point, {});
+        coroutine_handle<> h = std::exchange(r.resume_point, {});
         r.running = true;
         h.resume();
         // `r` may have moved if the routine started others; look it up again by index.
@@ -849,7 +849,7 @@ void Engine::stop_routines_of(ObjectId object, std::uint64_t component) {
     }
 }
 
-void Engine::register_wait(RoutineRecord& record, std::coroutine_handle<> h, WaitKind kind,
+void Engine::register_wait(RoutineRecord& record, coroutine_handle<> h, WaitKind kind,
                            double seconds) {
     record.resume_point = h;
     record.wait = kind;
@@ -857,7 +857,7 @@ void Engine::register_wait(RoutineRecord& record, std::coroutine_handle<> h, Wai
     record.due = (kind == WaitKind::RealTime ? clock_.real_time : clock_.time) + seconds;
 }
 
-void Engine::register_external_wait(RoutineRecord& record, std::coroutine_handle<> h) {
+void Engine::register_external_wait(RoutineRecord& record, coroutine_handle<> h) {
     record.resume_point = h;
     record.wait = WaitKind::External;
     record.wait_frame = clock_.frame;
@@ -873,7 +873,7 @@ void Engine::resume_awaiting(std::uint64_t serial) {
             r.wait != WaitKind::External) {
             return;
         }
-        std::coroutine_handle<> h = std::exchange(r.resume_point, {});
+        coroutine_handle<> h = std::exchange(r.resume_point, {});
         r.running = true;
         h.resume();
         routines_[i]->running = false;

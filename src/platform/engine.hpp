@@ -61,8 +61,8 @@ struct RoutineRecord {
     std::uint64_t serial = 0;
     ObjectId object;
     std::uint64_t component = 0; // serial of the component that started it
-    std::coroutine_handle<Routine::promise_type> root;
-    std::coroutine_handle<> resume_point; // innermost suspended routine
+    coroutine_handle<Routine::promise_type> root;
+    coroutine_handle<> resume_point; // innermost suspended routine
     WaitKind wait = WaitKind::Frame;
     double due = 0;               // real or game seconds, for the timed waits
     std::uint64_t wait_frame = 0; // frame in which it suspended
@@ -216,11 +216,10 @@ public:
     void on_active_changed(GameObject& object);
     void on_enabled_changed(Component& c);
     void remove_component(Component& c);
-    void register_wait(RoutineRecord& record, std::coroutine_handle<> h, WaitKind kind,
-                       double seconds);
+    void register_wait(RoutineRecord& record, coroutine_handle<> h, WaitKind kind, double seconds);
     void on_routine_finished(RoutineRecord& record);
     // A routine suspended until something outside the frame's routine phase resumes it.
-    void register_external_wait(RoutineRecord& record, std::coroutine_handle<> h);
+    void register_external_wait(RoutineRecord& record, coroutine_handle<> h);
     // Resumes the routine of that serial if it still waits externally (stopped ones stay put).
     void resume_awaiting(std::uint64_t serial);
 

@@ -2,7 +2,14 @@
 // into (a JsonDocument) must outlive it.
 #pragma once
 
+// Two parsers behind the one interface: simdjson where it is built (the desktop), nlohmann's
+// (header-only) where it is not (the web build defines GLOOP_JSON_NLOHMANN). Both accept and
+// refuse the same texts with the same messages.
+#if GLOOP_JSON_NLOHMANN
+#include <nlohmann/json.hpp>
+#else
 #include <simdjson.h>
+#endif
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +18,84 @@
 #include <string_view>
 
 namespace gloop {
+
+#if GLOOP_JSON_NLOHMANN
+
+// Members keep the file's order, as simdjson's do.
+using JsonTree = nlohmann::ordered_json;
+
+class JsonView {
+public:
+    JsonView() = default;
+    explicit JsonView(const JsonTree& v) : v_(&v) {}
+
+    bool is_object() const { return v_ && v_->is_object(); }
+    bool is_array() const { return v_ && v_->is_array(); }
+    bool is_string() const { return v_ && v_->is_string(); }
+    bool is_boolean() const { return v_ && v_->is_boolean(); }
+    bool is_null() const { return v_ && v_->is_null(); }
+    bool is_number_integer() const { return v_ && v_->is_number_integer(); }
+    bool is_number_float() const { return v_ && v_->is_number_float(); }
+    bool is_number() const { return is_number_integer() || is_number_float(); }
+
+    // Elements of an array or members of an object; 0 for anything else.
+    std::size_t size() const { return is_array() || is_object() ? v_->size() : 0; }
+    // Element `i` of an array (the caller checks the size).
+    JsonView at(std::size_t i) const { return JsonView((*v_)[i]); }
+    // The member `key` of an object, if it has one.
+    std::optional<JsonView> find(std::string_view key) const {
+        if (!is_object()) {
+            return std::nullopt;
+        }
+        for (const auto& [k, v] : v_->get_ref<const JsonTree::object_t&>()) {
+            if (k == key) {
+                return JsonView(v);
+            }
+        }
+        return std::nullopt;
+    }
+    bool contains(std::string_view key) const { return find(key).has_value(); }
+
+    std::string_view str() const { return v_->get_ref<const std::string&>(); }
+    bool boolean() const { return v_->get<bool>(); }
+    // Any number as a double.
+    double number() const { return v_->get<double>(); }
+    // An integer number, clamped into int64 (unsigned values beyond it come back as INT64_MAX).
+    std::int64_t integer() const {
+        if (v_->is_number_unsigned()) {
+            const std::uint64_t u = v_->get<std::uint64_t>();
+            return u > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX
+                                                             : static_cast<std::int64_t>(u);
+        }
+        return v_->get<std::int64_t>();
+    }
+
+    // Calls f(key, value) for each member of an object, in file order.
+    template <class F> void for_each_member(F&& f) const {
+        if (is_object()) {
+            for (const auto& [k, v] : v_->get_ref<const JsonTree::object_t&>()) {
+                f(std::string_view(k), JsonView(v));
+            }
+        }
+    }
+    // Calls f(index, value) for each element of an array.
+    template <class F> void for_each_element(F&& f) const {
+        if (is_array()) {
+            std::size_t i = 0;
+            for (const JsonTree& v : *v_) {
+                f(i++, JsonView(v));
+            }
+        }
+    }
+
+    // The value written back as compact JSON text.
+    std::string dump() const { return v_ ? v_->dump() : std::string(); }
+
+private:
+    const JsonTree* v_ = nullptr;
+};
+
+#else
 
 class JsonView {
 public:
@@ -99,11 +184,12 @@ public:
 
     // The value written back as compact JSON text.
     std::string dump() const { return simdjson::minify(e_); }
-    simdjson::dom::element element() const { return e_; }
 
 private:
     simdjson::dom::element e_;
 };
+
+#endif
 
 // A parsed JSON document that owns its text and parse; views into it stay valid while it lives.
 class JsonDocument {
@@ -118,8 +204,12 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+#if GLOOP_JSON_NLOHMANN
+    JsonTree value_;
+#else
     simdjson::padded_string text_;
     simdjson::dom::parser parser_;
+#endif
     std::optional<JsonView> root_;
     std::string error_;
 };

@@ -4,8 +4,8 @@
 
 namespace gloop {
 
-std::coroutine_handle<>
-Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+coroutine_handle<>
+Routine::promise_type::FinalAwaiter::await_suspend(coroutine_handle<promise_type> h) noexcept {
     promise_type& p = h.promise();
     p.finished = true;
     if (p.continuation) {
@@ -14,10 +14,10 @@ Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise
     if (p.record) {
         p.record->engine->on_routine_finished(*p.record);
     }
-    return std::noop_coroutine();
+    return noop_coroutine();
 }
 
-void WaitAwaiter::await_suspend(std::coroutine_handle<Routine::promise_type> h) noexcept {
+void WaitAwaiter::await_suspend(coroutine_handle<Routine::promise_type> h) noexcept {
     RoutineRecord* record = h.promise().record;
     record->engine->register_wait(*record, h, kind, seconds);
 }

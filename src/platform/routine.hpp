@@ -13,7 +13,8 @@
 // component is destroyed. A routine that awaits another resumes in the frame the other finishes.
 #pragma once
 
-#include <coroutine>
+#include "platform/coroutine.hpp"
+
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -26,17 +27,17 @@ struct RoutineRecord;
 class [[nodiscard]] Routine {
 public:
     struct promise_type {
-        RoutineRecord* record = nullptr;      // the top-level routine this one runs under
-        std::coroutine_handle<> continuation; // the routine awaiting this one, if any
+        RoutineRecord* record = nullptr; // the top-level routine this one runs under
+        coroutine_handle<> continuation; // the routine awaiting this one, if any
         bool finished = false;
 
         Routine get_return_object() {
-            return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
+            return Routine{coroutine_handle<promise_type>::from_promise(*this)};
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+            coroutine_handle<> await_suspend(coroutine_handle<promise_type> h) noexcept;
             void await_resume() noexcept {}
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
@@ -45,7 +46,7 @@ public:
     };
 
     Routine() = default;
-    explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
+    explicit Routine(coroutine_handle<promise_type> h) : handle_(h) {}
     Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
     Routine& operator=(Routine&& o) noexcept {
         if (this != &o) {
@@ -60,15 +61,14 @@ public:
 
     // Awaiting a routine starts it under the awaiting routine and resumes when it finishes.
     bool await_ready() const noexcept { return !handle_ || handle_.done(); }
-    template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> awaiting) noexcept {
+    template <class P> coroutine_handle<> await_suspend(coroutine_handle<P> awaiting) noexcept {
         handle_.promise().record = awaiting.promise().record;
         handle_.promise().continuation = awaiting;
         return handle_;
     }
     void await_resume() const noexcept {}
 
-    std::coroutine_handle<promise_type> release() { return std::exchange(handle_, {}); }
+    coroutine_handle<promise_type> release() { return std::exchange(handle_, {}); }
 
 private:
     void reset() {
@@ -77,7 +77,7 @@ private:
             handle_ = {};
         }
     }
-    std::coroutine_handle<promise_type> handle_;
+    coroutine_handle<promise_type> handle_;
 };
 
 // What a suspended top-level routine waits for.
@@ -89,7 +89,7 @@ struct WaitAwaiter {
     WaitKind kind;
     double seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) noexcept;
+    void await_suspend(coroutine_handle<Routine::promise_type> h) noexcept;
     void await_resume() const noexcept {}
 };
 

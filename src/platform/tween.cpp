@@ -739,7 +739,7 @@ bool TweenHandle::alive() const {
     return store_ && store_->find(index_, generation_);
 }
 
-void TweenHandle::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+void TweenHandle::await_suspend(coroutine_handle<Routine::promise_type> h) const {
     RoutineRecord& record = *h.promise().record;
     record.engine->register_external_wait(record, h);
     store_->await_by(index_, record.serial);

@@ -56,7 +56,7 @@ public:
     bool alive() const;
 
     bool await_ready() const noexcept { return !alive(); }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const;
+    void await_suspend(coroutine_handle<Routine::promise_type> h) const;
     void await_resume() const noexcept {}
 
 protected:

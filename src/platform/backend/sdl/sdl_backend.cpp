@@ -2,6 +2,7 @@
 
 #include "platform/backend/sdl/sdl_mixer.hpp"
 #include "platform/backend/sdl/sdl_painter.hpp"
+#include "platform/backend/window_backend.hpp"
 #include "platform/engine.hpp"
 #include "platform/frame_stats.hpp"
 #include "platform/pointer_tracker.hpp"
@@ -543,6 +544,23 @@ std::unique_ptr<Backend> make_sdl_backend(const SdlBackendDesc& desc) {
         return nullptr;
     }
     return backend;
+}
+
+std::unique_ptr<Backend> make_window_backend(const WindowBackendDesc& desc) {
+    SdlBackendDesc sd;
+    if (desc.window) {
+        sd.window = *desc.window;
+    }
+    sd.assets = desc.assets;
+    sd.stats = desc.stats;
+    for (const WindowScreenshot& shot : desc.screenshots) {
+        sd.screenshots.push_back({shot.seconds, shot.file});
+    }
+    return make_sdl_backend(sd);
+}
+
+bool window_backend_has_threads() {
+    return true;
 }
 
 Color FramePixels::at(int x, int y) const {

@@ -1,0 +1,97 @@
+// The JSON reader of scene files. Built twice: with the desktop's parser in the main tests and
+// with the header-only one the web build uses (gloop_json_nlohmann_tests), so that both accept,
+// refuse and read the same texts the same way.
+#include "platform/json_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gloop {
+namespace {
+
+std::string nested(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
+
+struct Refused {
+    std::string text;
+    std::string error;
+};
+
+void PrintTo(const Refused& c, std::ostream* os) {
+    *os << c.text.substr(0, 40);
+}
+
+class RefusedJson : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(RefusedJson, SaysWhy) {
+    const JsonDocument doc(GetParam().text);
+    EXPECT_FALSE(doc.root().has_value());
+    EXPECT_EQ(doc.error(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedJson,
+    ::testing::Values(
+        Refused{"", "malformed JSON: parse error at line 1, column 1: syntax error while parsing "
+                    "value - unexpected end of input; expected '[', '{', or a literal"},
+        Refused{"{\"a\": 1,}",
+                "malformed JSON: parse error at line 1, column 9: syntax error while parsing "
+                "object key - unexpected '}'; expected string literal"},
+        Refused{"[1] 2", "malformed JSON: parse error at line 1, column 5: syntax error while "
+                         "parsing value - unexpected number literal; expected end of input"},
+        Refused{"{\"a\": 1, \"b\": {\"c\": [{\"k\": 1, \"k\": 2}]}}",
+                "duplicate key \"k\" in the object at /b/c/0"},
+        Refused{"{\"x\": 1, \"x\": 1}", "duplicate key \"x\" in the object at /"},
+        Refused{nested(1025), "nested deeper than 1024 levels"},
+        Refused{"[99999999999999999999]", "malformed JSON: Problem while parsing a number"},
+        Refused{"-99999999999999999999", "malformed JSON: Problem while parsing a number"},
+        Refused{"1e400", "malformed JSON: number overflow parsing '1e400' at byte 5"},
+        Refused{"\"\xff\"", "malformed JSON: parse error at line 1, column 2: syntax error while "
+                            "parsing value - invalid string: ill-formed UTF-8 byte; last read: "
+                            "'\"\xff'"}));
+
+TEST(JsonView, ReadsValuesInFileOrder) {
+    const JsonDocument doc(
+        R"({"z": 1, "a": [true, null, "t\u00e9"], "m": {"n": -2, "f": 1.5}, "big": 18446744073709551615})");
+    ASSERT_TRUE(doc.root().has_value()) << doc.error();
+    const JsonView root = *doc.root();
+    ASSERT_TRUE(root.is_object());
+    EXPECT_EQ(root.size(), 4u);
+    std::vector<std::string> keys;
+    root.for_each_member([&](std::string_view k, const JsonView&) { keys.emplace_back(k); });
+    EXPECT_EQ(keys, (std::vector<std::string>{"z", "a", "m", "big"}));
+
+    const JsonView a = *root.find("a");
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_TRUE(a.at(0).is_boolean() && a.at(0).boolean());
+    EXPECT_TRUE(a.at(1).is_null());
+    EXPECT_EQ(a.at(2).str(), "t\xc3\xa9");
+    EXPECT_FALSE(root.contains("y"));
+    EXPECT_FALSE(a.find("z").has_value()); // an array has no members
+
+    const JsonView m = *root.find("m");
+    EXPECT_TRUE(m.find("n")->is_number_integer());
+    EXPECT_EQ(m.find("n")->integer(), -2);
+    EXPECT_TRUE(m.find("f")->is_number_float());
+    EXPECT_FALSE(m.find("f")->is_number_integer());
+    EXPECT_DOUBLE_EQ(m.find("f")->number(), 1.5);
+    // Beyond int64: clamped as an integer, still a number.
+    EXPECT_EQ(root.find("big")->integer(), INT64_MAX);
+    EXPECT_DOUBLE_EQ(root.find("big")->number(), 18446744073709551615.0);
+    EXPECT_EQ(JsonDocument(nested(1024)).error(), "");
+}
+
+TEST(JsonView, WritesValuesBackTheSameWay) {
+    const JsonDocument doc(
+        R"([1.0, 1e39, 0.1, -0, 1E5, 123456789012345678, {"a": [ "x" , false ]}])");
+    ASSERT_TRUE(doc.root().has_value()) << doc.error();
+    EXPECT_EQ(doc.root()->dump(),
+              R"([1.0,1e+39,0.1,0,100000.0,123456789012345678,{"a":["x",false]}])");
+    EXPECT_EQ(doc.root()->at(6).dump(), R"({"a":["x",false]})");
+}
+
+} // namespace
+} // namespace gloop

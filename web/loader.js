@@ -19,7 +19,8 @@
   const problem = document.getElementById('problem');
 
   // What the browser test and a curious developer can read: the game's log lines and the module.
-  const page = (window.gloopPage = { log: [], module: null, ready: false, problem: null });
+  // marks: performance.now() when the pack had arrived, the pictures were decoded, preRun ran.
+  const page = (window.gloopPage = { log: [], module: null, ready: false, problem: null, marks: {} });
 
   function showProblem(text, retry) {
     page.problem = text;
@@ -173,6 +174,7 @@
       throw new Error(`The download of the game's files broke off (${received} of ${total} bytes). Try again.`);
     }
     setProgress(1);
+    page.marks.downloaded = performance.now();
     return new Blob(chunks);
   }
 
@@ -280,6 +282,7 @@
     }
     await Promise.all(waits);
     module.gloopPictures = pictures;
+    page.marks.decoded = performance.now();
   }
 
   function writeFiles(fs, files) {
@@ -331,6 +334,7 @@
     compiled.catch(() => {}); // both are reported where they are awaited
     files.catch(() => {});
     await loadScript(kScriptUrl);
+    page.marks.script = performance.now();
     if (typeof window.createGloopworks !== 'function') {
       throw new Error('The game could not be started: its code did not load. Try again.');
     }
@@ -360,6 +364,7 @@
       },
       preRun: [
         (m) => {
+          page.marks.preRun = performance.now();
           writeFiles(m.FS, unpacked);
           unpacked = null;
           loading.hidden = true;

@@ -346,7 +346,7 @@ async function playThrough(browser, url) {
         shots.scene1Done = await shoot(page, 'scene1_done');
         await tap(page, next);
         await waitForScene(page, 'scene2', 10);
-        const figures = await status(page);
+        const figures = { ...(await status(page)), marks: await page.evaluate(() => window.gloopPage.marks) };
         check(pageErrors.length === 0, `no script errors in the page (${pageErrors.join('; ')})`);
         await sleep(200); // the last sizes arrive asynchronously
         return { shots, figures, fetched };
@@ -427,18 +427,20 @@ function compareMoments(web, reference) {
         rows.push([moment, difference]);
         check(difference < kSameMoment, `${moment}: the browser's picture matches the desktop's (difference ${difference.toFixed(1)}, limit ${kSameMoment})`);
     }
-    // The measure itself: the matching menu picture passes, these must not.
-    const menu = decodePng(fs.readFileSync(web.menu));
+    // The measure itself: the matching pictures pass, these must not.
+    const load = (file) => decodePng(fs.readFileSync(file));
+    const menu = load(web.menu);
     const impostors = [
-        ['white', solidPicture(menu.width, menu.height, [255, 255, 255])],
-        ['black', solidPicture(menu.width, menu.height, [0, 0, 0])],
-        ['the consent screen', decodePng(fs.readFileSync(reference.consent))],
-        ['shifted by a tenth', shiftedPicture(decodePng(fs.readFileSync(reference.menu)), Math.round(menu.width / 10))],
+        ['menu vs white', menu, solidPicture(menu.width, menu.height, [255, 255, 255])],
+        ['menu vs black', menu, solidPicture(menu.width, menu.height, [0, 0, 0])],
+        ['menu vs the consent screen', menu, load(reference.consent)],
+        ['menu vs itself shifted by 1/10', menu, shiftedPicture(load(reference.menu), Math.round(menu.width / 10))],
+        ['scene 1 start vs scene 1 done', load(web.scene1Start), load(reference.scene1Done)],
     ];
-    for (const [what, picture] of impostors) {
-        const difference = pictureDifference(menu, picture);
-        rows.push([`menu vs ${what}`, difference]);
-        check(difference >= kSameMoment, `the measure tells the menu from ${what} (difference ${difference.toFixed(1)})`);
+    for (const [what, a, b] of impostors) {
+        const difference = pictureDifference(a, b);
+        rows.push([what, difference]);
+        check(difference >= kSameMoment, `the measure tells apart ${what} (difference ${difference.toFixed(1)})`);
     }
     return rows;
 }
@@ -493,7 +495,8 @@ async function main() {
             for (const r of played.fetched.sort((a, b) => b.bytes - a.bytes).slice(0, 4)) {
                 console.log(`  ${(r.bytes / 1024).toFixed(0).padStart(6)} KiB ${new URL(r.url).pathname}`);
             }
-            console.log(`First frame: ${f.first_frame_ms?.toFixed(0)} ms after navigation`);
+            const m = Object.entries(f.marks).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
+            console.log(`First frame: ${f.first_frame_ms?.toFixed(0)} ms after navigation (page, ms: ${m})`);
             console.log(`Frame times: p50 ${f.frame_ms_p50} ms, p95 ${f.frame_ms_p95} ms, max ${f.frame_ms_max} ms over ${f.frame} frames`);
             console.log(`Played consent -> scene 2 by touch in ${playSeconds.toFixed(1)} s`);
             check(bytes > 0 && bytes <= 8 * 1048576, 'the download stays within 8 MiB');

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the game and the tests need, if any is missing.
-# Sourced by ./play and ./run-tests; safe to run again (it only checks when nothing is missing).
+# Installs the Debian packages the build, the game and the tests need, if any is missing, then the
+# node packages of the browser test (package-lock.json) when node_modules is missing or stale.
+# Run by ./play and ./run-tests; safe to run again (it only checks when nothing is missing).
 set -euo pipefail
 
 gloop_packages=(
@@ -10,7 +11,12 @@ gloop_packages=(
     nlohmann-json3-dev libsimdjson-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
     librsvg2-bin fonts-comfortaa
     xvfb xauth
+    # The web build (docs/web.md): the compiler, the browser its test drives, oggenc for the sounds.
+    emscripten chromium vorbis-tools
 )
+# node and npm may come from elsewhere than Debian (a newer node ships its own npm).
+command -v node >/dev/null 2>&1 || gloop_packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || gloop_packages+=(npm)
 
 missing=()
 for pkg in "${gloop_packages[@]}"; do
@@ -34,4 +40,13 @@ if ((${#missing[@]} > 0)); then
         apt-get update -qq
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
     fi
+fi
+
+# The browser test's node packages, exactly as locked. Playwright drives Debian's chromium and never
+# downloads a browser of its own. The copy of the lock file in node_modules says what is installed.
+repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if ! cmp -s "$repo_root/package-lock.json" "$repo_root/node_modules/.gloop-installed-lock.json"; then
+    echo "Installing the node packages of package-lock.json"
+    (cd "$repo_root" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    cp "$repo_root/package-lock.json" "$repo_root/node_modules/.gloop-installed-lock.json"
 fi

@@ -1,0 +1,517 @@
+#!/usr/bin/env node
+// The browser test of the web build: Debian's chromium (headless, WebGL through SwiftShader) on a
+// landscape phone with touch plays consent -> menu -> loading -> scene 1 through to the load of
+// scene 2 by touch, and compares the canvas at four moments with the desktop build's picture of
+// the same moment. It also checks the server's refusals, the page's address whitelist, its
+// messages for a failed or damaged download and its portrait picture, and prints the figures
+// (download size, first frame, frame times).
+//
+//   tools/web/test.mjs [--site build/web/site] [--game build/release/gloopworks] [--out build/web/test]
+//
+// Exit status 0 when everything passed (or, with a "SKIPPED: chromium cannot start" line, when
+// chromium cannot be launched at all), 1 on any failure.
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+import {
+    decodePng,
+    pictureDifference,
+    shiftedPicture,
+    solidPicture,
+} from './picture_compare.mjs';
+import { serve } from './serve.mjs';
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const repo = path.resolve(here, '../..');
+const options = {
+    site: path.join(repo, 'build/web/site'),
+    game: path.join(repo, 'build/release/gloopworks'),
+    out: path.join(repo, 'build/web/test'),
+};
+for (let i = 2; i < process.argv.length; i += 2) {
+    const key = process.argv[i].replace(/^--/, '');
+    if (!(key in options) || i + 1 >= process.argv.length) {
+        console.error('usage: test.mjs [--site DIR] [--game BINARY] [--out DIR]');
+        process.exit(2);
+    }
+    options[key] = path.resolve(process.argv[i + 1]);
+}
+
+// The phone: a landscape 915 x 412 screen at two device pixels per CSS pixel, with touch.
+const kPhone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+// Mean absolute grid difference (0..255) below which two pictures show the same moment. Measured
+// on this build: the four moments differ by 3 to 9 between chromium and the desktop; a blank,
+// black, wrong-scene or shifted picture differs by 25 and more (the self-check below fails the
+// run if any of those falls under the threshold).
+const kSameMoment = 16;
+// The desktop reference: a window of the canvas's CSS size, a screenshot every quarter second.
+const kReferenceWindow = '659x412';
+const kReferenceStep = 0.25;
+const kReferenceSeconds = 54;
+
+const failures = [];
+function check(condition, what) {
+    if (!condition) {
+        failures.push(what);
+        console.log(`FAIL: ${what}`);
+    }
+    return condition;
+}
+
+function sleep(ms) {
+    return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+function run(file, args) {
+    return new Promise((resolve) => {
+        execFile(file, args, { maxBuffer: 64 << 20 }, (error, stdout, stderr) =>
+            resolve({ status: error ? (error.code ?? 1) : 0, stdout, stderr }),
+        );
+    });
+}
+
+// ---- The server ------------------------------------------------------------------------------
+async function checkServer(url) {
+    const index = await fetch(url);
+    check(index.status === 200 && (index.headers.get('content-type') || '').startsWith('text/html'), 'GET / serves the page');
+    const wasm = await fetch(`${url}gloopworks.wasm`, { method: 'HEAD', headers: { 'Accept-Encoding': 'gzip' } });
+    check(
+        wasm.status === 200 && wasm.headers.get('content-type') === 'application/wasm' && wasm.headers.get('content-encoding') === 'gzip',
+        'the wasm goes out gzip-compressed as application/wasm',
+    );
+    const pack = await fetch(`${url}assets.pack.gz`, { method: 'HEAD', headers: { 'Accept-Encoding': 'gzip' } });
+    check(pack.status === 200 && !pack.headers.get('content-encoding'), 'the asset pack goes out as it is');
+    // Raw requests: fetch would normalise the dots away before sending.
+    const http = await import('node:http');
+    const raw = (method, target) =>
+        new Promise((resolve) => {
+            const request = http.request(url, { method, path: target }, (response) => {
+                response.resume();
+                resolve(response.statusCode);
+            });
+            request.on('error', () => resolve(-1));
+            request.end();
+        });
+    for (const target of ['/../../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/..%2fserve.mjs', '/.hidden', '/nothing.js']) {
+        check((await raw('GET', target)) === 404, `GET ${target} is refused with 404`);
+    }
+    check((await raw('POST', '/index.html')) === 405, 'POST is refused with 405');
+}
+
+// ---- The desktop's pictures --------------------------------------------------------------------
+// One desktop run of the same flow (autoplay from a fresh consent, seed 1) with a trace and a
+// screenshot every quarter second; the moments are picked from the trace afterwards. Kept while
+// the game and its assets are unchanged.
+async function desktopReference() {
+    const dir = path.join(options.out, 'reference');
+    const newest = (p) => {
+        const s = fs.statSync(p);
+        return s.isDirectory() ? Math.max(s.mtimeMs, ...fs.readdirSync(p).map((n) => newest(path.join(p, n)))) : s.mtimeMs;
+    };
+    const gameStat = fs.statSync(options.game);
+    const stamp = JSON.stringify({
+        game: [gameStat.size, gameStat.mtimeMs],
+        assets: newest(path.join(path.dirname(options.game), 'assets')),
+        window: kReferenceWindow,
+        step: kReferenceStep,
+        seconds: kReferenceSeconds,
+    });
+    const stampFile = path.join(dir, 'stamp.json');
+    const picksFile = path.join(dir, 'moments.json');
+    if (fs.existsSync(stampFile) && fs.readFileSync(stampFile, 'utf8') === stamp && fs.existsSync(picksFile)) {
+        const picks = JSON.parse(fs.readFileSync(picksFile, 'utf8'));
+        if (Object.values(picks).every((f) => fs.existsSync(f))) {
+            return picks;
+        }
+    }
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.mkdirSync(dir, { recursive: true });
+    const args = ['-a', '-s', '-screen 0 1280x800x24', options.game, '--seed', '1', '--autoplay',
+        '--prefs', path.join(dir, 'fresh-prefs.json'), '--window', kReferenceWindow,
+        '--seconds', String(kReferenceSeconds), '--trace', path.join(dir, 'trace.jsonl')];
+    for (let t = kReferenceStep; t < kReferenceSeconds - 0.5; t += kReferenceStep) {
+        args.push('--screenshot-at', `${t.toFixed(2)}:${path.join(dir, `${t.toFixed(2)}.png`)}`);
+    }
+    const result = await run('xvfb-run', args);
+    if (result.status !== 0) {
+        throw new Error(`the desktop reference run failed (${result.status}): ${result.stderr.slice(-2000)}`);
+    }
+    const picks = pickMoments(dir);
+    // Only the four moments stay.
+    for (const name of fs.readdirSync(dir)) {
+        if (name.endsWith('.png') && !Object.values(picks).includes(path.join(dir, name))) {
+            fs.rmSync(path.join(dir, name));
+        }
+    }
+    fs.writeFileSync(picksFile, JSON.stringify(picks, null, 1));
+    fs.writeFileSync(stampFile, stamp);
+    return picks;
+}
+
+function pickMoments(dir) {
+    const times = fs
+        .readdirSync(dir)
+        .filter((n) => /^\d+\.\d+\.png$/.test(n))
+        .map((n) => Number(n.slice(0, -4)))
+        .sort((a, b) => a - b);
+    const events = fs
+        .readFileSync(path.join(dir, 'trace.jsonl'), 'utf8')
+        .split('\n')
+        .filter(Boolean)
+        .map((line) => JSON.parse(line));
+    const sceneStart = (name) => events.find((e) => e.ev === 'scene' && e.name === name)?.t;
+    const press = (object) => events.find((e) => e.ev === 'press' && e.object === object)?.t;
+    const file = (t) => path.join(dir, `${t.toFixed(2)}.png`);
+    const atOrAfter = (t) => times.find((x) => x >= t - 1e-9);
+    const before = (t) => [...times].reverse().find((x) => x < t - 0.05);
+    const pick = (what, t, choose) => {
+        if (t === undefined || Number.isNaN(t)) {
+            throw new Error(`the desktop reference run never reached ${what}`);
+        }
+        const shot = choose(t);
+        if (shot === undefined) {
+            throw new Error(`the desktop reference has no screenshot for ${what}`);
+        }
+        return file(shot);
+    };
+    return {
+        consent: pick('the consent screen', sceneStart('consent') + kMoments.consent, atOrAfter),
+        menu: pick('the menu', sceneStart('mainmenu') + kMoments.menu, atOrAfter),
+        scene1Start: pick('scene 1', sceneStart('scene1') + kMoments.scene1Start, atOrAfter),
+        scene1Done: pick('the Next tap of scene 1', press('Next'), before),
+    };
+}
+
+// The moments, in seconds of game time after the scene started: the consent screen before any
+// touch, the menu once its buttons have slid in, scene 1 once its pop-up has grown (before OK).
+// "Scene 1 done" is when the Next button has landed and stood still, just before its tap.
+const kMoments = { consent: 1.0, menu: 5.0, scene1Start: 1.05 };
+
+// ---- The game in the page ----------------------------------------------------------------------
+async function status(page) {
+    return JSON.parse(await page.evaluate(() => window.gloopPage.module.ccall('gloop_status', 'string', [], [])));
+}
+
+async function objectRect(page, name) {
+    return JSON.parse(
+        await page.evaluate((n) => window.gloopPage.module.ccall('gloop_object_rect', 'string', ['string'], [n]), name),
+    );
+}
+
+// Polls until test(value) holds; fails with what after `seconds` of real time.
+async function waitFor(what, seconds, probe, test = (v) => v) {
+    const end = Date.now() + seconds * 1000;
+    let last;
+    while (Date.now() < end) {
+        last = await probe();
+        if (test(last)) {
+            return last;
+        }
+        await sleep(40);
+    }
+    throw new Error(`timed out after ${seconds} s waiting for ${what} (last: ${JSON.stringify(last)})`);
+}
+
+async function waitForScene(page, scene, seconds) {
+    return waitFor(`scene "${scene}"`, seconds, () => status(page), (s) => s.scene === scene);
+}
+
+async function waitForTime(page, time, seconds) {
+    return waitFor(`game time ${time.toFixed(2)}`, seconds, () => status(page), (s) => s.time >= time);
+}
+
+// The object's rectangle once it is shown, active and has stood still for `still` seconds.
+async function settledRect(page, name, seconds, still = 0.3) {
+    let since = null;
+    let previous = null;
+    return waitFor(`"${name}" to be shown and still`, seconds, async () => {
+        const rect = await objectRect(page, name);
+        const s = await status(page);
+        const same = previous && rect.found && ['x', 'y', 'w', 'h'].every((k) => Math.abs(rect[k] - previous[k]) < 0.5);
+        if (!rect.found || !rect.active || rect.w <= 0 || !same) {
+            since = s.time;
+        }
+        previous = rect;
+        return { rect, ok: rect.found && rect.active && rect.w > 0 && s.time - since >= still };
+    }, (v) => v.ok).then((v) => v.rect);
+}
+
+async function canvasOrigin(page) {
+    const box = await page.locator('#canvas').boundingBox();
+    return { x: box.x, y: box.y };
+}
+
+async function tap(page, rect) {
+    const origin = await canvasOrigin(page);
+    await page.touchscreen.tap(origin.x + rect.x + rect.w / 2, origin.y + rect.y + rect.h / 2);
+}
+
+// One finger from the centre of `from` to the centre of `to`, as a child drags: down, a short
+// arc over half a second, a moment held over the target, up.
+async function drag(cdp, origin, from, to) {
+    const start = { x: origin.x + from.x + from.w / 2, y: origin.y + from.y + from.h / 2 };
+    const end = { x: origin.x + to.x + to.w / 2, y: origin.y + to.y + to.h / 2 };
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    await touch('touchStart', [{ x: start.x, y: start.y, id: 1 }]);
+    await sleep(80);
+    const steps = 14;
+    for (let i = 1; i <= steps; i++) {
+        const f = i / steps;
+        const arc = Math.sin(Math.PI * f) * 40;
+        await touch('touchMove', [{ x: start.x + (end.x - start.x) * f, y: start.y + (end.y - start.y) * f - arc, id: 1 }]);
+        await sleep(35);
+    }
+    await sleep(220);
+    await touch('touchEnd', []);
+}
+
+// The objects scene 1 lets the child drag onto the belt, in the scene file's order.
+function scene1Items() {
+    const scene = JSON.parse(fs.readFileSync(path.join(repo, 'assets/scenes/scene1.json'), 'utf8'));
+    const names = [];
+    const walk = (objects) => {
+        for (const o of objects || []) {
+            if ((o.components || []).some((c) => c.type === 'DragScene1')) {
+                names.push(o.name);
+            }
+            walk(o.children);
+        }
+    };
+    walk(scene.objects);
+    return names;
+}
+
+async function shoot(page, name) {
+    const file = path.join(options.out, `web_${name}.png`);
+    await page.locator('#canvas').screenshot({ path: file });
+    return file;
+}
+
+async function playThrough(browser, url) {
+    const context = await browser.newContext(kPhone);
+    const page = await context.newPage();
+    const pageErrors = [];
+    page.on('pageerror', (e) => pageErrors.push(e.message));
+    const fetched = [];
+    page.on('requestfinished', async (request) => {
+        const sizes = await request.sizes().catch(() => null);
+        if (sizes) {
+            fetched.push({ url: request.url(), bytes: sizes.responseBodySize + sizes.responseHeadersSize });
+        }
+    });
+    const shots = {};
+    try {
+        await page.goto(`${url}?seed=1&unknown=--ads&scene=`, { waitUntil: 'load' });
+        await waitFor('the game to start', 30, () => page.evaluate(() => window.gloopPage.ready || window.gloopPage.problem));
+        const problem = await page.evaluate(() => window.gloopPage.problem);
+        if (!check(!problem, `the game starts (page says: ${problem})`)) {
+            return null;
+        }
+        const args = await page.evaluate(() => window.gloopPage.module.arguments);
+        check(JSON.stringify(args) === JSON.stringify(['--seed', '1']), `only whitelisted parameters become flags (got ${JSON.stringify(args)})`);
+        check(await page.locator('#loading').isHidden(), 'the loading bar is gone once the game runs');
+
+        const consent = await waitForScene(page, 'consent', 20);
+        await waitForTime(page, consent.time + kMoments.consent, 20);
+        shots.consent = await shoot(page, 'consent');
+        await tap(page, await settledRect(page, 'continue', 10));
+
+        const menu = await waitForScene(page, 'mainmenu', 10);
+        await waitForTime(page, menu.time + kMoments.menu, 20);
+        shots.menu = await shoot(page, 'menu');
+        await tap(page, await settledRect(page, 'play', 10));
+
+        await waitForScene(page, 'loading', 10);
+        const scene1 = await waitForScene(page, 'scene1', 40);
+        await waitForTime(page, scene1.time + kMoments.scene1Start, 20);
+        shots.scene1Start = await shoot(page, 'scene1_start');
+        await tap(page, await settledRect(page, 'OkBtn', 10, 0));
+        // The pop-up shrinks away in 1.15 s.
+        await waitForTime(page, scene1.time + kMoments.scene1Start + 1.4, 10);
+
+        const cdp = await context.newCDPSession(page);
+        const origin = await canvasOrigin(page);
+        const belt = await objectRect(page, 'BeltCollider');
+        check(belt.found, 'scene 1 has its belt');
+        for (const item of scene1Items()) {
+            const rect = await objectRect(page, item);
+            if (rect.found && rect.active) {
+                await drag(cdp, origin, rect, belt);
+                await sleep(450);
+            }
+        }
+        const next = await settledRect(page, 'Next', 20, 0.6);
+        shots.scene1Done = await shoot(page, 'scene1_done');
+        await tap(page, next);
+        await waitForScene(page, 'scene2', 10);
+        const figures = { ...(await status(page)), marks: await page.evaluate(() => window.gloopPage.marks) };
+        check(pageErrors.length === 0, `no script errors in the page (${pageErrors.join('; ')})`);
+        await sleep(200); // the last sizes arrive asynchronously
+        return { shots, figures, fetched };
+    } catch (e) {
+        check(false, `playing through by touch: ${e.message}`);
+        await page.screenshot({ path: path.join(options.out, 'web_failure.png') }).catch(() => {});
+        const log = await page.evaluate(() => window.gloopPage.log.slice(-40)).catch(() => []);
+        if (log.length) {
+            console.log(`The game's last log lines:\n  ${log.join('\n  ')}`);
+        }
+        return null;
+    } finally {
+        await context.close();
+    }
+}
+
+async function checkPortrait(browser, url) {
+    const context = await browser.newContext({ ...kPhone, viewport: { width: 412, height: 915 } });
+    const page = await context.newPage();
+    try {
+        await page.goto(`${url}?seed=1`);
+        await waitFor('the game to start in portrait', 30, () => page.evaluate(() => window.gloopPage.ready || window.gloopPage.problem));
+        check(await page.locator('#turn').isVisible(), 'portrait shows the turn-your-phone picture');
+        check(await page.evaluate(() => window.gloopPage.module.gloopPortrait === true), 'portrait sets Module.gloopPortrait');
+        await page.screenshot({ path: path.join(options.out, 'web_portrait.png') });
+        await page.setViewportSize(kPhone.viewport);
+        await waitFor('landscape again', 5, () => page.evaluate(() => window.gloopPage.module.gloopPortrait === false));
+        check(await page.locator('#turn').isHidden(), 'landscape hides the turn-your-phone picture');
+        const box = await page.locator('#canvas').boundingBox();
+        // 915 x 412 holds a 659 x 412 box of 16:10, centred: bars of 128 px each side.
+        check(Math.abs(box.width - 659) <= 1 && box.height === 412 && Math.abs(box.x - 128) <= 1 && box.y === 0,
+            `the canvas is the largest centred 16:10 box (got ${JSON.stringify(box)})`);
+        const backing = await page.evaluate(() => { const c = document.getElementById("canvas"); return [c.width, c.height]; });
+        check(backing[0] === 1318 && backing[1] === 824, `the canvas has the device's pixels (got ${backing})`);
+    } catch (e) {
+        check(false, `portrait: ${e.message}`);
+    } finally {
+        await context.close();
+    }
+}
+
+// A pack that cannot be had, or arrives damaged, gives the child's grown-up a message and a way
+// to try again instead of a page that loads for ever.
+async function checkBadDownloads(browser, url) {
+    const cases = [
+        ['a missing pack', (route) => route.fulfill({ status: 404, body: 'Not found' }), /could not be downloaded/],
+        ['a pack that is not gzip', (route) => route.fulfill({ status: 200, body: Buffer.from('not gzip at all') }), /damaged/],
+        ['a pack cut short', async (route) => {
+            const response = await route.fetch();
+            const body = await response.body();
+            const { gzipSync, gunzipSync } = await import('node:zlib');
+            await route.fulfill({ status: 200, body: gzipSync(gunzipSync(body).subarray(0, 5000)) });
+        }, /damaged/],
+    ];
+    for (const [what, handler, expected] of cases) {
+        const context = await browser.newContext(kPhone);
+        const page = await context.newPage();
+        try {
+            await page.route('**/assets.pack.gz', handler);
+            await page.goto(`${url}`);
+            const text = await waitFor(`the message for ${what}`, 20, () => page.evaluate(() => window.gloopPage.problem));
+            check(expected.test(text) && (await page.locator('#problem').isVisible()) && (await page.locator('#problem-retry').isVisible()),
+                `${what} shows a message with a retry (got "${text}")`);
+        } catch (e) {
+            check(false, `${what}: ${e.message}`);
+        } finally {
+            await context.close();
+        }
+    }
+}
+
+function compareMoments(web, reference) {
+    const rows = [];
+    for (const moment of Object.keys(reference)) {
+        const a = decodePng(fs.readFileSync(web[moment]));
+        const b = decodePng(fs.readFileSync(reference[moment]));
+        const difference = pictureDifference(a, b);
+        rows.push([moment, difference]);
+        check(difference < kSameMoment, `${moment}: the browser's picture matches the desktop's (difference ${difference.toFixed(1)}, limit ${kSameMoment})`);
+    }
+    // The measure itself: the matching pictures pass, these must not.
+    const load = (file) => decodePng(fs.readFileSync(file));
+    const menu = load(web.menu);
+    const impostors = [
+        ['menu vs white', menu, solidPicture(menu.width, menu.height, [255, 255, 255])],
+        ['menu vs black', menu, solidPicture(menu.width, menu.height, [0, 0, 0])],
+        ['menu vs the consent screen', menu, load(reference.consent)],
+        ['menu vs itself shifted by 1/10', menu, shiftedPicture(load(reference.menu), Math.round(menu.width / 10))],
+        ['scene 1 start vs scene 1 done', load(web.scene1Start), load(reference.scene1Done)],
+    ];
+    for (const [what, a, b] of impostors) {
+        const difference = pictureDifference(a, b);
+        rows.push([what, difference]);
+        check(difference >= kSameMoment, `the measure tells apart ${what} (difference ${difference.toFixed(1)})`);
+    }
+    return rows;
+}
+
+async function main() {
+    fs.mkdirSync(options.out, { recursive: true });
+    for (const file of ['index.html', 'loader.js', 'gloopworks.js', 'gloopworks.wasm', 'assets.pack.gz']) {
+        if (!fs.existsSync(path.join(options.site, file))) {
+            console.log(`FAIL: ${options.site} has no ${file}: build the site first (tools/web/build)`);
+            process.exit(1);
+        }
+    }
+    const { server, url } = await serve(options.site);
+    const reference = desktopReference();
+    reference.catch(() => {});
+    let browser;
+    try {
+        try {
+            browser = await chromium.launch({
+                executablePath: '/usr/bin/chromium',
+                headless: true,
+                args: ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox', '--autoplay-policy=user-gesture-required'],
+            });
+        } catch (e) {
+            console.log(`SKIPPED: chromium cannot start: ${e.message.split('\n')[0]}`);
+            return 0;
+        }
+        await checkServer(url);
+        const started = Date.now();
+        const played = await playThrough(browser, url);
+        const playSeconds = (Date.now() - started) / 1000;
+        await checkPortrait(browser, url);
+        await checkBadDownloads(browser, url);
+
+        let referenceShotsFound = null;
+        try {
+            referenceShotsFound = await reference;
+        } catch (e) {
+            check(false, e.message);
+        }
+        if (played && referenceShotsFound) {
+            const rows = compareMoments(played.shots, referenceShotsFound);
+            console.log('Browser vs desktop (mean absolute difference on a 32 x 20 grid, 0..255):');
+            for (const [what, d] of rows) {
+                console.log(`  ${what.padEnd(32)} ${d.toFixed(1)}`);
+            }
+        }
+        if (played) {
+            const f = played.figures;
+            const bytes = played.fetched.reduce((sum, r) => sum + r.bytes, 0);
+            console.log(`Download: ${(bytes / 1048576).toFixed(2)} MiB compressed in ${played.fetched.length} requests`);
+            for (const r of played.fetched.sort((a, b) => b.bytes - a.bytes).slice(0, 4)) {
+                console.log(`  ${(r.bytes / 1024).toFixed(0).padStart(6)} KiB ${new URL(r.url).pathname}`);
+            }
+            const m = Object.entries(f.marks).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
+            console.log(`First frame: ${f.first_frame_ms?.toFixed(0)} ms after navigation (page, ms: ${m})`);
+            console.log(`Frame times: p50 ${f.frame_ms_p50} ms, p95 ${f.frame_ms_p95} ms, max ${f.frame_ms_max} ms over ${f.frame} frames`);
+            console.log(`Played consent -> scene 2 by touch in ${playSeconds.toFixed(1)} s`);
+            check(bytes > 0 && bytes <= 8 * 1048576, 'the download stays within 8 MiB');
+        }
+    } finally {
+        await browser?.close();
+        server.close();
+    }
+    console.log(`Screenshots in ${options.out}`);
+    if (failures.length) {
+        console.log(`web test: ${failures.length} failed`);
+        return 1;
+    }
+    console.log('web test: passed');
+    return 0;
+}
+
+process.exit(await main());

@@ -1,0 +1,380 @@
+// Starts the game in the page: checks the browser, downloads the asset pack with a progress bar,
+// puts its files into the game's file system, decodes the pictures, fonts and sounds the web
+// backend draws and plays, keeps the canvas the largest 16:10 box in the window, and shows the
+// "turn your phone" picture in portrait. docs/web.md describes what the page and the game expect
+// of each other.
+'use strict';
+
+(function () {
+  const kPackUrl = 'assets.pack.gz';
+  const kScriptUrl = 'gloopworks.js';
+  const kWasmUrl = 'gloopworks.wasm';
+  const kPackMagic = 'GLOOPPACK1\n';
+  const kAspect = 16 / 10;
+
+  const canvas = document.getElementById('canvas');
+  const loading = document.getElementById('loading');
+  const loadingFill = document.getElementById('loading-fill');
+  const turn = document.getElementById('turn');
+  const problem = document.getElementById('problem');
+
+  // What the browser test and a curious developer can read: the game's log lines and the module.
+  // marks: performance.now() when the pack had arrived, the pictures were decoded, preRun ran.
+  const page = (window.gloopPage = { log: [], module: null, ready: false, problem: null, marks: {} });
+
+  function showProblem(text, retry) {
+    page.problem = text;
+    console.error(text);
+    document.getElementById('problem-text').textContent = text;
+    const button = document.getElementById('problem-retry');
+    button.hidden = !retry;
+    button.onclick = () => location.reload();
+    loading.hidden = true;
+    problem.hidden = false;
+  }
+
+  // ---- What the browser must have -------------------------------------------------------------
+  function missingFeature() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      return 'This browser cannot run the game: it has no WebAssembly. Please open it in an up-to-date browser.';
+    }
+    const probe = document.createElement('canvas');
+    if (!probe.getContext('webgl2') && !probe.getContext('webgl')) {
+      return 'This browser cannot show the game: WebGL is missing or switched off. Please turn on hardware acceleration or open it in another browser.';
+    }
+    if (typeof DecompressionStream !== 'function') {
+      return 'This browser is too old for the game. Please update it or open the game in another browser.';
+    }
+    return null;
+  }
+
+  // ---- The command line from the address: a fixed few parameters, nothing else -----------------
+  function gameArguments(search) {
+    const query = new URLSearchParams(search);
+    const args = [];
+    const seed = query.get('seed');
+    if (seed !== null && /^\d{1,9}$/.test(seed)) {
+      args.push('--seed', seed);
+    }
+    const scene = query.get('scene');
+    if (scene !== null && /^[A-Za-z0-9_]{1,64}$/.test(scene)) {
+      args.push('--scene', scene);
+    }
+    const autoplay = query.get('autoplay');
+    if (autoplay !== null && autoplay !== '0' && autoplay !== 'false') {
+      args.push('--autoplay');
+    }
+    return args;
+  }
+
+  // ---- The canvas: the largest 16:10 box inside the window, centred, at the device's pixels ------
+  let portrait = false;
+  function layout() {
+    const width = window.innerWidth;
+    const height = window.innerHeight;
+    let cssWidth = width;
+    let cssHeight = width / kAspect;
+    if (cssHeight > height) {
+      cssHeight = height;
+      cssWidth = height * kAspect;
+    }
+    cssWidth = Math.floor(cssWidth);
+    cssHeight = Math.floor(cssHeight);
+    canvas.style.width = `${cssWidth}px`;
+    canvas.style.height = `${cssHeight}px`;
+    canvas.style.left = `${Math.floor((width - cssWidth) / 2)}px`;
+    canvas.style.top = `${Math.floor((height - cssHeight) / 2)}px`;
+    const ratio = window.devicePixelRatio || 1;
+    const backingWidth = Math.max(1, Math.round(cssWidth * ratio));
+    const backingHeight = Math.max(1, Math.round(cssHeight * ratio));
+    if (canvas.width !== backingWidth || canvas.height !== backingHeight) {
+      canvas.width = backingWidth;
+      canvas.height = backingHeight;
+    }
+    portrait = height > width;
+    turn.hidden = !portrait;
+    if (page.module) {
+      page.module.gloopPortrait = portrait;
+    }
+  }
+  window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', layout);
+  }
+
+  // No page gestures: the game owns every touch (no scrolling, zooming, text selection or menus).
+  for (const type of ['contextmenu', 'gesturestart', 'selectstart', 'dragstart']) {
+    document.addEventListener(type, (e) => e.preventDefault());
+  }
+  document.addEventListener('touchmove', (e) => e.preventDefault(), { passive: false });
+  document.addEventListener('dblclick', (e) => e.preventDefault());
+
+  // ---- Sound: the page's AudioContext, started by the first touch as browsers require -----------
+  const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+  const audio = { context: null, buffers: new Map() };
+  if (AudioContextClass) {
+    try {
+      audio.context = new AudioContextClass();
+    } catch (e) {
+      console.warn(`No sound: ${e.message}`);
+    }
+  }
+  function unlockAudio() {
+    if (audio.context && audio.context.state !== 'running') {
+      audio.context.resume().catch(() => {});
+    }
+    // Lying down on a phone, where the browser allows it (full screen only, on most).
+    if (screen.orientation && screen.orientation.lock) {
+      screen.orientation.lock('landscape').catch(() => {});
+    }
+  }
+  for (const type of ['touchstart', 'touchend', 'pointerdown', 'keydown']) {
+    window.addEventListener(type, unlockAudio, { capture: true, passive: true });
+  }
+
+  // ---- The asset pack ----------------------------------------------------------------------------
+  function setProgress(fraction) {
+    const percent = Math.max(0, Math.min(100, Math.round(fraction * 100)));
+    loadingFill.style.width = `${percent}%`;
+    loading.setAttribute('aria-valuenow', String(percent));
+  }
+
+  // Downloads the pack, moving the bar by its compressed bytes against Content-Length.
+  async function download(url) {
+    let response;
+    try {
+      response = await fetch(url, { cache: 'no-cache' });
+    } catch (e) {
+      throw new Error(`The game's files could not be downloaded (${e.message}). Check the connection and try again.`);
+    }
+    if (!response.ok) {
+      throw new Error(`The game's files could not be downloaded (HTTP ${response.status}). Try again in a moment.`);
+    }
+    const total = Number(response.headers.get('Content-Length')) || 0;
+    const chunks = [];
+    let received = 0;
+    try {
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) {
+          break;
+        }
+        chunks.push(value);
+        received += value.length;
+        if (total > 0) {
+          setProgress(received / total);
+        }
+      }
+    } catch (e) {
+      throw new Error(`The download of the game's files broke off (${e.message}). Check the connection and try again.`);
+    }
+    if (total > 0 && received !== total) {
+      throw new Error(`The download of the game's files broke off (${received} of ${total} bytes). Try again.`);
+    }
+    setProgress(1);
+    page.marks.downloaded = performance.now();
+    return new Blob(chunks);
+  }
+
+  async function inflate(blob) {
+    try {
+      const stream = blob.stream().pipeThrough(new DecompressionStream('gzip'));
+      return new Uint8Array(await new Response(stream).arrayBuffer());
+    } catch (e) {
+      throw new Error(`The game's files arrived damaged (${e.message}). Try again.`);
+    }
+  }
+
+  // The pack's files as [path, bytes] in their order; a pack that is cut short or names a path
+  // that could leave the assets folder is refused whole.
+  function unpack(bytes) {
+    const damaged = (why) => new Error(`The game's files arrived damaged (${why}). Try again.`);
+    const magic = new TextEncoder().encode(kPackMagic);
+    if (bytes.length < magic.length || magic.some((b, i) => bytes[i] !== b)) {
+      throw damaged('not a Gloopworks pack');
+    }
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const decoder = new TextDecoder('utf-8', { fatal: true });
+    const files = [];
+    let at = magic.length;
+    const take = (what) => {
+      if (at + 4 > bytes.length) {
+        throw damaged(`cut short in ${what}`);
+      }
+      const length = view.getUint32(at, true);
+      at += 4;
+      if (length > bytes.length - at) {
+        throw damaged(`cut short in ${what}`);
+      }
+      const slice = bytes.subarray(at, at + length);
+      at += length;
+      return slice;
+    };
+    while (at < bytes.length) {
+      let path;
+      try {
+        path = decoder.decode(take('a file name'));
+      } catch (e) {
+        throw e.message.includes('damaged') ? e : damaged('a file name is not UTF-8');
+      }
+      const parts = path.split('/');
+      if (!path || path.startsWith('/') || parts.some((p) => p === '' || p === '.' || p === '..')) {
+        throw damaged(`bad file name "${path}"`);
+      }
+      files.push([path, take(path)]);
+    }
+    return files;
+  }
+
+  async function decodePicture(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'image/svg+xml' }));
+    const image = new Image();
+    image.src = url;
+    try {
+      await image.decode();
+    } catch (e) {
+      // A picture that cannot be decoded is left out: the backend logs it once and draws nothing,
+      // as the desktop build does with a damaged file.
+      console.error(`Picture ${name} could not be decoded`);
+      return null;
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+    return image;
+  }
+
+  async function loadFont(bytes, weight) {
+    const face = new FontFace('Comfortaa', bytes, { weight });
+    await face.load();
+    document.fonts.add(face);
+  }
+
+  function decodeSound(name, bytes) {
+    if (!audio.context) {
+      return;
+    }
+    // decodeAudioData takes (and detaches) its buffer: give it a copy.
+    const copy = bytes.slice().buffer;
+    audio.context.decodeAudioData(copy).then(
+      (buffer) => audio.buffers.set(name, buffer),
+      () => console.error(`Sound ${name} could not be decoded`),
+    );
+  }
+
+  // The pictures and fonts decoded (sounds go on decoding while the game starts).
+  async function decodeAssets(module, files) {
+    const pictures = new Map();
+    const waits = [];
+    for (const [path, bytes] of files) {
+      let match;
+      if ((match = /^art\/(.+)\.svg$/.exec(path))) {
+        const name = match[1];
+        waits.push(decodePicture(name, bytes).then((image) => image && pictures.set(name, image)));
+      } else if (path === 'fonts/Comfortaa-Bold.ttf') {
+        waits.push(loadFont(bytes, '700'));
+      } else if (path === 'fonts/Comfortaa-Regular.ttf') {
+        waits.push(loadFont(bytes, '400'));
+      } else if ((match = /^sounds\/(.+)\.ogg$/.exec(path))) {
+        decodeSound(match[1], bytes);
+      }
+    }
+    await Promise.all(waits);
+    module.gloopPictures = pictures;
+    page.marks.decoded = performance.now();
+  }
+
+  function writeFiles(fs, files) {
+    for (const [path, bytes] of files) {
+      const full = `/assets/${path}`;
+      fs.mkdirTree(full.slice(0, full.lastIndexOf('/')));
+      fs.writeFile(full, bytes);
+    }
+  }
+
+  // The game's code compiles while the pack downloads.
+  async function compileWasm(url) {
+    const failed = (why) => new Error(`The game could not be downloaded (${why}). Check the connection and try again.`);
+    const response = await fetch(url).catch((e) => {
+      throw failed(e.message);
+    });
+    if (!response.ok) {
+      throw failed(`HTTP ${response.status}`);
+    }
+    if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm') {
+      return WebAssembly.compileStreaming(response);
+    }
+    return WebAssembly.compile(await response.arrayBuffer());
+  }
+
+  function loadScript(url) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = url;
+      script.async = true;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('The game could not be downloaded. Check the connection and try again.'));
+      document.head.appendChild(script);
+    });
+  }
+
+  async function start() {
+    layout();
+    const missing = missingFeature();
+    if (missing) {
+      showProblem(missing, false);
+      return;
+    }
+    // The pack downloads and the game's code compiles at the same time; the game is instantiated
+    // (its runtime's own wait) only once the files and pictures are ready, so that its preRun can
+    // write the files and its main finds everything in place.
+    const compiled = compileWasm(kWasmUrl);
+    const files = download(kPackUrl).then(inflate).then(unpack);
+    compiled.catch(() => {}); // both are reported where they are awaited
+    files.catch(() => {});
+    await loadScript(kScriptUrl);
+    page.marks.script = performance.now();
+    if (typeof window.createGloopworks !== 'function') {
+      throw new Error('The game could not be started: its code did not load. Try again.');
+    }
+    let unpacked = null;
+    const module = {
+      canvas,
+      arguments: gameArguments(location.search),
+      gloopAudio: audio,
+      gloopPortrait: portrait,
+      print: (text) => {
+        page.log.push(text);
+        console.log(text);
+      },
+      printErr: (text) => {
+        page.log.push(text);
+        console.error(text);
+      },
+      onAbort: (what) => showProblem(`The game stopped unexpectedly (${what}). Reload the page to play again.`, true),
+      instantiateWasm: (imports, receiveInstance) => {
+        Promise.all([compiled, files.then(async (list) => {
+          await decodeAssets(module, list);
+          unpacked = list;
+        })])
+          .then(async ([wasm]) => receiveInstance(await WebAssembly.instantiate(wasm, imports), wasm))
+          .catch((e) => showProblem(e.message || String(e), true));
+        return {}; // the exports arrive through receiveInstance
+      },
+      preRun: [
+        (m) => {
+          page.marks.preRun = performance.now();
+          writeFiles(m.FS, unpacked);
+          unpacked = null;
+          loading.hidden = true;
+        },
+      ],
+    };
+    page.module = module;
+    await window.createGloopworks(module);
+    page.ready = true;
+  }
+
+  start().catch((e) => showProblem(e.message || String(e), true));
+})();

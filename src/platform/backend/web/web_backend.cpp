@@ -176,14 +176,21 @@ bool WebBackend::open() {
     // Touches and the mouse on the canvas; a button let go outside it still ends the press.
     // Handled events are not passed on, so the page neither scrolls nor makes up mouse events
     // from touches.
-    emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, on_touch);
-    emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, on_touch);
-    emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, on_touch);
-    emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, on_touch);
-    emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, on_mouse);
-    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_mouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_mouse);
-    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_key);
+    const EMSCRIPTEN_RESULT results[] = {
+        emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, on_touch),
+        emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, on_touch),
+        emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, on_touch),
+        emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, on_touch),
+        emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, on_mouse),
+        emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_mouse),
+        emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_mouse),
+        emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, on_key),
+    };
+    if (std::any_of(std::begin(results), std::end(results),
+                    [](EMSCRIPTEN_RESULT r) { return r != EMSCRIPTEN_RESULT_SUCCESS; })) {
+        std::fprintf(stderr, "gloopworks: the page's touch, mouse or key events cannot be heard: "
+                             "the game may not answer them\n");
+    }
     return true;
 }
 
@@ -284,7 +291,6 @@ EM_BOOL WebBackend::on_key(int, const EmscriptenKeyboardEvent* e, void* self) {
 }
 
 void WebBackend::poll(PointerState& pointer, BackendEvents& events) {
-    pointer_.begin_frame();
     const bool visible = gloop_web_visible() != 0;
     if (focused_ && !visible) {
         pointer_.focus_lost();
@@ -294,6 +300,10 @@ void WebBackend::poll(PointerState& pointer, BackendEvents& events) {
     pointer = pointer_.state();
     events.quit_requested = false;
     events.focused = focused_;
+    // The page's events come in between frames, by callback, after this: what they bring is
+    // the next frame's, so that frame starts now (a desktop backend starts it before it reads
+    // its queue of events).
+    pointer_.begin_frame();
 }
 
 void WebBackend::present(Engine& engine) {

@@ -128,8 +128,8 @@ EM_JS(void, gloop_web_audio_update, (), {
             Module["gloopVoiceStart"](id, voice);
         }
     });
-    // clang-format on
 });
+// clang-format on
 
 namespace gloop {
 

@@ -81,11 +81,11 @@ EM_JS(void, gloop_web_orientation, (int kind), {
             o.unlock();
         } else {
             o.lock(kind == 1 ? "landscape" : "portrait").catch(function(){});
-            // clang-format on
         }
     } catch (e) {
     }
 });
+// clang-format on
 
 namespace gloop {
 

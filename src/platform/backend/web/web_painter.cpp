@@ -243,8 +243,10 @@ bool WebPainter::place(int w, int h, Entry& into) {
     full_ = true;
     if (!full_logged_) {
         full_logged_ = true;
-        log_("the texture pages are full: what does not fit is not drawn until the pages start "
-             "afresh at the next scene change");
+        log_("the texture pages are full (" + std::to_string(pictures_.size()) + " pictures, " +
+             std::to_string(texts_.size()) + " texts, " + std::to_string(used_pixels() / 1000) +
+             " thousand pixels; " + std::to_string(w) + "x" + std::to_string(h) +
+             " found no room): they start afresh (said once)");
     }
     return false;
 }
@@ -254,6 +256,14 @@ void WebPainter::upload(const Entry& e) {
     gloop_web_upload_scratch(e.rect.x, e.rect.y);
 }
 
+long long WebPainter::used_pixels() const {
+    long long used = 0;
+    for (const ShelfPacker& p : packers_) {
+        used += p.used_pixels();
+    }
+    return used;
+}
+
 void WebPainter::start_afresh() {
     for (ShelfPacker& p : packers_) {
         p.clear();
@@ -261,7 +271,6 @@ void WebPainter::start_afresh() {
     pictures_.clear();
     texts_.clear();
     full_ = false;
-    full_logged_ = false;
 }
 
 const WebPainter::Entry* WebPainter::picture(const std::string& name, const AssetCatalog& catalog) {
@@ -374,9 +383,20 @@ void WebPainter::draw(const DrawList& list, const AssetCatalog& catalog) {
     if (list.pixels_per_unit > 0) {
         picture_scale_ = picture_scale(list.pixels_per_unit);
     }
+    // A new scene starts afresh on pages that ran full or hold more than half of what they can,
+    // mostly pictures of the scenes before. Within a scene, pages that run full start afresh once
+    // (what the scene shows is made again at once); a scene that fills them a second time waits
+    // for the next scene change, so that no scene makes every frame again.
     const bool resized = list.screen.x != last_screen_.x || list.screen.y != last_screen_.y;
-    if (full_ && (change_due_ || resized)) {
+    if (change_due_) {
+        afresh_in_scene_ = false;
+        if (full_ ||
+            used_pixels() * 2 > static_cast<long long>(kMaxPages) * kPageSize * kPageSize) {
+            start_afresh();
+        }
+    } else if (full_ && (resized || !afresh_in_scene_)) {
         start_afresh();
+        afresh_in_scene_ = true;
     }
     change_due_ = false;
     last_screen_ = list.screen;

@@ -4,9 +4,11 @@
 // large texture pages placed by shelf packing. A frame is one vertex buffer and one draw call per
 // run of items on the same page, blended premultiplied as the desktop draws.
 //
-// Memory stays bounded: there are at most kMaxPages pages, and nothing is taken out of a page.
-// When a picture or text finds no room, it is not drawn, and every page is emptied at the next
-// scene change (or screen resize), after which what is on screen is rasterised again.
+// Memory stays bounded: there are at most kMaxPages pages, and nothing is taken out of a page;
+// instead all pages are emptied at once and what is on screen is rasterised again. That happens
+// at a scene change when the pages are more than half used (by earlier scenes, mostly), and
+// within a scene when they run full, once; a picture or text that finds no room after that is
+// not drawn until the next scene change (or screen resize).
 #pragma once
 
 #include "platform/render.hpp"
@@ -70,6 +72,7 @@ private:
     // Copies the 2D scratch canvas the page helpers drew into to `e`'s place in its page.
     void upload(const Entry& e);
     void start_afresh();
+    long long used_pixels() const; // in all pages
     void add_items(const std::vector<DrawItem>& items, const AssetCatalog& catalog, bool clipped);
     void add_quad(const DrawItem& item, const Entry& e, bool clipped);
 
@@ -89,6 +92,7 @@ private:
     bool full_ = false;        // something found no room: start afresh at the next change
     bool full_logged_ = false;
     bool change_due_ = false;
+    bool afresh_in_scene_ = false; // the pages started afresh since the last scene change
     Vec2 last_screen_{};
     std::string key_; // scratch for text keys
     std::vector<Vertex> vertices_;

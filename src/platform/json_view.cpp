@@ -10,9 +10,6 @@ namespace gloop {
 
 namespace {
 
-// Objects and arrays nest at most this deep, as simdjson's parser allows by default.
-constexpr std::size_t kMaxJsonDepth = 1024;
-
 // nlohmann's words for a parse error, without its tag and with a place where it gives none.
 std::string describe_parse_error(std::size_t position, const nlohmann::detail::exception& e) {
     std::string error = e.what();
@@ -67,6 +64,9 @@ std::optional<std::string> find_duplicate_key(JsonView root) {
 }
 
 #if GLOOP_JSON_NLOHMANN
+
+// Objects and arrays nest at most this deep, as simdjson's parser allows by default.
+constexpr std::size_t kMaxJsonDepth = 1024;
 
 // Builds the tree as the text has it, a key given twice included (find_duplicate_key refuses
 // it after), and refuses what simdjson refuses beyond the JSON grammar: nesting deeper than its

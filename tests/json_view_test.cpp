@@ -4,7 +4,11 @@
 #include "platform/json_view.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +95,28 @@ TEST(JsonView, WritesValuesBackTheSameWay) {
     EXPECT_EQ(doc.root()->dump(),
               R"([1.0,1e+39,0.1,0,100000.0,123456789012345678,{"a":["x",false]}])");
     EXPECT_EQ(doc.root()->at(6).dump(), R"({"a":["x",false]})");
+}
+
+TEST(JsonView, ReadsEveryFileOfTheBuildAsAReferenceParserDoes) {
+    namespace fs = std::filesystem;
+    int files = 0;
+    for (const char* dir : {"scenes", "prefabs"}) {
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(GLOOP_BUILD_ASSETS) / dir)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".json") {
+                continue;
+            }
+            SCOPED_TRACE(entry.path().string());
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            const JsonDocument doc(text.str());
+            ASSERT_TRUE(doc.root().has_value()) << doc.error();
+            EXPECT_EQ(doc.root()->dump(), nlohmann::ordered_json::parse(text.str()).dump());
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 10);
 }
 
 } // namespace

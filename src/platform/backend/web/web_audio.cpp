@@ -7,9 +7,10 @@
 // The voices live on the page's side, in Module.gloopVoices: id -> {name, loop, volume, source,
 // gain, started (context time), offset (seconds into the buffer), waiting, paused}.
 
+// The page's side is JavaScript, which clang-format would break (=== is no C++ token).
+// clang-format off
 // Starts voice `id`: 1 started, 0 not yet (a looping voice then waits), -1 skipped (no buffer
 // for a one-shot sound, or no audio on the page).
-// clang-format off
 EM_JS(int, gloop_web_audio_play, (double id, const char* name, float volume, int loop), {
     const audio = Module["gloopAudio"];
     if (!audio || !audio.context) {
@@ -63,9 +64,7 @@ EM_JS(int, gloop_web_audio_play, (double id, const char* name, float volume, int
     }
     return 0;
 });
-// clang-format on
 
-// clang-format off
 EM_JS(void, gloop_web_audio_volume, (double id, float volume), {
     const voice = Module["gloopVoices"] && Module["gloopVoices"].get(id);
     if (voice) {
@@ -75,9 +74,7 @@ EM_JS(void, gloop_web_audio_volume, (double id, float volume), {
         }
     }
 });
-// clang-format on
 
-// clang-format off
 EM_JS(void, gloop_web_audio_stop, (double id), {
     const voices = Module["gloopVoices"];
     const voice = voices && voices.get(id);
@@ -89,11 +86,9 @@ EM_JS(void, gloop_web_audio_stop, (double id), {
         }
     }
 });
-// clang-format on
 
 // Pausing stops the sources where they are and remembers how far they had come; going on starts
 // new sources from there.
-// clang-format off
 EM_JS(void, gloop_web_audio_pause, (int paused), {
     Module["gloopVoicesPaused"] = !!paused;
     const voices = Module["gloopVoices"];
@@ -119,10 +114,8 @@ EM_JS(void, gloop_web_audio_pause, (int paused), {
         }
     });
 });
-// clang-format on
 
 // Starts the waiting voices whose buffer is decoded, once the context is unlocked.
-// clang-format off
 EM_JS(void, gloop_web_audio_update, (), {
     const voices = Module["gloopVoices"];
     const audio = Module["gloopAudio"];

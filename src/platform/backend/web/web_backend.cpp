@@ -28,10 +28,13 @@
 #include <limits>
 #include <sstream>
 
+// The page's side is JavaScript, which clang-format would break (=== is no C++ token).
+// clang-format off
 // Whether the player can see the game: the tab is in front and the page does not show its "turn
 // your phone" picture.
-// clang-format off
-EM_JS(int, gloop_web_visible, (), { return document.hidden || Module["gloopPortrait"] ? 0 : 1; });
+EM_JS(int, gloop_web_visible, (), {
+    return document.hidden || Module["gloopPortrait"] ? 0 : 1;
+});
 
 // Backing pixels of the canvas per CSS pixel (the page sizes the backing store).
 EM_JS(double, gloop_web_canvas_scale, (), {
@@ -39,11 +42,9 @@ EM_JS(double, gloop_web_canvas_scale, (), {
     const rect = canvas.getBoundingClientRect();
     return rect.width > 0 ? canvas.width / rect.width : 1;
 });
-// clang-format on
 
 // A point of the page (CSS pixels from the top left of the viewport) in backing pixels of the
 // canvas from its top left, written to out[0..1].
-// clang-format off
 EM_JS(void, gloop_web_client_to_canvas, (double x, double y, float* out), {
     const canvas = Module["canvas"];
     const rect = canvas.getBoundingClientRect();
@@ -52,11 +53,10 @@ EM_JS(void, gloop_web_client_to_canvas, (double x, double y, float* out), {
     HEAPF32[out >> 2] = (x - rect.left) * sx;
     HEAPF32[(out >> 2) + 1] = (y - rect.top) * sy;
 });
-// clang-format on
 
-// clang-format off
-EM_JS(void, gloop_web_open_url, (const char* url),
-      { window.open(UTF8ToString(url), "_blank", "noopener"); });
+EM_JS(void, gloop_web_open_url, (const char* url), {
+    window.open(UTF8ToString(url), "_blank", "noopener");
+});
 
 // Browsers allow full screen only from a player's gesture; a refusal is logged, nothing more.
 EM_JS(void, gloop_web_fullscreen, (int on), {
@@ -68,11 +68,9 @@ EM_JS(void, gloop_web_fullscreen, (int on), {
         err("gloopworks: the browser refused to change the full-screen mode: " + e);
     });
 });
-// clang-format on
 
 // Only some browsers lock the orientation (installed web apps, full screen on phones); where it
 // is refused the page shows its "turn your phone" picture in portrait instead.
-// clang-format off
 EM_JS(void, gloop_web_orientation, (int kind), {
     const o = screen.orientation;
     if (!o) {

@@ -12,9 +12,10 @@
 // The page's side of rasterising: a 2D scratch canvas the helpers draw into, then copied into a
 // texture page by texSubImage2D (WebGL takes a canvas as it is, premultiplying on the way).
 
+// The page's side is JavaScript, which clang-format would break (=== is no C++ token).
+// clang-format off
 // Draws the page's decoded picture `name` at w x h pixels into the scratch canvas; 0 when the
 // page has no such picture.
-// clang-format off
 EM_JS(int, gloop_web_raster_picture, (const char* name, int w, int h), {
     const pictures = Module["gloopPictures"];
     const image = pictures && pictures.get(UTF8ToString(name));
@@ -30,12 +31,10 @@ EM_JS(int, gloop_web_raster_picture, (const char* name, int w, int h), {
     ctx.drawImage(image, 0, 0, w, h);
     return 1;
 });
-// clang-format on
 
 // Draws `text` (lines split at '\n') in Comfortaa at `px` pixels, white, into the scratch canvas;
 // writes its width and height to size[0..1]; 0 when it has no pixels. align: 0 left, 1 centre,
 // 2 right, for the lines of a multi-line text.
-// clang-format off
 EM_JS(int, gloop_web_raster_text, (const char* text, int px, int bold, int align, int* size), {
     const canvas =
         Module["gloopScratch"] || (Module["gloopScratch"] = document.createElement("canvas"));
@@ -70,10 +69,8 @@ EM_JS(int, gloop_web_raster_text, (const char* text, int px, int bold, int align
     });
     return 1;
 });
-// clang-format on
 
 // Copies the scratch canvas into the bound texture at (x, y), premultiplied.
-// clang-format off
 EM_JS(void, gloop_web_upload_scratch, (int x, int y), {
     GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, true);
     GLctx.texSubImage2D(GLctx.TEXTURE_2D, 0, x, y, GLctx.RGBA, GLctx.UNSIGNED_BYTE,

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
-// Strings come back from the page in memory made with malloc; the caller frees it. Null: none.
+// The page's side is JavaScript, which clang-format would break (=== is no C++ token).
 // clang-format off
+// Strings come back from the page in memory made with malloc; the caller frees it. Null: none.
 EM_JS(char*, gloop_web_storage_get, (const char* key), {
     let text = null;
     try {
@@ -22,10 +23,8 @@ EM_JS(char*, gloop_web_storage_get, (const char* key), {
     stringToUTF8(text, out, size);
     return out;
 });
-// clang-format on
 
 // "" when written, else why not.
-// clang-format off
 EM_JS(char*, gloop_web_storage_set, (const char* key, const char* text), {
     let error = "";
     try {

@@ -42,7 +42,7 @@ for (let i = 2; i < process.argv.length; i += 2) {
 // The phone: a landscape 915 x 412 screen at two device pixels per CSS pixel, with touch.
 const kPhone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 // Mean absolute grid difference (0..255) below which two pictures show the same moment. Measured
-// here: chromium and the desktop differ by 0.7 to 1.4 at the four moments, and two desktop
+// here: chromium and the desktop differ by 0.7 to 2.6 at the four moments, and two desktop
 // pictures a quarter second apart by up to 1.5 (looping animations); scene 1 with and without its
 // pop-up differs by 14, a wrong scene by 38 and more, a picture shifted by a tenth by 49, white or
 // black by 55 and more. 6 leaves room for other rasterisers while any of those fails (the

@@ -22,6 +22,15 @@
   // marks: performance.now() when the pack had arrived, the pictures were decoded, preRun ran.
   const page = (window.gloopPage = { log: [], module: null, ready: false, problem: null, marks: {} });
 
+  // The game's last log lines, for the test and a look in the console; a long session logs many.
+  const kLogLines = 500;
+  function keepLine(text) {
+    page.log.push(text);
+    if (page.log.length > kLogLines * 2) {
+      page.log.splice(0, page.log.length - kLogLines);
+    }
+  }
+
   function showProblem(text, retry) {
     page.problem = text;
     console.error(text);
@@ -345,11 +354,11 @@
       gloopAudio: audio,
       gloopPortrait: portrait,
       print: (text) => {
-        page.log.push(text);
+        keepLine(text);
         console.log(text);
       },
       printErr: (text) => {
-        page.log.push(text);
+        keepLine(text);
         console.error(text);
       },
       onAbort: (what) => showProblem(`The game stopped unexpectedly (${what}). Reload the page to play again.`, true),

@@ -42,10 +42,12 @@ for (let i = 2; i < process.argv.length; i += 2) {
 // The phone: a landscape 915 x 412 screen at two device pixels per CSS pixel, with touch.
 const kPhone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 // Mean absolute grid difference (0..255) below which two pictures show the same moment. Measured
-// on this build: the four moments differ by 3 to 9 between chromium and the desktop; a blank,
-// black, wrong-scene or shifted picture differs by 25 and more (the self-check below fails the
-// run if any of those falls under the threshold).
-const kSameMoment = 16;
+// here: chromium and the desktop differ by 0.7 to 2.6 at the four moments, and two desktop
+// pictures a quarter second apart by up to 1.5 (looping animations); scene 1 with and without its
+// pop-up differs by 14, a wrong scene by 38 and more, a picture shifted by a tenth by 49, white or
+// black by 55 and more. 6 leaves room for other rasterisers while any of those fails (the
+// self-check below fails the run if one of them falls under it).
+const kSameMoment = 6;
 // The desktop reference: a window of the canvas's CSS size, a screenshot every quarter second.
 const kReferenceWindow = '659x412';
 const kReferenceStep = 0.25;
@@ -222,20 +224,43 @@ async function waitForTime(page, time, seconds) {
     return waitFor(`game time ${time.toFixed(2)}`, seconds, () => status(page), (s) => s.time >= time);
 }
 
-// The object's rectangle once it is shown, active and has stood still for `still` seconds.
+// The object's rectangle once it is shown, active and its centre has stood still for `still`
+// seconds of game time.
 async function settledRect(page, name, seconds, still = 0.3) {
     let since = null;
     let previous = null;
     return waitFor(`"${name}" to be shown and still`, seconds, async () => {
         const rect = await objectRect(page, name);
         const s = await status(page);
-        const same = previous && rect.found && ['x', 'y', 'w', 'h'].every((k) => Math.abs(rect[k] - previous[k]) < 0.5);
+        // The centre: many controls pulse in size while they wait for a touch.
+        const centre = (r) => [r.x + r.w / 2, r.y + r.h / 2];
+        const same = previous?.found && rect.found &&
+            centre(rect).every((v, i) => Math.abs(v - centre(previous)[i]) < 1);
         if (!rect.found || !rect.active || rect.w <= 0 || !same) {
             since = s.time;
         }
         previous = rect;
         return { rect, ok: rect.found && rect.active && rect.w > 0 && s.time - since >= still };
     }, (v) => v.ok).then((v) => v.rect);
+}
+
+// Taps the object until `done` holds, as a child taps again a control that did not answer yet
+// (one may still be waiting for its entrance to finish before it takes touches).
+async function tapUntil(page, name, what, seconds, done) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+        await tap(page, await settledRect(page, name, Math.max(1, (end - Date.now()) / 1000)));
+        const answered = Date.now() + 1500;
+        while (Date.now() < answered) {
+            if (await done()) {
+                return;
+            }
+            await sleep(40);
+        }
+        if (Date.now() > end) {
+            throw new Error(`tapping "${name}" never led to ${what}`);
+        }
+    }
 }
 
 async function canvasOrigin(page) {
@@ -255,15 +280,15 @@ async function drag(cdp, origin, from, to) {
     const end = { x: origin.x + to.x + to.w / 2, y: origin.y + to.y + to.h / 2 };
     const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
     await touch('touchStart', [{ x: start.x, y: start.y, id: 1 }]);
-    await sleep(80);
-    const steps = 14;
+    await sleep(60);
+    const steps = 8;
     for (let i = 1; i <= steps; i++) {
         const f = i / steps;
         const arc = Math.sin(Math.PI * f) * 40;
         await touch('touchMove', [{ x: start.x + (end.x - start.x) * f, y: start.y + (end.y - start.y) * f - arc, id: 1 }]);
-        await sleep(35);
+        await sleep(30);
     }
-    await sleep(220);
+    await sleep(160);
     await touch('touchEnd', []);
 }
 
@@ -297,7 +322,7 @@ async function playThrough(browser, url) {
     const fetched = [];
     page.on('requestfinished', async (request) => {
         const sizes = await request.sizes().catch(() => null);
-        if (sizes) {
+        if (sizes && request.url().startsWith('http')) {
             fetched.push({ url: request.url(), bytes: sizes.responseBodySize + sizes.responseHeadersSize });
         }
     });
@@ -316,20 +341,23 @@ async function playThrough(browser, url) {
         const consent = await waitForScene(page, 'consent', 20);
         await waitForTime(page, consent.time + kMoments.consent, 20);
         shots.consent = await shoot(page, 'consent');
-        await tap(page, await settledRect(page, 'continue', 10));
+        const inScene = (scene) => async () => (await status(page)).scene === scene;
+        await tapUntil(page, 'continue', 'the menu', 10, inScene('mainmenu'));
 
-        const menu = await waitForScene(page, 'mainmenu', 10);
+        const menu = await status(page);
         await waitForTime(page, menu.time + kMoments.menu, 20);
         shots.menu = await shoot(page, 'menu');
-        await tap(page, await settledRect(page, 'play', 10));
-
-        await waitForScene(page, 'loading', 10);
+        await tapUntil(page, 'play', 'the loading screen', 15, inScene('loading'));
         const scene1 = await waitForScene(page, 'scene1', 40);
         await waitForTime(page, scene1.time + kMoments.scene1Start, 20);
         shots.scene1Start = await shoot(page, 'scene1_start');
-        await tap(page, await settledRect(page, 'OkBtn', 10, 0));
-        // The pop-up shrinks away in 1.15 s.
-        await waitForTime(page, scene1.time + kMoments.scene1Start + 1.4, 10);
+        // The pop-up shrinks away in 1.15 s after the tap.
+        const tappedOk = await status(page);
+        await tapUntil(page, 'OkBtn', 'the pop-up going', 10, async () => {
+            const popUp = await objectRect(page, 'PopUp');
+            return !popUp.found || !popUp.active || (await status(page)).time > tappedOk.time + 1.3;
+        });
+        await waitFor('the pop-up to go', 10, () => objectRect(page, 'PopUp'), (r) => !r.found || !r.active);
 
         const cdp = await context.newCDPSession(page);
         const origin = await canvasOrigin(page);
@@ -339,13 +367,12 @@ async function playThrough(browser, url) {
             const rect = await objectRect(page, item);
             if (rect.found && rect.active) {
                 await drag(cdp, origin, rect, belt);
-                await sleep(450);
+                await sleep(250);
             }
         }
-        const next = await settledRect(page, 'Next', 20, 0.6);
+        await settledRect(page, 'Next', 20, 0.6);
         shots.scene1Done = await shoot(page, 'scene1_done');
-        await tap(page, next);
-        await waitForScene(page, 'scene2', 10);
+        await tapUntil(page, 'Next', 'scene 2', 10, inScene('scene2'));
         const figures = { ...(await status(page)), marks: await page.evaluate(() => window.gloopPage.marks) };
         check(pageErrors.length === 0, `no script errors in the page (${pageErrors.join('; ')})`);
         await sleep(200); // the last sizes arrive asynchronously
@@ -497,7 +524,8 @@ async function main() {
             }
             const m = Object.entries(f.marks).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
             console.log(`First frame: ${f.first_frame_ms?.toFixed(0)} ms after navigation (page, ms: ${m})`);
-            console.log(`Frame times: p50 ${f.frame_ms_p50} ms, p95 ${f.frame_ms_p95} ms, max ${f.frame_ms_max} ms over ${f.frame} frames`);
+            const ms = (v) => (typeof v === 'number' ? v.toFixed(1) : String(v));
+            console.log(`Frame times: p50 ${ms(f.frame_ms_p50)} ms, p95 ${ms(f.frame_ms_p95)} ms, max ${ms(f.frame_ms_max)} ms over ${f.frame} frames`);
             console.log(`Played consent -> scene 2 by touch in ${playSeconds.toFixed(1)} s`);
             check(bytes > 0 && bytes <= 8 * 1048576, 'the download stays within 8 MiB');
         }

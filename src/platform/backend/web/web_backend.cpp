@@ -305,11 +305,11 @@ void WebBackend::poll(PointerState& pointer, BackendEvents& events) {
 }
 
 void WebBackend::present(Engine& engine) {
-    if (engine.scene_name() != shown_) {
-        shown_ = engine.scene_name();
-        painter_.scene_changed();
-    }
-    const DrawList& list = builder_.build(engine, screen_size());
+    const bool changed = engine.scene_name() != shown_ || frame_count_ == 0;
+    shown_ = engine.scene_name();
+    const Vec2 screen = screen_size();
+    painter_.begin_frame(screen, changed);
+    const DrawList& list = builder_.build(engine, screen);
     painter_.draw(list, engine.catalog());
     ++frame_count_;
     if (!first_frame_ms_) {

@@ -376,19 +376,13 @@ void WebPainter::add_items(const std::vector<DrawItem>& items, const AssetCatalo
     }
 }
 
-void WebPainter::draw(const DrawList& list, const AssetCatalog& catalog) {
-    if (!open_) {
-        return;
-    }
-    if (list.pixels_per_unit > 0) {
-        picture_scale_ = picture_scale(list.pixels_per_unit);
-    }
+void WebPainter::begin_frame(Vec2 screen, bool scene_changed) {
     // A new scene starts afresh on pages that ran full or hold more than half of what they can,
     // mostly pictures of the scenes before. Within a scene, pages that run full start afresh once
     // (what the scene shows is made again at once); a scene that fills them a second time waits
     // for the next scene change, so that no scene makes every frame again.
-    const bool resized = list.screen.x != last_screen_.x || list.screen.y != last_screen_.y;
-    if (change_due_) {
+    const bool resized = screen.x != last_screen_.x || screen.y != last_screen_.y;
+    if (scene_changed) {
         afresh_in_scene_ = false;
         if (full_ ||
             used_pixels() * 2 > static_cast<long long>(kMaxPages) * kPageSize * kPageSize) {
@@ -398,8 +392,16 @@ void WebPainter::draw(const DrawList& list, const AssetCatalog& catalog) {
         start_afresh();
         afresh_in_scene_ = true;
     }
-    change_due_ = false;
-    last_screen_ = list.screen;
+    last_screen_ = screen;
+}
+
+void WebPainter::draw(const DrawList& list, const AssetCatalog& catalog) {
+    if (!open_) {
+        return;
+    }
+    if (list.pixels_per_unit > 0) {
+        picture_scale_ = picture_scale(list.pixels_per_unit);
+    }
 
     vertices_.clear();
     runs_.clear();

@@ -42,8 +42,8 @@ public:
 
     // The pixel size a text item comes out at; (0, 0) when it cannot be drawn.
     Vec2 measure_text(const DrawItem& text);
-    // The scene changed: pages that ran full start afresh now.
-    void scene_changed() { change_due_ = true; }
+    // Before the frame's texts are measured: whether the pages start afresh now (see above).
+    void begin_frame(Vec2 screen, bool scene_changed);
     // Clears and draws the list.
     void draw(const DrawList& list, const AssetCatalog& catalog);
 
@@ -91,7 +91,6 @@ private:
     double picture_scale_ = 1; // screen pixels per picture pixel at full size, this frame
     bool full_ = false;        // something found no room: start afresh at the next change
     bool full_logged_ = false;
-    bool change_due_ = false;
     bool afresh_in_scene_ = false; // the pages started afresh since the last scene change
     Vec2 last_screen_{};
     std::string key_; // scratch for text keys

@@ -12,8 +12,9 @@ if(NOT EXISTS "${GLOOP_WEB_INCLUDE}/nlohmann")
 endif()
 
 # The older libc++ of Debian's emscripten has only <experimental/coroutine>, which its clang
-# warns about; a routine's symmetric transfer to the routine awaiting it needs tail calls.
-add_compile_options(-Wno-deprecated-experimental-coroutine -mtail-call)
+# warns about. (Routines do without symmetric transfer, which would need WebAssembly's tail calls,
+# found only in recent browsers: see Routine::await_suspend.)
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 
 file(GLOB_RECURSE GLOOP_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
 list(FILTER GLOOP_PLATFORM_SOURCES EXCLUDE REGEX "/backend/sdl/")
@@ -30,4 +31,4 @@ target_link_options(gloopworks PRIVATE
     -sMODULARIZE=1 -sEXPORT_NAME=createGloopworks
     -sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap -sALLOW_MEMORY_GROWTH=1
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sENVIRONMENT=web
-    -sEXPORTED_FUNCTIONS=_main,_malloc,_free -mtail-call -lhtml5)
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free -lhtml5)

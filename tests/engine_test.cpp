@@ -274,6 +274,29 @@ public:
         child_done = true;
         child_done_frame = engine().clock().frame;
     }
+    // Awaits `depth` nested routines, the innermost waiting `frames` frames; counts the ends.
+    Routine nested(int depth, int frames) {
+        if (depth == 0) {
+            for (int i = 0; i < frames; ++i) {
+                co_await next_frame();
+            }
+        } else {
+            co_await nested(depth - 1, frames);
+        }
+        ++ended;
+    }
+    Routine many_at_once(int count) {
+        for (int i = 0; i < count; ++i) {
+            co_await nested(0, 0);
+        }
+        finished_frame = engine().clock().frame;
+    }
+    Routine deep_later() {
+        co_await nested(200, 1);
+        finished_frame = engine().clock().frame;
+    }
+    int ended = 0;
+    std::uint64_t finished_frame = 0;
     Routine ticker() {
         for (;;) {
             steps.push_back(engine().clock().frame);
@@ -311,6 +334,28 @@ TEST_F(EngineTest, RoutinesStepByFrameWaitOnEachOtherAndOnRealTime) {
     EXPECT_EQ(r->resumed_after_child, r->child_done_frame) << "resumes in the frame the child ends";
     driver.advance(0.6);
     EXPECT_GE(r->waited_until - real0, 0.5);
+}
+
+TEST_F(EngineTest, AwaitedRoutinesHandBackWithoutGrowingTheStack) {
+    ASSERT_TRUE(driver.start("first").empty());
+    auto* r = driver.find("Keeper")->add<RoutineProbe>();
+    const std::uint64_t f0 = engine.clock().frame;
+    // Many routines that end at once, one after the other, all within the starting call: a
+    // hand-back that nested calls would run out of stack long before the end.
+    const RoutineId at_once = engine.start_routine(*r, r->many_at_once(200000));
+    EXPECT_EQ(r->ended, 200000);
+    EXPECT_EQ(r->finished_frame, f0);
+    EXPECT_FALSE(engine.routine_running(at_once));
+    // A deep chain whose innermost routine ends in a later frame: every routine above it goes
+    // on in that same frame.
+    auto* deep = driver.find("Keeper")->add<RoutineProbe>();
+    const RoutineId later = engine.start_routine(*deep, deep->deep_later());
+    EXPECT_EQ(deep->ended, 0);
+    EXPECT_TRUE(engine.routine_running(later));
+    driver.frames(1);
+    EXPECT_EQ(deep->ended, 201);
+    EXPECT_EQ(deep->finished_frame, f0 + 1);
+    EXPECT_FALSE(engine.routine_running(later));
 }
 
 TEST_F(EngineTest, AStoppedRoutineNeverStepsAgainAndOthersGoOn) {

@@ -6,14 +6,12 @@
 #include <coroutine>
 namespace gloop {
 using std::coroutine_handle;
-using std::noop_coroutine;
 using std::suspend_always;
 } // namespace gloop
 #else
 #include <experimental/coroutine>
 namespace gloop {
 using std::experimental::coroutine_handle;
-using std::experimental::noop_coroutine;
 using std::experimental::suspend_always;
 } // namespace gloop
 #endif

@@ -360,11 +360,7 @@ void Engine::run_routines() {
         if (!due) {
             continue;
         }
-        coroutine_handle<> h = std::exchange(r.resume_point, {});
-        r.running = true;
-        h.resume();
-        // `r` may have moved if the routine started others; look it up again by index.
-        routines_[i]->running = false;
+        resume_routine(r, std::exchange(r.resume_point, {}));
     }
 }
 
@@ -818,10 +814,21 @@ RoutineId Engine::start_routine(Component& owner, Routine routine) {
     RoutineRecord* r = record.get();
     routines_.push_back(std::move(record));
     const RoutineId id{r->serial};
-    r->running = true;
-    handle.resume();
-    r->running = false;
+    resume_routine(*r, handle);
     return r->finished ? RoutineId{} : id;
+}
+
+void Engine::resume_routine(RoutineRecord& record, coroutine_handle<> h) {
+    // Records are owned one by one, so `record` stays put while the routine starts others.
+    record.running = true;
+    h.resume();
+    // A routine awaited by another finished in this step: the awaiting one goes on at once, and
+    // may itself finish and hand over to the one awaiting it.
+    while (record.transfer) {
+        record.transfer = false;
+        std::exchange(record.resume_point, {}).resume();
+    }
+    record.running = false;
 }
 
 void Engine::stop_routine(RoutineId id) {
@@ -873,10 +880,7 @@ void Engine::resume_awaiting(std::uint64_t serial) {
             r.wait != WaitKind::External) {
             return;
         }
-        coroutine_handle<> h = std::exchange(r.resume_point, {});
-        r.running = true;
-        h.resume();
-        routines_[i]->running = false;
+        resume_routine(r, std::exchange(r.resume_point, {}));
         return;
     }
 }

@@ -69,6 +69,8 @@ struct RoutineRecord {
     bool finished = false;
     bool stopped = false;
     bool running = false;
+    // A routine awaited by another finished: resume_point is the awaiting one, to resume at once.
+    bool transfer = false;
 };
 
 class Engine {
@@ -225,6 +227,10 @@ public:
 
 private:
     friend class GameObject; // keeps the root list when re-parenting
+
+    // Runs a routine of `record` from `h` until it suspends, with the routines awaiting those
+    // that finish on the way.
+    void resume_routine(RoutineRecord& record, coroutine_handle<> h);
 
     struct Slot {
         std::uint32_t generation = 1;

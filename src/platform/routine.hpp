@@ -30,6 +30,7 @@ public:
         RoutineRecord* record = nullptr; // the top-level routine this one runs under
         coroutine_handle<> continuation; // the routine awaiting this one, if any
         bool finished = false;
+        bool starting = false; // being run by the await that started it (see await_suspend)
 
         Routine get_return_object() {
             return Routine{coroutine_handle<promise_type>::from_promise(*this)};
@@ -37,7 +38,7 @@ public:
         suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            coroutine_handle<> await_suspend(coroutine_handle<promise_type> h) noexcept;
+            void await_suspend(coroutine_handle<promise_type> h) noexcept;
             void await_resume() noexcept {}
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
@@ -60,11 +61,20 @@ public:
     ~Routine() { reset(); }
 
     // Awaiting a routine starts it under the awaiting routine and resumes when it finishes.
+    // No symmetric transfer (a handle returned from here or from the final await): that needs
+    // tail calls, which WebAssembly has only in recent browsers. The routine runs from here
+    // instead; if it finishes at once, the awaiting one goes on without suspending, and if it
+    // finishes in a later frame, the engine resumes the awaiting one right after it (see
+    // Engine's resume of a routine record), so the stack never grows with the routines run.
     bool await_ready() const noexcept { return !handle_ || handle_.done(); }
-    template <class P> coroutine_handle<> await_suspend(coroutine_handle<P> awaiting) noexcept {
-        handle_.promise().record = awaiting.promise().record;
-        handle_.promise().continuation = awaiting;
-        return handle_;
+    template <class P> bool await_suspend(coroutine_handle<P> awaiting) noexcept {
+        promise_type& p = handle_.promise();
+        p.record = awaiting.promise().record;
+        p.continuation = awaiting;
+        p.starting = true;
+        handle_.resume();
+        p.starting = false;
+        return !handle_.done();
     }
     void await_resume() const noexcept {}
 

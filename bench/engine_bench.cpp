@@ -82,7 +82,8 @@ void per_object(benchmark::State& state, int objects) {
 }
 
 // Reading, parsing, validating and making a scene of N objects, which also unloads the one
-// before. The cost per object should stay flat from 500 to 50,000 objects (500: < 2 ms).
+// before. The cost per object should stay flat from 500 objects up to the most a scene may
+// hold (500: < 2 ms). A load the loader refuses is reported, never timed as if it were one.
 void BM_LoadValidateInstantiate(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
     const BenchAssets assets(objects);
@@ -90,17 +91,19 @@ void BM_LoadValidateInstantiate(benchmark::State& state) {
     Engine engine({.backend = &backend, .assets = assets.dir(), .log_to_stderr = false});
     for (auto _ : state) {
         engine.forget_read_scenes(); // read, parse and validate every time
-        auto errors = engine.load_scene_now("big");
-        benchmark::DoNotOptimize(errors);
+        if (const auto errors = engine.load_scene_now("big"); !errors.empty()) {
+            state.SkipWithError(("the scene does not load: " + errors.front().to_string()).c_str());
+            return;
+        }
     }
     per_object(state, objects);
-    state.SetLabel("per object flat from 500 to 50,000");
+    state.SetLabel("per object flat from 500 to " + std::to_string(kMaxSceneObjects));
 }
 BENCHMARK(BM_LoadValidateInstantiate)
     ->ArgName("objects")
     ->Arg(500)
     ->Arg(5000)
-    ->Arg(50000)
+    ->Arg(static_cast<int>(kMaxSceneObjects))
     ->Unit(benchmark::kMillisecond);
 
 // Destroying a loaded scene of N root objects and freeing them at the end of the frame.

@@ -29,6 +29,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -106,6 +108,30 @@ struct SceneDesc {
 enum class MissingFiles { Error, Allow };
 
 using SceneLoadResult = std::variant<SceneDesc, std::vector<AssetError>>;
+
+// How many objects of a scene have each name and the first of them, for the loader's lookups
+// by name. It views the names it is given: they must stay where they are while it is used.
+class ObjectNames {
+public:
+    struct Entry {
+        int first = -1;
+        int count = 0;
+    };
+    void reserve(std::size_t objects) { entries_.reserve(objects); }
+    void add(std::string_view name, int index) {
+        Entry& e = entries_[name];
+        if (e.count++ == 0) {
+            e.first = index;
+        }
+    }
+    Entry find(std::string_view name) const {
+        const auto it = entries_.find(name);
+        return it == entries_.end() ? Entry{} : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, Entry> entries_;
+};
 
 // The checks that need the whole scene: binds the reference fields the file left unset to the
 // objects of their names, and checks every component's declared names and scene checks. Adds

@@ -2,7 +2,73 @@
 // run time, and each type's own scene checks (a button's message against its receiver).
 #include "platform/scene_file.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <utility>
+
 namespace gloop {
+
+void ObjectNames::reserve(std::size_t names) {
+    // At most three quarters full, so that a probe ends soon.
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(8, names + names / 3 + 1));
+    if (wanted > slots_.size()) {
+        rehash(wanted);
+    }
+}
+
+void ObjectNames::rehash(std::size_t capacity) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+    const std::size_t mask = capacity - 1;
+    for (const Slot& s : old) {
+        if (s.entry.count > 0) {
+            std::size_t at = std::hash<std::string_view>{}(s.name) & mask;
+            while (slots_[at].entry.count > 0) {
+                at = (at + 1) & mask;
+            }
+            slots_[at] = s;
+        }
+    }
+}
+
+void ObjectNames::add(std::string_view name, int index) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) {
+        reserve(std::max<std::size_t>(8, used_ * 2));
+    }
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& s = slots_[at];
+        if (s.entry.count == 0) {
+            s = {name, {index, 1}, tag};
+            ++used_;
+            return;
+        }
+        if (s.tag == tag && s.name == name) {
+            ++s.entry.count;
+            return;
+        }
+    }
+}
+
+ObjectNames::Entry ObjectNames::find(std::string_view name) const {
+    if (slots_.empty()) {
+        return {};
+    }
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& s = slots_[at];
+        if (s.entry.count == 0) {
+            return {};
+        }
+        if (s.tag == tag && s.name == name) {
+            return s.entry;
+        }
+    }
+}
 
 const FieldValue* field_value(const ComponentDesc& component, std::string_view field) {
     for (const auto& [info, value] : component.fields) {

@@ -12,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <sstream>
-#include <unordered_map>
 
 namespace gloop {
 
@@ -516,11 +515,7 @@ private:
         by_path_.reserve(raw_.size());
         by_name_.reserve(raw_.size());
         for (std::size_t i = 0; i < raw_.size(); ++i) {
-            // Two siblings of one name share a path; such a path names nothing.
-            auto [it, fresh] = by_path_.emplace(raw_[i].path, static_cast<int>(i));
-            if (!fresh) {
-                it->second = -1;
-            }
+            by_path_.add(raw_[i].path, static_cast<int>(i));
             by_name_.add(raw_[i].name, static_cast<int>(i));
         }
     }
@@ -534,8 +529,9 @@ private:
             return std::nullopt;
         }
         const std::string_view target = v.str();
-        if (auto it = by_path_.find(target); it != by_path_.end() && it->second >= 0) {
-            return it->second;
+        // Two siblings of one name share a path; such a path names nothing.
+        if (const ObjectNames::Entry at = by_path_.find(target); at.count == 1) {
+            return at.first;
         }
         if (const ObjectNames::Entry named = by_name_.find(target); named.count > 0) {
             if (named.count == 1) {
@@ -1027,7 +1023,7 @@ private:
     std::map<std::string, Prefab> prefabs_; // stable addresses: raw_ points at their file names
     std::vector<std::string> prefab_chain_; // prefabs whose children are being expanded
     bool too_many_objects_ = false;
-    std::unordered_map<std::string_view, int> by_path_;
+    ObjectNames by_path_;
     ObjectNames by_name_;
 };
 

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -84,6 +85,13 @@ void per_object(benchmark::State& state, int objects) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Pages of memory touched for the first time since the program started.
+long minor_page_faults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // The machine's data caches, "L1 48 KiB, L2 1024 KiB, L3 32768 KiB": what a load's memory is
 // to be measured against.
 std::string data_caches() {
@@ -101,7 +109,9 @@ std::string data_caches() {
 // before. The cost per object should stay flat from 500 objects up to the most a scene may
 // hold (500: < 2 ms). A load the loader refuses is reported, never timed as if it were one.
 // What a load allocates is reported beside its time, with the machine's cache sizes: a scene
-// whose memory outgrows the caches costs more per object for that alone.
+// whose memory outgrows the caches costs more per object for that alone. So do page faults: the
+// C library hands memory freed at the top of the heap back to the system, and a load that finds
+// it gone touches fresh pages again (faults_per_load).
 void BM_LoadValidateInstantiate(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
     const BenchAssets assets(objects);
@@ -109,6 +119,7 @@ void BM_LoadValidateInstantiate(benchmark::State& state) {
     Engine engine({.backend = &backend, .assets = assets.dir(), .log_to_stderr = false});
     const std::uint64_t allocations = heap_allocations();
     const std::uint64_t bytes = heap_bytes_requested();
+    const long faults = minor_page_faults();
     for (auto _ : state) {
         engine.forget_read_scenes(); // read, parse and validate every time
         if (const auto errors = engine.load_scene_now("big"); !errors.empty()) {
@@ -122,6 +133,9 @@ void BM_LoadValidateInstantiate(benchmark::State& state) {
         static_cast<double>(heap_allocations() - allocations) / made;
     const double bytes_per_object = static_cast<double>(heap_bytes_requested() - bytes) / made;
     state.counters["bytes_per_object"] = bytes_per_object;
+    // Memory the allocator gave back to the system after one load and takes again in the next.
+    state.counters["faults_per_load"] =
+        static_cast<double>(minor_page_faults() - faults) / static_cast<double>(state.iterations());
     state.SetLabel("per object flat from 500 to " + std::to_string(kMaxSceneObjects) + "; " +
                    std::to_string(static_cast<long>(bytes_per_object * objects / 1024)) +
                    " KiB allocated a load; " + data_caches());

@@ -2,10 +2,14 @@
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/engine.hpp"
 
+#include "heap_count.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -81,39 +85,80 @@ void per_object(benchmark::State& state, int objects) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Pages of memory touched for the first time since the program started.
+long minor_page_faults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The machine's data caches, "L1 48 KiB, L2 1024 KiB, L3 32768 KiB": what a load's memory is
+// to be measured against.
+std::string data_caches() {
+    std::string out;
+    for (const auto& cache : benchmark::CPUInfo::Get().caches) {
+        if (cache.type != "Instruction") {
+            out += (out.empty() ? "L" : ", L") + std::to_string(cache.level) + " " +
+                   std::to_string(cache.size / 1024) + " KiB";
+        }
+    }
+    return out.empty() ? "cache sizes unknown" : out;
+}
+
 // Reading, parsing, validating and making a scene of N objects, which also unloads the one
-// before. The cost per object should stay flat from 500 to 50,000 objects (500: < 2 ms).
+// before. The cost per object should stay flat from 500 objects up to the most a scene may
+// hold (500: < 2 ms). A load the loader refuses is reported, never timed as if it were one.
+// What a load allocates is reported beside its time, with the machine's cache sizes: a scene
+// whose memory outgrows the caches costs more per object for that alone. So do page faults: the
+// C library hands memory freed at the top of the heap back to the system, and a load that finds
+// it gone touches fresh pages again (faults_per_load).
 void BM_LoadValidateInstantiate(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
     const BenchAssets assets(objects);
     HeadlessBackend backend;
     Engine engine({.backend = &backend, .assets = assets.dir(), .log_to_stderr = false});
+    const std::uint64_t allocations = heap_allocations();
+    const std::uint64_t bytes = heap_bytes_requested();
+    const long faults = minor_page_faults();
     for (auto _ : state) {
         engine.forget_read_scenes(); // read, parse and validate every time
-        auto errors = engine.load_scene_now("big");
-        benchmark::DoNotOptimize(errors);
+        if (const auto errors = engine.load_scene_now("big"); !errors.empty()) {
+            state.SkipWithError(("the scene does not load: " + errors.front().to_string()).c_str());
+            return;
+        }
     }
     per_object(state, objects);
-    state.SetLabel("per object flat from 500 to 50,000");
+    const double made = static_cast<double>(state.iterations()) * objects;
+    state.counters["allocs_per_object"] =
+        static_cast<double>(heap_allocations() - allocations) / made;
+    const double bytes_per_object = static_cast<double>(heap_bytes_requested() - bytes) / made;
+    state.counters["bytes_per_object"] = bytes_per_object;
+    // Memory the allocator gave back to the system after one load and takes again in the next.
+    state.counters["faults_per_load"] =
+        static_cast<double>(minor_page_faults() - faults) / static_cast<double>(state.iterations());
+    state.SetLabel("per object flat from 500 to " + std::to_string(kMaxSceneObjects) + "; " +
+                   std::to_string(static_cast<long>(bytes_per_object * objects / 1024)) +
+                   " KiB allocated a load; " + data_caches());
 }
 BENCHMARK(BM_LoadValidateInstantiate)
     ->ArgName("objects")
     ->Arg(500)
     ->Arg(5000)
-    ->Arg(50000)
+    ->Arg(static_cast<int>(kMaxSceneObjects))
     ->Unit(benchmark::kMillisecond);
 
-// Destroying a loaded scene of N root objects and freeing them at the end of the frame.
+// Destroying a scene of N root objects and freeing them at the end of the frame. The objects
+// are made in code as a load makes them (a component each, awake and enabled): a scene file
+// may not hold more than kMaxSceneObjects, and teardown is measured beyond that.
 void BM_Teardown(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
-    const BenchAssets assets(objects);
+    const BenchAssets assets(1);
     HeadlessBackend backend;
     Engine engine({.backend = &backend, .assets = assets.dir(), .log_to_stderr = false});
     for (auto _ : state) {
         state.PauseTiming();
-        if (!engine.load_scene_now("big").empty()) {
-            state.SkipWithError("the scene does not load");
-            return;
+        for (int i = 0; i < objects; ++i) {
+            engine.create_object("obj" + std::to_string(i)).add<BenchProbe>()->value = i;
         }
         std::vector<GameObject*> roots = engine.roots();
         state.ResumeTiming();

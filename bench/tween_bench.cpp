@@ -7,52 +7,16 @@
 #include "platform/engine.hpp"
 #include "platform/tween.hpp"
 
+#include "heap_count.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <tweeny/tweeny.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace {
-
-// Every heap allocation of the program, so that a benchmark can tell whether a step allocates.
-// Replacing the global allocator is the only way to see allocations made inside a library.
-std::atomic<std::uint64_t> heap_allocations{0};
-
-void* counted_alloc(std::size_t size) {
-    heap_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return counted_alloc(size);
-}
-void* operator new[](std::size_t size) {
-    return counted_alloc(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace gloop {
 namespace {
@@ -131,11 +95,11 @@ void report(benchmark::State& state, std::uint64_t allocations) {
 
 void BM_TweenStepGloop(benchmark::State& state) {
     GloopScene scene;
-    const std::uint64_t before = heap_allocations.load();
+    const std::uint64_t before = heap_allocations();
     for (auto _ : state) {
         scene.step();
     }
-    const std::uint64_t allocations = heap_allocations.load() - before;
+    const std::uint64_t allocations = heap_allocations() - before;
     benchmark::DoNotOptimize(scene.objects.back()->local_position());
     report(state, allocations);
 }
@@ -143,12 +107,12 @@ BENCHMARK(BM_TweenStepGloop)->Unit(benchmark::kMicrosecond);
 
 void BM_TweenStepTweeny(benchmark::State& state) {
     TweenyScene scene;
-    const std::uint64_t before = heap_allocations.load();
+    const std::uint64_t before = heap_allocations();
     for (auto _ : state) {
         scene.step();
         benchmark::ClobberMemory();
     }
-    const std::uint64_t allocations = heap_allocations.load() - before;
+    const std::uint64_t allocations = heap_allocations() - before;
     benchmark::DoNotOptimize(scene.out.back());
     report(state, allocations);
 }
@@ -162,15 +126,15 @@ struct Apart {
     // Returns the seconds both loops took.
     template <class Ours, class Theirs> double run(Ours&& ours, Theirs&& theirs) {
         using Clock = std::chrono::steady_clock;
-        const std::uint64_t a0 = heap_allocations.load();
+        const std::uint64_t a0 = heap_allocations();
         const auto t0 = Clock::now();
         ours();
         const auto t1 = Clock::now();
-        const std::uint64_t a1 = heap_allocations.load();
+        const std::uint64_t a1 = heap_allocations();
         theirs();
         const auto t2 = Clock::now();
         gloop_allocations += a1 - a0;
-        tweeny_allocations += heap_allocations.load() - a1;
+        tweeny_allocations += heap_allocations() - a1;
         gloop_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
         tweeny_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
         return std::chrono::duration<double>(t2 - t0).count();

@@ -744,6 +744,45 @@ TEST(SceneValidation, ReportsEveryProblemOfAFileAtOnce) {
     EXPECT_EQ(errors->size(), 4u);
 }
 
+// Thousands of objects, each with a child of the same name: every reference by name or by path
+// must land on its own object, and a name many objects share names none of them.
+TEST(SceneValidation, ResolvesEveryReferenceOfALargeScene) {
+    constexpr int kRoots = 3000;
+    auto target_of = [](int i) { return (i * 7 + 1) % kRoots; };
+    std::string json = R"({"objects": [)";
+    for (int i = 0; i < kRoots; ++i) {
+        json += (i ? "," : "") + std::string(R"({"name": "o)") + std::to_string(i) +
+                R"(", "components": [{"type": "TestProbe", "target": "o)" +
+                std::to_string(target_of(i)) + R"(", "targets": ["o)" + std::to_string(i) +
+                R"(/c"]}], "children": [{"name": "c"}]})";
+    }
+    json += "]}";
+    AssetCatalog catalog;
+    auto result = parse_scene(json, "scenes/big.json", "big", GLOOP_TEST_FIXTURES "/core", catalog);
+    const auto* desc = std::get_if<SceneDesc>(&result);
+    ASSERT_NE(desc, nullptr) << std::get<std::vector<AssetError>>(result).front().to_string();
+    ASSERT_EQ(desc->objects.size(), 2u * kRoots);
+    for (int i = 0; i < kRoots; ++i) {
+        const ComponentDesc& probe = desc->objects[2u * i].components.at(0);
+        const FieldValue* target = field_value(probe, "target");
+        const FieldValue* targets = field_value(probe, "targets");
+        ASSERT_TRUE(target && targets) << i;
+        EXPECT_EQ(std::get<SceneObjectIndex>(*target).index, 2 * target_of(i)) << i;
+        const auto& children = std::get<std::vector<SceneObjectIndex>>(*targets);
+        ASSERT_EQ(children.size(), 1u);
+        EXPECT_EQ(children[0].index, 2 * i + 1) << i;
+    }
+
+    const std::string shared = R"({"objects": [{"name": "a", "children": [{"name": "c"}]}, )"
+                               R"({"name": "b", "children": [{"name": "c"}]}, {"name": "r", )"
+                               R"("components": [{"type": "TestProbe", "target": "c"}]}]})";
+    auto refused =
+        parse_scene(shared, "scenes/big.json", "big", GLOOP_TEST_FIXTURES "/core", catalog);
+    const auto* errors = std::get_if<std::vector<AssetError>>(&refused);
+    ASSERT_NE(errors, nullptr);
+    EXPECT_NE(errors->front().message.find("ambiguous: 2 objects"), std::string::npos);
+}
+
 TEST(SceneValidation, MissingAssetsAreNamed) {
     AssetCatalog catalog;
     auto result = parse_scene(

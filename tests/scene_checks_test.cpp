@@ -93,5 +93,38 @@ INSTANTIATE_TEST_SUITE_P(
                         "Bus/BusCollider", "component 'BusCollider'", "must mark the doorway"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The loader's name table, grown from nothing or sized up front: each name keeps its count and
+// its first object, and a name never added is not found.
+class ObjectNamesTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ObjectNamesTest, CountsEachNameAndKeepsItsFirstObject) {
+    constexpr int kNames = 5000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kNames; ++i) {
+        names.push_back("obj" + std::to_string(i));
+    }
+    ObjectNames table;
+    EXPECT_EQ(table.find("obj0").count, 0);
+    table.reserve(GetParam());
+    // Name i appears i % 3 + 1 times, first at object i.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kNames; ++i) {
+            if (i % 3 >= round) {
+                table.add(names[static_cast<std::size_t>(i)], i + round * kNames);
+            }
+        }
+    }
+    for (int i = 0; i < kNames; ++i) {
+        const ObjectNames::Entry e = table.find(names[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(e.count, i % 3 + 1) << names[static_cast<std::size_t>(i)];
+        EXPECT_EQ(e.first, i) << names[static_cast<std::size_t>(i)];
+    }
+    for (const char* absent : {"", "obj", "obj5000", "obj-1", "Obj1"}) {
+        EXPECT_EQ(table.find(absent).count, 0) << absent;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GrownOrSized, ObjectNamesTest, ::testing::Values(0u, 5000u));
+
 } // namespace
 } // namespace gloop

@@ -150,6 +150,15 @@ void Engine::quit() {
 }
 
 SceneLoadResult Engine::read_scene(const std::string& name) {
+    std::vector<AssetError> errors;
+    if (const auto desc = kept_scene(name, errors)) {
+        return *desc;
+    }
+    return errors;
+}
+
+std::shared_ptr<const SceneDesc> Engine::kept_scene(const std::string& name,
+                                                    std::vector<AssetError>& errors) {
     if (auto it = scene_cache_.find(name); it != scene_cache_.end()) {
         return it->second;
     }
@@ -157,9 +166,12 @@ SceneLoadResult Engine::read_scene(const std::string& name) {
     // once each); --check-assets reports it from SceneDesc::missing_files.
     auto result = load_scene_file(assets_, name, catalog_, MissingFiles::Allow);
     if (auto* desc = std::get_if<SceneDesc>(&result)) {
-        scene_cache_.emplace(name, *desc);
+        auto kept = std::make_shared<const SceneDesc>(std::move(*desc));
+        scene_cache_.emplace(name, kept);
+        return kept;
     }
-    return result;
+    errors = std::move(std::get<std::vector<AssetError>>(result));
+    return nullptr;
 }
 
 std::vector<AssetError> Engine::load_scene_now(const std::string& name) {
@@ -180,9 +192,11 @@ void Engine::apply_scene_change() {
     }
     const std::string name = *requested_scene_;
     requested_scene_.reset();
-    auto result = read_scene(name);
-    if (auto* errors = std::get_if<std::vector<AssetError>>(&result)) {
-        load_errors_ = *errors;
+    std::vector<AssetError> errors;
+    // Held here, not only by the cache: the old scene's last callbacks may clear the cache.
+    const auto desc = kept_scene(name, errors);
+    if (!desc) {
+        load_errors_ = std::move(errors);
         for (const auto& e : load_errors_) {
             log(e.to_string());
         }
@@ -191,7 +205,7 @@ void Engine::apply_scene_change() {
     load_errors_.clear();
     unload_scene();
     scene_name_ = name;
-    instantiate(std::get<SceneDesc>(result));
+    instantiate(*desc);
     trace_event("scene", {{"name", name}});
 }
 

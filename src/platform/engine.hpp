@@ -265,6 +265,10 @@ private:
     void stop_routines_of(ObjectId object, std::uint64_t component);
     void collect_garbage();
     bool resolve_position(int position, std::string& name);
+    // The scene's description, read on first use and kept; null (and `errors` filled) when the
+    // scene is invalid.
+    std::shared_ptr<const SceneDesc> kept_scene(const std::string& name,
+                                                std::vector<AssetError>& errors);
 
     Backend* backend_;
     std::filesystem::path assets_;
@@ -273,7 +277,8 @@ private:
     Manifest manifest_;
     std::vector<AssetError> startup_errors_;
     std::vector<AssetError> load_errors_;
-    std::map<std::string, SceneDesc, std::less<>> scene_cache_;
+    // Scenes read and found valid, each made from its one description however often it loads.
+    std::map<std::string, std::shared_ptr<const SceneDesc>, std::less<>> scene_cache_;
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_slots_;

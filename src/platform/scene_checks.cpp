@@ -2,9 +2,73 @@
 // run time, and each type's own scene checks (a button's message against its receiver).
 #include "platform/scene_file.hpp"
 
-#include <unordered_map>
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <utility>
 
 namespace gloop {
+
+void ObjectNames::reserve(std::size_t names) {
+    // At most three quarters full, so that a probe ends soon.
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(8, names + names / 3 + 1));
+    if (wanted > slots_.size()) {
+        rehash(wanted);
+    }
+}
+
+void ObjectNames::rehash(std::size_t capacity) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+    const std::size_t mask = capacity - 1;
+    for (const Slot& s : old) {
+        if (s.entry.count > 0) {
+            std::size_t at = std::hash<std::string_view>{}(s.name) & mask;
+            while (slots_[at].entry.count > 0) {
+                at = (at + 1) & mask;
+            }
+            slots_[at] = s;
+        }
+    }
+}
+
+void ObjectNames::add(std::string_view name, int index) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) {
+        reserve(std::max<std::size_t>(8, used_ * 2));
+    }
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& s = slots_[at];
+        if (s.entry.count == 0) {
+            s = {name, {index, 1}, tag};
+            ++used_;
+            return;
+        }
+        if (s.tag == tag && s.name == name) {
+            ++s.entry.count;
+            return;
+        }
+    }
+}
+
+ObjectNames::Entry ObjectNames::find(std::string_view name) const {
+    if (slots_.empty()) {
+        return {};
+    }
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& s = slots_[at];
+        if (s.entry.count == 0) {
+            return {};
+        }
+        if (s.tag == tag && s.name == name) {
+            return s.entry;
+        }
+    }
+}
 
 const FieldValue* field_value(const ComponentDesc& component, std::string_view field) {
     for (const auto& [info, value] : component.fields) {
@@ -25,14 +89,11 @@ const ComponentDesc* component_of(const ObjectDesc& object, std::string_view typ
 }
 
 void bind_and_check_scene(SceneDesc& scene, std::vector<AssetError>& errors) {
-    std::unordered_map<std::string_view, std::vector<int>> by_name;
+    ObjectNames names;
+    names.reserve(scene.objects.size());
     for (std::size_t i = 0; i < scene.objects.size(); ++i) {
-        by_name[scene.objects[i].name].push_back(static_cast<int>(i));
+        names.add(scene.objects[i].name, static_cast<int>(i));
     }
-    auto count = [&](std::string_view name) -> std::size_t {
-        const auto it = by_name.find(name);
-        return it == by_name.end() ? 0 : it->second.size();
-    };
     for (std::size_t oi = 0; oi < scene.objects.size(); ++oi) {
         ObjectDesc& object = scene.objects[oi];
         for (ComponentDesc& component : object.components) {
@@ -45,9 +106,10 @@ void bind_and_check_scene(SceneDesc& scene, std::vector<AssetError>& errors) {
                 if (f.binds_to.empty() || field_value(component, f.name)) {
                     continue;
                 }
-                const std::size_t n = count(f.binds_to);
+                const ObjectNames::Entry named = names.find(f.binds_to);
+                const int n = named.count;
                 if (n == 1) {
-                    component.fields.emplace_back(&f, SceneObjectIndex{by_name[f.binds_to][0]});
+                    component.fields.emplace_back(&f, SceneObjectIndex{named.first});
                 } else {
                     errors.push_back({scene.file, object.path, where(f.name),
                                       n == 0 ? "no object named '" + f.binds_to +
@@ -57,14 +119,15 @@ void bind_and_check_scene(SceneDesc& scene, std::vector<AssetError>& errors) {
                                                    "': set the field to one of their paths"});
                 }
             }
-            for (const NumberedNames& names : type.numbered) {
-                for (int k = names.first; k <= names.last; ++k) {
-                    const std::string name = names.base + std::to_string(k);
-                    if (count(name) == 0) {
+            for (const NumberedNames& numbered : type.numbered) {
+                for (int k = numbered.first; k <= numbered.last; ++k) {
+                    const std::string name = numbered.base + std::to_string(k);
+                    if (names.find(name).count == 0) {
                         errors.push_back({scene.file, object.path, where(""),
                                           "no object named '" + name + "' in the scene (it uses '" +
-                                              names.base + "' " + std::to_string(names.first) +
-                                              " to " + std::to_string(names.last) + ")"});
+                                              numbered.base + "' " +
+                                              std::to_string(numbered.first) + " to " +
+                                              std::to_string(numbered.last) + ")"});
                     }
                 }
             }

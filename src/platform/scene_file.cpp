@@ -12,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <sstream>
-#include <unordered_map>
 
 namespace gloop {
 
@@ -242,6 +241,22 @@ bool valid_prefab_name(const std::string& name) {
     }
     return true;
 }
+
+// Where a value sits in its object, for messages: "component 'Sprite', field 'frames'" and,
+// inside an array value, "[2]" after it. Spelled out only when a message needs it, which is
+// seldom: most values are fine.
+struct FieldPlace {
+    std::string_view type;
+    std::string_view field;
+    std::string at; // "[2]", "[1][0]"
+
+    std::string text() const {
+        return "component '" + std::string(type) + "', field '" + std::string(field) + "'" + at;
+    }
+    FieldPlace operator[](std::size_t k) const {
+        return {type, field, at + "[" + std::to_string(k) + "]"};
+    }
+};
 
 // A component entry and the file it is written in.
 struct RawComponent {
@@ -494,43 +509,42 @@ private:
         add_children(node, file);
     }
 
+    // Once every object is expanded: the indexes view the names and paths in raw_, which no
+    // longer moves.
     void index_names() {
         by_path_.reserve(raw_.size());
         by_name_.reserve(raw_.size());
         for (std::size_t i = 0; i < raw_.size(); ++i) {
-            // Two siblings of one name share a path; such a path names nothing.
-            auto [it, fresh] = by_path_.emplace(raw_[i].path, static_cast<int>(i));
-            if (!fresh) {
-                it->second = -1;
-            }
-            by_name_[raw_[i].name].push_back(static_cast<int>(i));
+            by_path_.add(raw_[i].path, static_cast<int>(i));
+            by_name_.add(raw_[i].name, static_cast<int>(i));
         }
     }
 
     // A reference value: the path from the scene root, or a name that only one object has.
     std::optional<int> resolve(const JsonView& v, const std::string& where_obj,
-                               const std::string& where_field, const std::string& file) {
+                               const FieldPlace& where_field, const std::string& file) {
         if (!v.is_string()) {
-            error(where_obj, where_field,
+            error(where_obj, where_field.text(),
                   "expected an object's name or path, got " + json_type_name(v), file);
             return std::nullopt;
         }
-        const std::string target(v.str());
-        if (auto it = by_path_.find(target); it != by_path_.end() && it->second >= 0) {
-            return it->second;
+        const std::string_view target = v.str();
+        // Two siblings of one name share a path; such a path names nothing.
+        if (const ObjectNames::Entry at = by_path_.find(target); at.count == 1) {
+            return at.first;
         }
-        if (auto it = by_name_.find(target); it != by_name_.end()) {
-            if (it->second.size() == 1) {
-                return it->second.front();
+        if (const ObjectNames::Entry named = by_name_.find(target); named.count > 0) {
+            if (named.count == 1) {
+                return named.first;
             }
-            error(where_obj, where_field,
-                  "the reference \"" + target + "\" is ambiguous: " +
-                      std::to_string(it->second.size()) + " objects have that name; use a path",
+            error(where_obj, where_field.text(),
+                  "the reference \"" + std::string(target) + "\" is ambiguous: " +
+                      std::to_string(named.count) + " objects have that name; use a path",
                   file);
             return std::nullopt;
         }
-        error(where_obj, where_field,
-              "dangling reference: no object \"" + target + "\" in the scene", file);
+        error(where_obj, where_field.text(),
+              "dangling reference: no object \"" + std::string(target) + "\" in the scene", file);
         return std::nullopt;
     }
 
@@ -598,7 +612,7 @@ private:
 
     // The value as its kind, then through the field's own check (if it has one).
     std::optional<FieldValue> parse_field(const FieldInfo& f, const JsonView& v,
-                                          const std::string& obj, const std::string& where,
+                                          const std::string& obj, const FieldPlace& where,
                                           const std::string& file) {
         auto value = parse_value(f, v, obj, where, file);
         if (value && f.range) {
@@ -606,7 +620,7 @@ private:
                                  ? std::get<int>(*value)
                                  : static_cast<double>(std::get<float>(*value));
             if (!(n >= f.range->min && n <= f.range->max)) {
-                error(obj, where,
+                error(obj, where.text(),
                       "expected a value from " + format_number(f.range->min) + " to " +
                           format_number(f.range->max) + ", got " + v.dump(),
                       file);
@@ -620,9 +634,9 @@ private:
         bool ok = true;
         for (const FieldProblem& p : problems) {
             if (p.missing_file) {
-                ok = missing_file(obj, where + p.at, p.message, file) && ok;
+                ok = missing_file(obj, where.text() + p.at, p.message, file) && ok;
             } else {
-                error(obj, where + p.at, p.message, file);
+                error(obj, where.text() + p.at, p.message, file);
                 ok = false;
             }
         }
@@ -633,10 +647,10 @@ private:
     }
 
     std::optional<FieldValue> parse_value(const FieldInfo& f, const JsonView& v,
-                                          const std::string& obj, const std::string& where,
+                                          const std::string& obj, const FieldPlace& where,
                                           const std::string& file) {
         auto fail = [&](const std::string& expected) -> std::optional<FieldValue> {
-            error(obj, where, "expected " + expected + ", got " + json_type_name(v), file);
+            error(obj, where.text(), "expected " + expected + ", got " + json_type_name(v), file);
             return std::nullopt;
         };
         switch (f.kind) {
@@ -721,7 +735,7 @@ private:
             std::vector<SceneObjectIndex> out;
             bool ok = true;
             v.for_each_element([&](std::size_t k, const JsonView& e) {
-                if (auto i = resolve(e, obj, where + "[" + std::to_string(k) + "]", file)) {
+                if (auto i = resolve(e, obj, where[k], file)) {
                     out.push_back({*i});
                 } else {
                     ok = false;
@@ -741,7 +755,7 @@ private:
             }
             const std::string clip(v.str());
             if (!catalog_.sounds.contains(clip) &&
-                !missing_file(obj, where,
+                !missing_file(obj, where.text(),
                               "missing sound \"" + clip + "\" (no sounds/" + clip + ".wav)",
                               file)) {
                 return std::nullopt;
@@ -757,7 +771,7 @@ private:
             }
             const std::string picture(v.str());
             if (const std::string problem = picture_problem(picture);
-                !problem.empty() && !missing_file(obj, where, problem, file)) {
+                !problem.empty() && !missing_file(obj, where.text(), problem, file)) {
                 return std::nullopt;
             }
             return FieldValue{PictureRef{picture}};
@@ -769,12 +783,12 @@ private:
             std::vector<PictureRef> out;
             bool ok = true;
             v.for_each_element([&](std::size_t k, const JsonView& e) {
-                const std::string w = where + "[" + std::to_string(k) + "]";
                 if (!e.is_string()) {
-                    error(obj, w, "expected a picture's name, got " + json_type_name(e), file);
+                    error(obj, where[k].text(),
+                          "expected a picture's name, got " + json_type_name(e), file);
                     ok = false;
-                } else if (const std::string problem = picture_problem(std::string(e.str()));
-                           !problem.empty() && !missing_file(obj, w, problem, file)) {
+                } else if (const std::string problem = picture_problem(e.str());
+                           !problem.empty() && !missing_file(obj, where[k].text(), problem, file)) {
                     ok = false;
                 } else {
                     out.push_back({std::string(e.str())});
@@ -792,10 +806,9 @@ private:
             std::vector<std::vector<float>> rows;
             bool ok = true;
             v.for_each_element([&](std::size_t k, const JsonView& row_node) {
-                const std::string w = where + "[" + std::to_string(k) + "]";
                 if (!row_node.is_array()) {
-                    error(obj, w, "expected an array of numbers, got " + json_type_name(row_node),
-                          file);
+                    error(obj, where[k].text(),
+                          "expected an array of numbers, got " + json_type_name(row_node), file);
                     ok = false;
                     return;
                 }
@@ -804,7 +817,7 @@ private:
                     if (auto n = number(e)) {
                         row.push_back(*n);
                     } else {
-                        error(obj, w + "[" + std::to_string(j) + "]",
+                        error(obj, where[k][j].text(),
                               "expected a number, got " + json_type_name(e), file);
                         ok = false;
                     }
@@ -929,24 +942,22 @@ private:
                 if (key == "type") {
                     return;
                 }
-                auto where = [&] {
-                    return "component '" + type_name + "', field '" + std::string(key) + "'";
-                };
+                const FieldPlace where{type_name, key, {}};
                 if (key == "enabled") {
                     if (value.is_boolean()) {
                         cd.enabled = value.boolean();
                     } else {
-                        error(raw.path, where(),
+                        error(raw.path, where.text(),
                               "expected true or false, got " + json_type_name(value), file);
                     }
                     return;
                 }
                 const FieldInfo* f = type->find_field(key);
                 if (!f) {
-                    error(raw.path, where(), "unknown field", file);
+                    error(raw.path, where.text(), "unknown field", file);
                     return;
                 }
-                if (auto fv = parse_field(*f, value, raw.path, where(), file)) {
+                if (auto fv = parse_field(*f, value, raw.path, where, file)) {
                     cd.fields.emplace_back(f, std::move(*fv));
                 }
             });
@@ -966,18 +977,18 @@ private:
                 continue;
             }
             for (const auto& [fname, fvalue] : fields) {
-                const std::string where = "component '" + type_name + "', field '" + fname + "'";
+                const FieldPlace where{type_name, fname, {}};
                 if (fname == "enabled") {
                     if (fvalue.is_boolean()) {
                         target->enabled = fvalue.boolean();
                     } else {
-                        error(raw.path, where, "expected true or false", *raw.file);
+                        error(raw.path, where.text(), "expected true or false", *raw.file);
                     }
                     continue;
                 }
                 const FieldInfo* f = target->type->find_field(fname);
                 if (!f) {
-                    error(raw.path, where, "unknown field", *raw.file);
+                    error(raw.path, where.text(), "unknown field", *raw.file);
                     continue;
                 }
                 if (auto fv = parse_field(*f, fvalue, raw.path, where, *raw.file)) {
@@ -990,11 +1001,13 @@ private:
     }
 
     // What is wrong with a picture the scene names, or "" when the build has it.
-    std::string picture_problem(const std::string& picture) const {
-        if (!catalog_.pictures.contains(picture)) {
+    std::string picture_problem(std::string_view name) const {
+        if (!catalog_.pictures.contains(name)) {
+            const std::string picture(name);
             return "missing picture \"" + picture + "\" (no art/" + picture + ".svg in the build)";
         }
-        if (!catalog_.picture_pixels.contains(picture)) {
+        if (!catalog_.picture_pixels.contains(name)) {
+            const std::string picture(name);
             return "picture \"" + picture + "\": art/" + picture + ".png is not a readable PNG";
         }
         return {};
@@ -1010,8 +1023,8 @@ private:
     std::map<std::string, Prefab> prefabs_; // stable addresses: raw_ points at their file names
     std::vector<std::string> prefab_chain_; // prefabs whose children are being expanded
     bool too_many_objects_ = false;
-    std::unordered_map<std::string, int> by_path_;
-    std::unordered_map<std::string, std::vector<int>> by_name_;
+    ObjectNames by_path_;
+    ObjectNames by_name_;
 };
 
 } // namespace

@@ -25,10 +25,12 @@
 #include "platform/math.hpp"
 #include "platform/reflect.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -106,6 +108,32 @@ struct SceneDesc {
 enum class MissingFiles { Error, Allow };
 
 using SceneLoadResult = std::variant<SceneDesc, std::vector<AssetError>>;
+
+// How many objects of a scene have each name (or path) and the first of them, for the loader's
+// lookups. One flat table sized once from the object count: a scene of thousands of objects is
+// looked up thousands of times, and a table of separately allocated entries spreads over memory.
+// It views the names it is given: they must stay where they are while it is used.
+class ObjectNames {
+public:
+    struct Entry {
+        int first = -1;
+        int count = 0;
+    };
+    // Makes room for `names` names without growing.
+    void reserve(std::size_t names);
+    void add(std::string_view name, int index);
+    Entry find(std::string_view name) const;
+
+private:
+    struct Slot {
+        std::string_view name;
+        Entry entry; // count 0: a free slot
+        std::uint32_t tag = 0;
+    };
+    void rehash(std::size_t capacity);
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
 
 // The checks that need the whole scene: binds the reference fields the file left unset to the
 // objects of their names, and checks every component's declared names and scene checks. Adds

@@ -31,12 +31,21 @@ void ObjectNames::rehash(std::size_t capacity) {
     }
 }
 
+namespace {
+// The slot's check value: the high half of a 64-bit hash (the low bits pick the slot), the whole
+// of a 32-bit one (the web build's).
+std::uint32_t hash_tag(std::size_t hash) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >>
+                                      (sizeof(std::size_t) > 4 ? 32 : 0));
+}
+} // namespace
+
 void ObjectNames::add(std::string_view name, int index) {
     if ((used_ + 1) * 4 > slots_.size() * 3) {
         reserve(std::max<std::size_t>(8, used_ * 2));
     }
     const std::size_t hash = std::hash<std::string_view>{}(name);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::uint32_t tag = hash_tag(hash);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         Slot& s = slots_[at];
@@ -57,7 +66,7 @@ ObjectNames::Entry ObjectNames::find(std::string_view name) const {
         return {};
     }
     const std::size_t hash = std::hash<std::string_view>{}(name);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::uint32_t tag = hash_tag(hash);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& s = slots_[at];

@@ -272,15 +272,48 @@
     );
   }
 
-  // The pictures and fonts decoded (sounds go on decoding while the game starts).
+  // The production scenes: those the manifest lists after the loading screen. A child reaches them
+  // only through a tap on Play and the loading screen, so their pictures need not hold up the
+  // first frame.
+  function productionScenes(files) {
+    const manifest = files.find(([path]) => path === 'scenes/manifest.json');
+    try {
+      const scenes = JSON.parse(new TextDecoder().decode(manifest[1])).scenes;
+      const loading = scenes.indexOf('loading');
+      return new Set(loading >= 0 ? scenes.slice(loading + 1) : []);
+    } catch (e) {
+      return new Set(); // the game itself says what is wrong with its manifest
+    }
+  }
+
+  // The fonts and the pictures of the first screens decoded (consent, menu, loading, the parents'
+  // check, the ads); the production scenes' pictures and the sounds go on decoding while the game
+  // starts. Module.gloopPicturesPending names the pictures still decoding: the backend draws them
+  // from the first frame after theirs is done.
   async function decodeAssets(module, files) {
     const pictures = new Map();
+    const pending = new Set();
+    const later = productionScenes(files);
     const waits = [];
+    const deferred = []; // started once the first screens' pictures are done, not competing
+
     for (const [path, bytes] of files) {
       let match;
       if ((match = /^art\/(.+)\.svg$/.exec(path))) {
         const name = match[1];
-        waits.push(decodePicture(name, bytes).then((image) => image && pictures.set(name, image)));
+        const decode = () =>
+          decodePicture(name, bytes).then((image) => {
+            if (image) {
+              pictures.set(name, image);
+            }
+            pending.delete(name);
+          });
+        if (later.has(name.split('/')[0])) {
+          pending.add(name);
+          deferred.push(decode);
+        } else {
+          waits.push(decode());
+        }
       } else if (path === 'fonts/Comfortaa-Bold.ttf') {
         waits.push(loadFont(bytes, '700'));
       } else if (path === 'fonts/Comfortaa-Regular.ttf') {
@@ -291,6 +324,15 @@
     }
     await Promise.all(waits);
     module.gloopPictures = pictures;
+    module.gloopPicturesPending = pending;
+    // One at a time, so that the game's first frames are not held up by them.
+    const next = () => {
+      const decode = deferred.shift();
+      if (decode) {
+        decode().then(next);
+      }
+    };
+    next();
     page.marks.decoded = performance.now();
   }
 

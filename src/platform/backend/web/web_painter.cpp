@@ -14,13 +14,15 @@
 
 // The page's side is JavaScript, which clang-format would break (=== is no C++ token).
 // clang-format off
-// Draws the page's decoded picture `name` at w x h pixels into the scratch canvas; 0 when the
-// page has no such picture.
+// Draws the page's decoded picture `name` at w x h pixels into the scratch canvas: 1; 2 while
+// the page is still decoding it; 0 when the page has no such picture.
 EM_JS(int, gloop_web_raster_picture, (const char* name, int w, int h), {
     const pictures = Module["gloopPictures"];
-    const image = pictures && pictures.get(UTF8ToString(name));
+    const key = UTF8ToString(name);
+    const image = pictures && pictures.get(key);
     if (!image) {
-        return 0;
+        const pending = Module["gloopPicturesPending"];
+        return pending && pending.has(key) ? 2 : 0;
     }
     const canvas =
         Module["gloopScratch"] || (Module["gloopScratch"] = document.createElement("canvas"));
@@ -293,7 +295,11 @@ const WebPainter::Entry* WebPainter::picture(const std::string& name, const Asse
                           kPageSize / static_cast<double>(px->second.y)});
             const int w = std::max(1, static_cast<int>(std::lround(px->second.x * fit)));
             const int h = std::max(1, static_cast<int>(std::lround(px->second.y * fit)));
-            if (!gloop_web_raster_picture(name.c_str(), w, h)) {
+            const int rastered = gloop_web_raster_picture(name.c_str(), w, h);
+            if (rastered == 2) {
+                return nullptr; // still decoding: asked again next frame
+            }
+            if (rastered == 0) {
                 if (missing_.insert(name).second) {
                     log_("picture \"" + name +
                          "\" is not among the page's pictures; it is not drawn");

@@ -270,6 +270,14 @@ void WebPainter::start_afresh() {
     for (ShelfPacker& p : packers_) {
         p.clear();
     }
+    // The pages' pixels go too (WebGL fills a page given no data with zeros): the gaps between
+    // the new rectangles must be empty, or smooth sampling at a picture's edge would show a thin
+    // line of whatever the pages held before.
+    for (GLuint texture : page_textures_) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+    }
     pictures_.clear();
     texts_.clear();
     full_ = false;

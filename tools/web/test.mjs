@@ -351,6 +351,21 @@ async function playThrough(browser, url) {
         const scene1 = await waitForScene(page, 'scene1', 40);
         await waitForTime(page, scene1.time + kMoments.scene1Start, 20);
         shots.scene1Start = await shoot(page, 'scene1_start');
+        // A phone's browser may take the WebGL context away and give it back: the game must draw
+        // again (the scene 1 done moment below is compared with the desktop's after this).
+        const lost = await page.evaluate(async () => {
+            const ext = document.querySelector('#canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+            if (!ext) {
+                return false;
+            }
+            ext.loseContext();
+            await new Promise((resolve) => setTimeout(resolve, 300));
+            ext.restoreContext();
+            return true;
+        });
+        check(lost, 'the browser can take the WebGL context away and give it back (WEBGL_lose_context)');
+        await waitFor('the game to draw again after a lost context', 10, () =>
+            page.evaluate(() => window.gloopPage.log.some((line) => line.includes('the WebGL context is back'))));
         // The pop-up shrinks away in 1.15 s after the tap.
         const tappedOk = await status(page);
         await tapUntil(page, 'OkBtn', 'the pop-up going', 10, async () => {

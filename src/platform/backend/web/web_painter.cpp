@@ -161,7 +161,41 @@ bool WebPainter::open() {
         return false;
     }
     emscripten_webgl_make_context_current(context_);
+    // A phone's browser may take the context away (the tab in the background, the GPU reset): the
+    // frames go on undrawn until it is given back, then everything is made again.
+    emscripten_set_webglcontextlost_callback("#canvas", this, EM_TRUE, on_context_lost);
+    emscripten_set_webglcontextrestored_callback("#canvas", this, EM_TRUE, on_context_restored);
+    open_ = make_resources();
+    return open_;
+}
 
+EM_BOOL WebPainter::on_context_lost(int, const void*, void* painter) {
+    auto* self = static_cast<WebPainter*>(painter);
+    self->open_ = false;
+    self->log_("the WebGL context was lost: nothing is drawn until the browser gives it back");
+    return EM_TRUE; // prevents the default, which would never give it back
+}
+
+EM_BOOL WebPainter::on_context_restored(int, const void*, void* painter) {
+    static_cast<WebPainter*>(painter)->restored_ = true;
+    return EM_TRUE;
+}
+
+void WebPainter::restore() {
+    restored_ = false;
+    // Every object of the lost context is gone: forget them, and what was placed in its pages.
+    page_textures_.clear();
+    packers_.clear();
+    pictures_.clear();
+    texts_.clear();
+    full_ = false;
+    emscripten_webgl_make_context_current(context_);
+    open_ = make_resources();
+    log_(open_ ? "the WebGL context is back: drawing again"
+               : "the WebGL context came back unusable: nothing is drawn");
+}
+
+bool WebPainter::make_resources() {
     auto compile = [this](GLenum kind, const char* source) -> GLuint {
         const GLuint shader = glCreateShader(kind);
         glShaderSource(shader, 1, &source, nullptr);
@@ -211,7 +245,6 @@ bool WebPainter::open() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(Vertex, r)));
-    open_ = true;
     return true;
 }
 
@@ -331,8 +364,8 @@ const WebPainter::Entry* WebPainter::text(const DrawItem& item) {
     key_ += '|';
     key_ += item.source;
     auto it = texts_.find(key_);
-    if (it == texts_.end() && full_) {
-        return nullptr;
+    if (it == texts_.end() && (full_ || !open_)) {
+        return nullptr; // no room, or no context: made when there is
     }
     if (it == texts_.end()) {
         Entry e;
@@ -395,6 +428,9 @@ void WebPainter::begin_frame(Vec2 screen, bool scene_changed) {
     // mostly pictures of the scenes before. Within a scene, pages that run full start afresh once
     // (what the scene shows is made again at once); a scene that fills them a second time waits
     // for the next scene change, so that no scene makes every frame again.
+    if (restored_) {
+        restore();
+    }
     const bool resized = screen.x != last_screen_.x || screen.y != last_screen_.y;
     if (scene_changed) {
         afresh_in_scene_ = false;

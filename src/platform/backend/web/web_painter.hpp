@@ -37,7 +37,8 @@ public:
     WebPainter& operator=(const WebPainter&) = delete;
     ~WebPainter();
 
-    // Makes the WebGL context on the canvas; false (logged) when the browser has none.
+    // Makes the WebGL context on the canvas; false (logged) when the browser has none. A context
+    // the browser takes away later is made again when it gives it back (at a frame's start).
     bool open();
 
     // The pixel size a text item comes out at; (0, 0) when it cannot be drawn.
@@ -65,6 +66,12 @@ private:
         bool clipped = false; // to the viewport
     };
 
+    static int on_context_lost(int type, const void* event, void* painter);
+    static int on_context_restored(int type, const void* event, void* painter);
+    // The program, the vertex buffer and its layout in the current context.
+    bool make_resources();
+    // After the browser gave the context back: everything made again, the pages empty.
+    void restore();
     const Entry* picture(const std::string& name, const AssetCatalog& catalog);
     const Entry* text(const DrawItem& item);
     // Room for w x h pixels in some page, a new page if need be; nullopt when all are full.
@@ -77,7 +84,9 @@ private:
     void add_quad(const DrawItem& item, const Entry& e, bool clipped);
 
     Log log_;
-    bool open_ = false;
+    bool open_ = false; // a usable context
+    // The browser gave a lost context back: everything is made again at the next frame's start.
+    bool restored_ = false;
     int context_ = 0; // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
     unsigned program_ = 0;
     unsigned buffer_ = 0;

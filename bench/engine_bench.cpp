@@ -1,6 +1,6 @@
 // The engine core: loading a scene, dispatching a message, a frame of updating components.
 #include "platform/backend/headless/headless_backend.hpp"
-#include "platform/engine.hpp"
+#include "platform/world/engine.hpp"
 
 #include "heap_count.hpp"
 

@@ -3,8 +3,8 @@
 // level a 1280 x 800 window draws. One case per scene of the build.
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/ready_picture.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_pictures.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/scene_pictures.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Colliders per frame: the trigger phase with items moving through drop zones, and the
 // scene-wide ray test a press costs.
 #include "platform/backend/headless/headless_backend.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/world/engine.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // memory (from its --stats). Every case names the video driver and renderer it ran on, and runs
 // on the display when there is one, else on SDL's offscreen driver. "software" cases ask SDL for
 // its software renderer (SDL_RENDER_DRIVER=software, no framebuffer acceleration).
-#include "platform/scene_file.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,10 @@
 // measured as a whole process in process_bench.cpp.
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/render.hpp"
-#include "platform/sprite.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/render.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/world/engine.hpp"
 
 #include <benchmark/benchmark.h>
 

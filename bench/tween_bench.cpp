@@ -4,8 +4,8 @@
 // that start and finish, tweens on children) time each library in its own loop over the same
 // inputs and report the ratio.
 #include "platform/backend/headless/headless_backend.hpp"
-#include "platform/engine.hpp"
-#include "platform/tween.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
 
 #include "heap_count.hpp"
 

@@ -5,7 +5,7 @@ set(GLOOP_STORE_URL "https://play.google.com/store/apps/details?id=" CACHE STRIN
 set(GLOOP_APP_ID "com.gloopworks.slimefactory" CACHE STRING "The application identifier")
 set(GLOOP_PRIVACY_URL "https://gloopworks.example/privacy" CACHE STRING
     "The address of the privacy policy document")
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/device.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/world/device.cpp APPEND PROPERTY COMPILE_DEFINITIONS
     GLOOP_STORE_URL="${GLOOP_STORE_URL}" GLOOP_APP_ID="${GLOOP_APP_ID}"
     GLOOP_PRIVACY_URL="${GLOOP_PRIVACY_URL}")
 
@@ -28,7 +28,7 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/shell/child_settings.cpp APPEND PROP
 
 # Settings of the build: the identifiers by which the ad networks know the game, the primary
 # network's published test units, and whether requests forbid the advertising id. Only
-# src/platform/ad_settings.cpp reads them.
+# src/ads/stand_in/ad_settings.cpp reads them.
 set(GLOOP_AD_SETTINGS
     "INTERSTITIAL_ANDROID|gloopworks/android/interstitial|primary interstitial unit (Android)"
     "BANNER_ANDROID1|gloopworks/android/banner1|primary banner 1 unit (Android)"
@@ -62,5 +62,5 @@ if(GLOOP_AD_NO_ADVERTISING_ID)
 else()
     list(APPEND GLOOP_AD_DEFINITIONS GLOOP_AD_NO_ADVERTISING_ID=0)
 endif()
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/ad_settings.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/ads/stand_in/ad_settings.cpp APPEND PROPERTY COMPILE_DEFINITIONS
     ${GLOOP_AD_DEFINITIONS})

@@ -1,8 +1,8 @@
 // The ads in the game's own scenes: consent reaches the video network before it starts, and the
 // game never waits for an ad, whether none comes, one comes late or one shows.
+#include "ads/stand_in/stand_in_ads.hpp"
 #include "app/autoplay.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/stand_in_ads.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // "holder" carries the manager, "hooked" a native-ad icon, "breaks" the interstitial hook and
 // "other" nothing of the ads.
 #include "ads/ad_calls.hpp"
+#include "ads/stand_in/stand_in_ads.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/camera.hpp"
-#include "platform/object.hpp"
-#include "platform/render.hpp"
-#include "platform/sprite.hpp"
-#include "platform/stand_in_ads.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/render.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/world/object.hpp"
 #include "shell/game_manager.hpp"
 #include "test_files.hpp"
 

@@ -1,9 +1,9 @@
 // Keyframed animations and sprite animator clips: when they play, their timing, where they end,
 // looping; and what scene files may say about them.
-#include "platform/animation.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/sprite.hpp"
-#include "platform/sprite_animator.hpp"
+#include "platform/media/animation.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/media/sprite_animator.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // without directories reads instead. None may hang, crash or lock the game.
 #include "app/app.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/engine.hpp"
-#include "platform/prefs.hpp"
-#include "platform/scene_file.hpp"
+#include "platform/storage/prefs.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <gtest/gtest.h>
 

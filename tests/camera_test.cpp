@@ -1,8 +1,8 @@
 // The scene camera on windows of other shapes than the scenes' 16:10: the picture is fitted with
 // bars, never stretched, and screen points convert to world points and back exactly.
 #include "platform/backend/headless/headless_backend.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/world/engine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The command line: every flag read as it should be, and bad input named in the error.
 #include "app/app.hpp"
 #include "app/cli.hpp"
-#include "platform/scene_file.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <gtest/gtest.h>
 

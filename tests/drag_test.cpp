@@ -2,8 +2,8 @@
 // (and nothing else is), and drag_of finds the live drag component among an object's others.
 #include "input/drag.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/engine.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/world/engine.hpp"
 
 #include <gtest/gtest.h>
 

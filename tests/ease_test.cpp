@@ -1,4 +1,4 @@
-#include "platform/ease.hpp"
+#include "platform/core/ease.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // non-finite target, duration, delay or speed is refused and leaves its object as it stood; a
 // collider, a ray or a pointer with a non-finite value hits nothing and breaks nothing.
 #include "platform/backend/headless/driver.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>

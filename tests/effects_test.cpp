@@ -13,9 +13,9 @@
 #include "effects/up_arrow_effect.hpp"
 #include "fixtures/game/game_assets.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/particle_effect.hpp"
-#include "platform/sprite.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/particle_effect.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/tween/tween.hpp"
 
 #include <gtest/gtest.h>
 

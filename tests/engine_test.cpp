@@ -1,7 +1,7 @@
 // The engine core: lifecycle order, messages, timed calls, routines, scene replace and survive,
 // and the validation of scene files.
 #include "platform/backend/headless/driver.hpp"
-#include "platform/engine.hpp"
+#include "platform/world/engine.hpp"
 
 #include <gtest/gtest.h>
 

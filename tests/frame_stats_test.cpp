@@ -1,6 +1,6 @@
 // The run's figures: frame-time percentiles by nearest rank, the slowest frame with its scene,
 // loads in order, and the summary that --stats prints.
-#include "platform/frame_stats.hpp"
+#include "platform/core/frame_stats.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The main-thread inbox and the ad networks' worker: what other threads post runs on the thread
 // that drains, in posting order, and only then.
-#include "platform/ad_worker.hpp"
-#include "platform/inbox.hpp"
+#include "ads/stand_in/ad_worker.hpp"
+#include "platform/core/inbox.hpp"
 
 #include <gtest/gtest.h>
 

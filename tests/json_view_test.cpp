@@ -1,7 +1,7 @@
 // The JSON reader of scene files. Built twice: with the desktop's parser in the main tests and
 // with the header-only one the web build uses (gloop_json_nlohmann_tests), so that both accept,
 // refuse and read the same texts the same way.
-#include "platform/json_view.hpp"
+#include "platform/core/json_view.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

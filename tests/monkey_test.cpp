@@ -4,10 +4,10 @@
 #include "input/drag.hpp"
 #include "input/touch_button.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/input.hpp"
-#include "platform/routine.hpp"
-#include "platform/tween.hpp"
+#include "platform/core/input.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/routine.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>

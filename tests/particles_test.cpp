@@ -1,7 +1,7 @@
 // Particle effects: bursts and streams, lifetime, motion under gravity, size and colour over
 // life, stopping, and the same particles for the same seed.
 #include "platform/backend/headless/driver.hpp"
-#include "platform/particle_effect.hpp"
+#include "platform/media/particle_effect.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Colliders seen through the camera: ray tests, the press / drag / release callbacks and trigger
 // entries, including what happens when game code tears things down inside a callback.
 #include "platform/backend/headless/driver.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/sprite.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/world/engine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The pointer bookkeeping that event-driven backends share: what each frame sees of fingers and
 // the mouse button when the machine's events come in between frames.
-#include "platform/pointer_tracker.hpp"
+#include "platform/core/pointer_tracker.hpp"
 
 #include <gtest/gtest.h>
 

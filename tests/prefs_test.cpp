@@ -1,6 +1,6 @@
 // Stored preferences: what survives a restart, what a damaged file reads as, and that a write
 // never leaves a half-written or stray file behind.
-#include "platform/prefs.hpp"
+#include "platform/storage/prefs.hpp"
 
 #include "test_files.hpp"
 

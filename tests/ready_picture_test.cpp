@@ -3,7 +3,7 @@
 // pictures a scene names.
 #include "platform/backend/sdl/picture_loader.hpp"
 #include "platform/backend/sdl/ready_picture.hpp"
-#include "platform/scene_pictures.hpp"
+#include "platform/world/scene_pictures.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 // SDL's offscreen driver, and skip when neither works.
 #include "platform/backend/headless/driver.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
-#include "platform/engine.hpp"
-#include "platform/particle_effect.hpp"
-#include "platform/render.hpp"
-#include "platform/sprite.hpp"
-#include "platform/text.hpp"
+#include "platform/media/particle_effect.hpp"
+#include "platform/media/render.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/media/text.hpp"
+#include "platform/world/engine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // on the centre, and the steering wheel of the delivery drive, which turns without driving.
 #include "input/rotate_axix.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
 #include "scene_fixture.hpp"
 #include "test_files.hpp"
 

@@ -7,10 +7,10 @@
 #include "effects/left_arrow_effect.hpp"
 #include "input/drag_scene1.hpp"
 #include "input/touch_button.hpp"
-#include "platform/animation.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/sprite.hpp"
+#include "platform/media/animation.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
 #include "shell/game_manager.hpp"
 
 #include <gtest/gtest.h>

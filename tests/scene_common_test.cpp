@@ -3,13 +3,13 @@
 // brings the Next button in with its feedback before or after the jump.
 #include "fixtures/game/game_assets.hpp"
 #include "input/touch_button.hpp"
-#include "platform/animation.hpp"
-#include "platform/audio_source.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/camera.hpp"
-#include "platform/particle_effect.hpp"
-#include "platform/sprite.hpp"
+#include "platform/media/animation.hpp"
+#include "platform/media/audio_source.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/particle_effect.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
 #include "shell/scene_common.hpp"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "app/app.hpp"
 #include "input/touch_button.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/sprite.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The web backend's texture pages: rectangles never overlap (gaps kept), never leave the page,
 // and a full page says so instead of placing anything.
-#include "platform/shelf_packer.hpp"
+#include "platform/core/shelf_packer.hpp"
 
 #include <gtest/gtest.h>
 

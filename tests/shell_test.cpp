@@ -1,12 +1,12 @@
 // The game shell on the real scenes: the consent screen and the stored consent, the main menu's
 // intro, back key and exit dialog, the loading bar, and the music keeper across loads.
 #include "input/touch_button.hpp"
-#include "platform/audio_source.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/device.hpp"
-#include "platform/sprite.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/audio_source.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/device.hpp"
 #include "shell/bg_sound_controller.hpp"
 #include "shell/game_manager.hpp"
 

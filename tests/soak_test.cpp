@@ -1,7 +1,7 @@
 // The soak's check that later play-throughs start each scene with no more alive than the first.
 #include "app/soak.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/tween.hpp"
+#include "platform/tween/tween.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // scripts that wait for tweens: a step that follows an awaited tween starts in the very frame a
 // completion would have started it, and a routine whose tween dies ends quietly.
 #include "platform/backend/headless/driver.hpp"
-#include "platform/tween.hpp"
+#include "platform/tween/tween.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>

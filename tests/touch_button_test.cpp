@@ -3,10 +3,10 @@
 // does.
 #include "fixtures/game/game_assets.hpp"
 #include "input/touch_button.hpp"
-#include "platform/audio_source.hpp"
 #include "platform/backend/headless/driver.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/sprite.hpp"
+#include "platform/media/audio_source.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
 
 #include <gtest/gtest.h>
 

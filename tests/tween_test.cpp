@@ -1,5 +1,5 @@
 #include "platform/backend/headless/driver.hpp"
-#include "platform/tween.hpp"
+#include "platform/tween/tween.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "ads/ad_calls.hpp"
 
 #include "ads/native_ad.hpp"
-#include "platform/ad_settings.hpp"
-#include "platform/engine.hpp"
-#include "platform/sprite.hpp"
+#include "ads/stand_in/ad_settings.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/world/engine.hpp"
 
 #include <memory>
 

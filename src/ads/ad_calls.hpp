@@ -6,9 +6,9 @@
 // store what they bring or start new requests. No reward is ever granted.
 #pragma once
 
-#include "platform/ad_network.hpp"
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/ad_network.hpp"
+#include "platform/world/component.hpp"
 
 #include <string>
 

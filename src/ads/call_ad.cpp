@@ -1,7 +1,7 @@
 #include "ads/call_ad.hpp"
 
 #include "ads/ad_calls.hpp"
-#include "platform/engine.hpp"
+#include "platform/world/engine.hpp"
 
 namespace gloop {
 

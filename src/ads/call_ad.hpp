@@ -4,7 +4,7 @@
 // the game is never met by an ad.
 #pragma once
 
-#include "platform/component.hpp"
+#include "platform/world/component.hpp"
 
 namespace gloop {
 

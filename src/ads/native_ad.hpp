@@ -3,8 +3,8 @@
 // manager shows the icon and activates `AdsText`, the label that marks it as an ad.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
 
 namespace gloop {
 

@@ -1,15 +1,15 @@
 #include "app/app.hpp"
 
+#include "ads/stand_in/stand_in_ads.hpp"
 #include "app/autoplay.hpp"
 #include "app/cli.hpp"
 #include "app/monkey.hpp"
 #include "app/soak.hpp"
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/window_backend.hpp"
-#include "platform/engine.hpp"
-#include "platform/frame_stats.hpp"
-#include "platform/scene_file.hpp"
-#include "platform/stand_in_ads.hpp"
+#include "platform/core/frame_stats.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/scene_file.hpp"
 #include "shell/child_settings.hpp"
 
 #include <algorithm>

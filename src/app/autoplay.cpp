@@ -1,12 +1,12 @@
 #include "app/autoplay.hpp"
 
+#include "ads/stand_in/stand_in_ads.hpp"
 #include "input/drag.hpp"
 #include "input/touch_button.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/sprite.hpp"
-#include "platform/stand_in_ads.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/world/engine.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -19,8 +19,8 @@
 // pace of the screen in a window.
 #pragma once
 
-#include "platform/handle.hpp"
-#include "platform/math.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/core/math.hpp"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #include "app/cli.hpp"
 
-#include "platform/number_text.hpp"
+#include "platform/core/number_text.hpp"
 
 #include <charconv>
 #include <cmath>

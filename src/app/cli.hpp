@@ -2,9 +2,9 @@
 // naming the flag, and main prints it with the usage and exits with status 2.
 #pragma once
 
+#include "ads/stand_in/ad_settings.hpp"
 #include "app/autoplay.hpp"
-#include "platform/ad_settings.hpp"
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,10 @@
 // The demo scene's pointer toy: its object eases towards the mouse (or the first finger) once the
 // pointer has moved, and each press squashes it, plays its sound and bursts its particle effect
 // at the press. It shows input, sound and particles answering the player together.
-#include "platform/audio_source.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/particle_effect.hpp"
+#include "platform/media/audio_source.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/particle_effect.hpp"
+#include "platform/world/engine.hpp"
 
 #include <algorithm>
 #include <cmath>

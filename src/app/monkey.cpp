@@ -2,11 +2,11 @@
 
 #include "input/drag.hpp"
 #include "input/touch_button.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/input.hpp"
-#include "platform/sprite.hpp"
+#include "platform/core/input.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/world/engine.hpp"
 
 #include <algorithm>
 #include <string_view>

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "app/autoplay.hpp"
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
 
 #include <array>
 #include <cstdint>

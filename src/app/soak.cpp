@@ -1,7 +1,7 @@
 #include "app/soak.hpp"
 
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/world/engine.hpp"
 
 #include <malloc.h>
 #include <sys/resource.h>

@@ -5,7 +5,7 @@
 // the next.
 #pragma once
 
-#include "platform/handle.hpp"
+#include "platform/core/handle.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "effects/arrow_effect.hpp"
 
-#include "platform/object.hpp"
-#include "platform/tween.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/object.hpp"
 
 namespace gloop {
 

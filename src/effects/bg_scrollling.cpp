@@ -1,8 +1,8 @@
 #include "effects/bg_scrollling.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/particle_effect.hpp"
-#include "platform/sprite.hpp"
+#include "platform/media/particle_effect.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/world/engine.hpp"
 
 #include <cmath>
 #include <sstream>

@@ -3,8 +3,8 @@
 // with the scrolling scenery ("collision" and "partical1"). Disabling it puts the offset back.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
+#include "platform/world/component.hpp"
 
 namespace gloop {
 

@@ -2,8 +2,8 @@
 // 1 s of game time, for as long as the object lives.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/routine.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/routine.hpp"
 
 namespace gloop {
 

@@ -1,7 +1,7 @@
 #include "effects/ready_effect.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/sprite.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/world/engine.hpp"
 
 namespace gloop {
 

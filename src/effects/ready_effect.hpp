@@ -2,8 +2,8 @@
 // as the object lives. During the first 0.2 s the sprite keeps the colour it had.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/routine.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/routine.hpp"
 
 namespace gloop {
 

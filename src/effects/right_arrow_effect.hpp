@@ -3,7 +3,7 @@
 // leaves the tween running.
 #pragma once
 
-#include "platform/component.hpp"
+#include "platform/world/component.hpp"
 
 namespace gloop {
 

@@ -1,6 +1,6 @@
 #include "effects/scroll_script.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/world/engine.hpp"
 
 namespace gloop {
 

@@ -2,8 +2,8 @@
 // drifts towards its own negative x at 3 world units per second.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
+#include "platform/world/component.hpp"
 
 namespace gloop {
 

@@ -3,11 +3,11 @@
 #include "effects/down_arrow_effect.hpp"
 #include "effects/left_arrow_effect.hpp"
 #include "input/touch_button.hpp"
-#include "platform/audio_source.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/sprite.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/audio_source.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/child_settings.hpp"
 
 namespace gloop {

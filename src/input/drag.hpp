@@ -17,8 +17,8 @@
 // on another item or on a control lets the choice go.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
+#include "platform/world/component.hpp"
 
 #include <cstdint>
 #include <functional>

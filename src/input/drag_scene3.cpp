@@ -1,6 +1,6 @@
 #include "input/drag_scene3.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/game_manager.hpp"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "input/drag_scene7.hpp"
 
-#include "platform/object.hpp"
-#include "platform/sprite.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/world/object.hpp"
 #include "shell/game_manager.hpp"
 
 #include <string>

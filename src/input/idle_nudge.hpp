@@ -9,7 +9,7 @@
 // scene file names it.
 #pragma once
 
-#include "platform/component.hpp"
+#include "platform/world/component.hpp"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "input/rotate_axix.hpp"
 
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/object.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/object.hpp"
 
 #include <cmath>
 

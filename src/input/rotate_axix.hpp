@@ -6,7 +6,7 @@
 // pointer to reach it; nothing in the game reads the angle it ends at.
 #pragma once
 
-#include "platform/component.hpp"
+#include "platform/world/component.hpp"
 
 #include <optional>
 

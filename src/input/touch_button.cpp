@@ -1,12 +1,12 @@
 #include "input/touch_button.hpp"
 
-#include "platform/audio_source.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_file.hpp"
-#include "platform/sprite.hpp"
-#include "platform/timing.hpp"
+#include "platform/core/timing.hpp"
+#include "platform/media/audio_source.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <algorithm>
 #include <limits>

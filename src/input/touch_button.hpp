@@ -5,10 +5,10 @@
 // taken; the collider's enabled flag whether it can be hit at all.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/math.hpp"
-#include "platform/physics.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/math.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/routine.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "scenes/container_scene.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/scene_file.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <variant>
 

@@ -4,10 +4,10 @@
 // controllers declare the same objects and operations; what a tap does is each scene's own.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
-#include "platform/routine.hpp"
-#include "platform/tween.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/routine.hpp"
 #include "scenes/conveyor_belt.hpp"
 #include "shell/scene_common.hpp"
 

@@ -1,9 +1,9 @@
 #include "scenes/conveyor_belt.hpp"
 
-#include "platform/component.hpp"
-#include "platform/engine.hpp"
-#include "platform/sprite_animator.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/sprite_animator.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/engine.hpp"
 
 namespace gloop {
 

@@ -4,7 +4,7 @@
 // freezes both where they are.
 #pragma once
 
-#include "platform/handle.hpp"
+#include "platform/core/handle.hpp"
 
 #include <vector>
 

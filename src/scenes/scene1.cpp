@@ -1,7 +1,7 @@
 #include "scenes/scene1.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/tween.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/game_manager.hpp"
 
 namespace gloop {

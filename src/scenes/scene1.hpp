@@ -4,8 +4,8 @@
 // The controller sits on the object named "scene1"; the belt zone finds it by that name.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
 #include "shell/scene_common.hpp"
 
 namespace gloop {

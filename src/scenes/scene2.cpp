@@ -3,9 +3,9 @@
 #include "effects/left_arrow_effect.hpp"
 #include "effects/scale_btn_effect.hpp"
 #include "input/drag_scene2.hpp"
-#include "platform/engine.hpp"
-#include "platform/sprite_animator.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/sprite_animator.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
 
 #include <string>
 

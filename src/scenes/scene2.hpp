@@ -11,9 +11,9 @@
 // and the numbered ones ("Bottle" + k) are declared with their ranges.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/routine.hpp"
 #include "shell/scene_common.hpp"
 
 namespace gloop {

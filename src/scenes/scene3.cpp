@@ -2,12 +2,12 @@
 
 #include "effects/loop_rotate_fast.hpp"
 #include "input/drag_scene3.hpp"
-#include "platform/animation.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_file.hpp"
-#include "platform/sprite.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/animation.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/scene_file.hpp"
 #include "shell/game_manager.hpp"
 
 #include <string>

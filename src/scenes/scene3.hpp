@@ -8,9 +8,9 @@
 // "scene3"; the machine zones and the controller's own completion actions reach it by that name.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/routine.hpp"
 #include "shell/scene_common.hpp"
 
 namespace gloop {

@@ -1,8 +1,8 @@
 #include "scenes/scene4.hpp"
 
 #include "effects/loop_rotate_fast.hpp"
-#include "platform/engine.hpp"
-#include "platform/tween.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
 #include "scenes/container_scene.hpp"
 
 namespace gloop {

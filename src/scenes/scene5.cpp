@@ -1,7 +1,7 @@
 #include "scenes/scene5.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/tween.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
 #include "scenes/container_scene.hpp"
 
 namespace gloop {

@@ -7,9 +7,9 @@
 // or stream), in its fill (2 s, at once) and in cheering before the belt stops at the exit.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/routine.hpp"
 #include "shell/scene_common.hpp"
 
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include "effects/blink_effect.hpp"
 #include "effects/loop_rotate_fast.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_file.hpp"
-#include "platform/tween.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/scene_file.hpp"
 #include "scenes/conveyor_belt.hpp"
 
 #include <string>

@@ -10,9 +10,9 @@
 // order and waits for its tweens; the objects it uses are reference fields, checked at load.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/routine.hpp"
 #include "shell/scene_common.hpp"
 
 #include <vector>

@@ -1,12 +1,12 @@
 #include "scenes/scene7.hpp"
 
 #include "input/drag_scene7.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_file.hpp"
-#include "platform/sprite.hpp"
-#include "platform/sprite_animator.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/media/sprite_animator.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/scene_file.hpp"
 #include "shell/game_manager.hpp"
 
 #include <functional>

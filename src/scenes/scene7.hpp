@@ -8,9 +8,9 @@
 // packing zone reads the box's slots through InstanceScene7.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/routine.hpp"
 #include "shell/scene_common.hpp"
 #include "zones/packing_collider.hpp"
 

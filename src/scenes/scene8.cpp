@@ -1,10 +1,10 @@
 #include "scenes/scene8.hpp"
 
 #include "input/touch_button.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/device.hpp"
-#include "platform/engine.hpp"
-#include "platform/tween.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/device.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/parental_gate.hpp"
 #include "shell/scene_common.hpp"
 

@@ -10,9 +10,9 @@
 // itself is keyed requests answered by the touch buttons' messages.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/routine.hpp"
 
 namespace gloop {
 

@@ -1,7 +1,7 @@
 #include "shell/bg_sound_controller.hpp"
 
-#include "platform/audio_source.hpp"
-#include "platform/engine.hpp"
+#include "platform/media/audio_source.hpp"
+#include "platform/world/engine.hpp"
 
 namespace gloop {
 

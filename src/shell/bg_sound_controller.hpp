@@ -4,7 +4,7 @@
 // Put it before the object's AudioSource, so that a doomed copy's sound never wakes.
 #pragma once
 
-#include "platform/component.hpp"
+#include "platform/world/component.hpp"
 
 namespace gloop {
 

@@ -1,6 +1,6 @@
 #include "shell/child_settings.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/world/engine.hpp"
 
 #if !defined(GLOOP_PARENTAL_GATE) || !defined(GLOOP_TAP_TO_PLACE) || !defined(GLOOP_IDLE_NUDGE) || \
     !defined(GLOOP_PAUSE_ON_FOCUS_LOSS)

@@ -1,6 +1,6 @@
 #include "shell/game_manager.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/world/engine.hpp"
 
 namespace gloop {
 

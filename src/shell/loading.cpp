@@ -1,7 +1,7 @@
 #include "shell/loading.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/sprite.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/scene_common.hpp"
 
 namespace gloop {

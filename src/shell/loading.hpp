@@ -3,7 +3,7 @@
 // full width "scene1" is loaded. The bar is timed; no real loading happens behind it.
 #pragma once
 
-#include "platform/component.hpp"
+#include "platform/world/component.hpp"
 
 namespace gloop {
 

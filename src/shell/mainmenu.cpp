@@ -1,9 +1,9 @@
 #include "shell/mainmenu.hpp"
 
-#include "platform/box_collider.hpp"
-#include "platform/device.hpp"
-#include "platform/engine.hpp"
-#include "platform/tween.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/device.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/game_manager.hpp"
 #include "shell/parental_gate.hpp"
 #include "shell/scene_common.hpp"

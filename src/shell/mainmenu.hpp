@@ -4,9 +4,9 @@
 // a second, so that a child mashing keys during the intro never sees the dialog.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
-#include "platform/tween.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/component.hpp"
 
 namespace gloop {
 

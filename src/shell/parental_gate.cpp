@@ -1,8 +1,8 @@
 #include "shell/parental_gate.hpp"
 
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/text.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/text.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/child_settings.hpp"
 
 #include <algorithm>

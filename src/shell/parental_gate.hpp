@@ -9,8 +9,8 @@
 // answer closes it and sends the asker's message.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
 
 #include <array>
 #include <string>

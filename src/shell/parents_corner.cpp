@@ -1,9 +1,9 @@
 #include "shell/parents_corner.hpp"
 
-#include "platform/audio_source.hpp"
-#include "platform/device.hpp"
-#include "platform/engine.hpp"
-#include "platform/text.hpp"
+#include "platform/media/audio_source.hpp"
+#include "platform/media/text.hpp"
+#include "platform/world/device.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/child_settings.hpp"
 #include "shell/privacy_policy.hpp"
 

@@ -4,8 +4,8 @@
 // front of the menu; the menu beneath goes on as it was.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
 
 namespace gloop {
 

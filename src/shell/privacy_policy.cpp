@@ -1,8 +1,8 @@
 #include "shell/privacy_policy.hpp"
 
-#include "platform/ad_network.hpp"
-#include "platform/device.hpp"
-#include "platform/engine.hpp"
+#include "platform/world/ad_network.hpp"
+#include "platform/world/device.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/parental_gate.hpp"
 
 namespace gloop {

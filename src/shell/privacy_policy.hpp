@@ -4,8 +4,8 @@
 // OnClickPrivayButton.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
 
 #include <string>
 

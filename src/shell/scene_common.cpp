@@ -1,14 +1,14 @@
 #include "shell/scene_common.hpp"
 
-#include "platform/animation.hpp"
-#include "platform/audio_source.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/particle_effect.hpp"
-#include "platform/scene_file.hpp"
-#include "platform/sprite.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/animation.hpp"
+#include "platform/media/audio_source.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/particle_effect.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <cctype>
 

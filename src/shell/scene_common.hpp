@@ -4,11 +4,11 @@
 // hold no state of their own.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
-#include "platform/math.hpp"
-#include "platform/reflect.hpp"
-#include "platform/sprite.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/core/math.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/world/component.hpp"
+#include "platform/world/reflect.hpp"
 
 #include <string>
 

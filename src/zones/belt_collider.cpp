@@ -1,8 +1,8 @@
 #include "zones/belt_collider.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/particle_effect.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/particle_effect.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/game_manager.hpp"
 
 namespace gloop {

@@ -1,7 +1,7 @@
 #include "zones/bowl_collider.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/tween.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
 
 namespace gloop {
 

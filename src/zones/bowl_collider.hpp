@@ -3,7 +3,7 @@
 // the bowl's rim and tipped over it, and then the scene pours it.
 #pragma once
 
-#include "platform/routine.hpp"
+#include "platform/world/routine.hpp"
 #include "zones/trigger_zone.hpp"
 
 namespace gloop {

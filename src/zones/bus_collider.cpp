@@ -1,11 +1,11 @@
 #include "zones/bus_collider.hpp"
 
 #include "input/drag.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_file.hpp"
-#include "platform/sprite.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/scene_file.hpp"
 
 namespace gloop {
 

@@ -4,8 +4,8 @@
 // 1.5 s; then the scene closes the door and drives off (DoorClose).
 #pragma once
 
-#include "platform/handle.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/routine.hpp"
 #include "zones/trigger_zone.hpp"
 
 namespace gloop {

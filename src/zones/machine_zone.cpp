@@ -1,9 +1,9 @@
 #include "zones/machine_zone.hpp"
 
 #include "input/drag.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/tween.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/game_manager.hpp"
 
 #include <string>

@@ -9,7 +9,7 @@
 // a second drag for the second machine.
 #pragma once
 
-#include "platform/routine.hpp"
+#include "platform/world/routine.hpp"
 #include "zones/trigger_zone.hpp"
 
 namespace gloop {

@@ -1,10 +1,10 @@
 #include "zones/packing_collider.hpp"
 
 #include "input/drag.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/sprite.hpp"
-#include "platform/tween.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/engine.hpp"
 #include "shell/game_manager.hpp"
 
 #include <string>

@@ -6,9 +6,9 @@
 // no slot for the bottle the zone leaves the bottle as it is, still draggable.
 #pragma once
 
-#include "platform/handle.hpp"
-#include "platform/math.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/core/math.hpp"
+#include "platform/world/routine.hpp"
 #include "zones/trigger_zone.hpp"
 
 namespace gloop {

@@ -1,8 +1,8 @@
 #include "zones/trigger_zone.hpp"
 
 #include "input/drag.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/engine.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/world/engine.hpp"
 
 namespace gloop {
 

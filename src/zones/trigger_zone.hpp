@@ -5,8 +5,8 @@
 // zone's controller, the component on the object named like the scene, reached by message.
 #pragma once
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/world/component.hpp"
 
 #include <optional>
 #include <string_view>

@@ -1,7 +1,7 @@
 // Fuzz target: the preferences reader and writer. The input is the preferences file as found at
 // start; the game reads its one value, stores it, and must read back what it stored, whatever
 // the file held before (an unusable file is kept aside, never crashed on).
-#include "platform/prefs.hpp"
+#include "platform/storage/prefs.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // "=== NAME" (NAME becomes prefabs/NAME.json). The first byte chooses whether pictures and sounds
 // missing from the build are errors (even) or allowed (odd), so both loader modes are explored.
 // Every outcome is fine except a crash, a hang, a sanitizer report or an error without a message.
-#include "platform/scene_file.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // page (the web backend). The build compiles exactly one of them, and it defines these.
 #pragma once
 
-#include "platform/backend.hpp"
+#include "platform/world/backend.hpp"
 
 #include <memory>
 #include <optional>

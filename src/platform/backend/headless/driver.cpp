@@ -1,6 +1,6 @@
 #include "platform/backend/headless/driver.hpp"
 
-#include "platform/camera.hpp"
+#include "platform/media/camera.hpp"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/backend/headless/headless_backend.hpp"
-#include "platform/engine.hpp"
+#include "platform/world/engine.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "platform/backend/headless/headless_backend.hpp"
 
-#include "platform/pointer_tracker.hpp"
+#include "platform/core/pointer_tracker.hpp"
 
 namespace gloop {
 

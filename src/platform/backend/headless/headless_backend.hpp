@@ -2,7 +2,7 @@
 // --headless runs use it; the pointer is whatever the driver puts in next_pointer().
 #pragma once
 
-#include "platform/backend.hpp"
+#include "platform/world/backend.hpp"
 
 #include <string>
 #include <vector>

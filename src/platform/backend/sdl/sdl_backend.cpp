@@ -3,11 +3,11 @@
 #include "platform/backend/sdl/sdl_mixer.hpp"
 #include "platform/backend/sdl/sdl_painter.hpp"
 #include "platform/backend/window_backend.hpp"
-#include "platform/engine.hpp"
-#include "platform/frame_stats.hpp"
-#include "platform/pointer_tracker.hpp"
-#include "platform/render.hpp"
-#include "platform/scene_pictures.hpp"
+#include "platform/core/frame_stats.hpp"
+#include "platform/core/pointer_tracker.hpp"
+#include "platform/media/render.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/scene_pictures.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>

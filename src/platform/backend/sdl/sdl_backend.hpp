@@ -2,7 +2,7 @@
 // backend's own sources do.
 #pragma once
 
-#include "platform/backend.hpp"
+#include "platform/world/backend.hpp"
 
 #include <cstdint>
 #include <memory>

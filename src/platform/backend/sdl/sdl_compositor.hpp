@@ -4,7 +4,7 @@
 // nothing. Needs no SDL: the painter hands it pixels and uploads the finished frame.
 #pragma once
 
-#include "platform/render.hpp"
+#include "platform/media/render.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "platform/backend/sdl/sdl_painter.hpp"
 
-#include "platform/scene_file.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <SDL_image.h>
 

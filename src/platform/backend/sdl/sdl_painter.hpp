@@ -10,7 +10,7 @@
 
 #include "platform/backend/sdl/picture_loader.hpp"
 #include "platform/backend/sdl/sdl_compositor.hpp"
-#include "platform/render.hpp"
+#include "platform/media/render.hpp"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

@@ -7,14 +7,14 @@
 #include "platform/backend/web/web_painter.hpp"
 #include "platform/backend/web/web_storage.hpp"
 #include "platform/backend/window_backend.hpp"
-#include "platform/box_collider.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/frame_stats.hpp"
-#include "platform/object.hpp"
-#include "platform/pointer_tracker.hpp"
-#include "platform/render.hpp"
-#include "platform/sprite.hpp"
+#include "platform/core/frame_stats.hpp"
+#include "platform/core/pointer_tracker.hpp"
+#include "platform/media/camera.hpp"
+#include "platform/media/render.hpp"
+#include "platform/media/sprite.hpp"
+#include "platform/physics/box_collider.hpp"
+#include "platform/world/engine.hpp"
+#include "platform/world/object.hpp"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>

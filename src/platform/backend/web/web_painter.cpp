@@ -1,6 +1,6 @@
 #include "platform/backend/web/web_painter.hpp"
 
-#include "platform/scene_file.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <GLES3/gl3.h>
 #include <emscripten/emscripten.h>

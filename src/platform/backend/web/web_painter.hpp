@@ -11,8 +11,8 @@
 // not drawn until the next scene change (or screen resize).
 #pragma once
 
-#include "platform/render.hpp"
-#include "platform/shelf_packer.hpp"
+#include "platform/core/shelf_packer.hpp"
+#include "platform/media/render.hpp"
 
 #include <cstdint>
 #include <functional>

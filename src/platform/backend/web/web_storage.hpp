@@ -3,7 +3,7 @@
 // private mode) comes back as the reason; the game goes on with what it holds.
 #pragma once
 
-#include "platform/prefs_store.hpp"
+#include "platform/storage/prefs_store.hpp"
 
 namespace gloop {
 

@@ -1,0 +1,43 @@
+#include "platform/core/shelf_packer.hpp"
+
+#include <algorithm>
+
+namespace gloop {
+
+ShelfPacker::ShelfPacker(int width, int height, int gap)
+    : width_(std::max(0, width)), height_(std::max(0, height)), gap_(std::max(0, gap)) {}
+
+std::optional<PackedRect> ShelfPacker::place(int w, int h) {
+    if (w <= 0 || h <= 0 || w > width_ || h > height_) {
+        return std::nullopt;
+    }
+    Shelf* best = nullptr;
+    for (Shelf& shelf : shelves_) {
+        if (h <= shelf.height && shelf.used + w <= width_ &&
+            (!best || shelf.height < best->height)) {
+            best = &shelf;
+        }
+    }
+    // A rectangle much lower than the best shelf would waste most of its height: a new shelf
+    // suits it better while the page has room for one.
+    if ((!best || best->height > 2 * h) && next_y_ + h <= height_) {
+        shelves_.push_back({next_y_, h, 0});
+        next_y_ += h + gap_;
+        best = &shelves_.back();
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    const PackedRect placed{best->used, best->y, w, h};
+    best->used += w + gap_;
+    used_pixels_ += static_cast<long long>(w) * h;
+    return placed;
+}
+
+void ShelfPacker::clear() {
+    shelves_.clear();
+    next_y_ = 0;
+    used_pixels_ = 0;
+}
+
+} // namespace gloop

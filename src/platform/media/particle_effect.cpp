@@ -1,0 +1,165 @@
+#include "platform/media/particle_effect.hpp"
+
+#include "platform/world/engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gloop {
+
+namespace {
+Color mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+} // namespace
+
+void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
+    t.field("picture", &ParticleEffect::picture);
+    t.field("burst", &ParticleEffect::burst, {0, kMaxParticlesPerEffect});
+    t.field("rate", &ParticleEffect::rate, {0, kMaxParticlesPerEffect});
+    t.field("duration", &ParticleEffect::duration, {0, 3600});
+    t.field("loop", &ParticleEffect::loop);
+    t.field("lifetime", &ParticleEffect::lifetime, {0, 60});
+    t.field("speed", &ParticleEffect::speed, {-1000, 1000});
+    t.field("speedVariation", &ParticleEffect::speed_variation, {0, 1});
+    t.field("spread", &ParticleEffect::spread, {0, 360});
+    t.field("direction", &ParticleEffect::direction, {-360, 360});
+    t.field("gravity", &ParticleEffect::gravity, {-1000, 1000});
+    t.field("startSize", &ParticleEffect::start_size, {0, 100});
+    t.field("endSize", &ParticleEffect::end_size, {0, 100});
+    t.field("startColor", &ParticleEffect::start_color);
+    t.field("endColor", &ParticleEffect::end_color);
+    t.field("rotationSpread", &ParticleEffect::rotation_spread, {0, 360});
+    t.field("spin", &ParticleEffect::spin, {-36000, 36000});
+    t.field("order", &ParticleEffect::order, kSortingOrderRange);
+    t.field("playOnAwake", &ParticleEffect::play_on_awake);
+}
+
+void ParticleEffect::awake() {
+    if (play_on_awake) {
+        play();
+    }
+}
+
+void ParticleEffect::on_disable() {
+    // An effect on a hidden object shows nothing; it starts afresh when played again.
+    emitting_ = false;
+    particles_.clear();
+    motion_.clear();
+}
+
+void ParticleEffect::play() {
+    engine().trace_event("particles", {{"object", object().name()}});
+    emitting_ = rate > 0 && (loop || duration > 0);
+    emit_time_ = 0;
+    emit_carry_ = 0;
+    played_frame_ = engine().clock().frame;
+    reserve_for_play();
+    const int room = kMaxParticlesPerEffect - static_cast<int>(particles_.size());
+    for (int i = 0, n = std::min(burst, room); i < n; ++i) {
+        emit(0);
+    }
+}
+
+void ParticleEffect::stop() {
+    emitting_ = false;
+}
+
+void ParticleEffect::reserve_for_play() {
+    // Enough for this play's peak, so that the frames that follow do not allocate. Counted in
+    // double and capped: fields set from code are not range-checked as scene files are.
+    double peak = static_cast<double>(particles_.size()) + std::max(burst, 0);
+    if (rate > 0 && lifetime > 0) {
+        peak += std::ceil(static_cast<double>(rate) * lifetime) + 2;
+    }
+    const auto capped =
+        static_cast<std::size_t>(std::min(peak, static_cast<double>(kMaxParticlesPerEffect)));
+    particles_.reserve(capped);
+    motion_.reserve(capped);
+}
+
+void ParticleEffect::emit(float age) {
+    if (lifetime <= 0 || age >= lifetime ||
+        particles_.size() >= static_cast<std::size_t>(kMaxParticlesPerEffect)) {
+        return;
+    }
+    Engine& e = engine();
+    const float angle = (direction + (e.random_value() - 0.5f) * spread) * kDegToRad;
+    const float v = speed * (1 - std::clamp(speed_variation, 0.0f, 1.0f) * e.random_value());
+    const float turn = rotation_spread * (e.random_value() - 0.5f);
+    const float turn_rate = spin * (e.random_value() * 2 - 1);
+
+    Motion m{
+        {std::cos(angle) * v, std::sin(angle) * v, 0}, age, lifetime, turn_rate, e.clock().frame};
+    Particle p{object().position(), start_size, turn, start_color};
+    // A stream particle is born part-way through the frame; move it on to the frame's end.
+    p.position = p.position + m.velocity * age;
+    p.position.y -= 0.5f * gravity * age * age;
+    m.velocity.y -= gravity * age;
+    p.rotation += turn_rate * age;
+    const float life = age / lifetime;
+    p.size = start_size + (end_size - start_size) * life;
+    p.color = mix(start_color, end_color, life);
+    particles_.push_back(p);
+    motion_.push_back(m);
+}
+
+void ParticleEffect::retire(std::size_t index) {
+    particles_[index] = particles_.back();
+    particles_.pop_back();
+    motion_[index] = motion_.back();
+    motion_.pop_back();
+}
+
+void ParticleEffect::advance(double game_dt) {
+    const auto dt = static_cast<float>(game_dt);
+    const std::uint64_t frame = engine().clock().frame;
+    // Backwards, so that retiring (swapping in the last one) never skips a particle.
+    for (std::size_t i = particles_.size(); i-- > 0;) {
+        Motion& m = motion_[i];
+        if (m.born == frame) {
+            continue;
+        }
+        m.age += dt;
+        if (m.age >= m.lifetime) {
+            retire(i);
+            continue;
+        }
+        Particle& p = particles_[i];
+        // Exact for constant gravity, so the path does not depend on the frame rate.
+        p.position = p.position + m.velocity * dt;
+        p.position.y -= 0.5f * gravity * dt * dt;
+        m.velocity.y -= gravity * dt;
+        p.rotation += m.spin * dt;
+        const float life = m.age / m.lifetime;
+        p.size = start_size + (end_size - start_size) * life;
+        p.color = mix(start_color, end_color, life);
+    }
+
+    if (!emitting_) {
+        return;
+    }
+    // The stream's time starts with the frame after play(), as the burst's particles' ages do.
+    const float step = played_frame_ == frame ? 0.0f : dt;
+    const float window = loop ? step : std::clamp(duration - emit_time_, 0.0f, step);
+    const float carry = emit_carry_;
+    const float owed = carry + rate * window;
+    // The small allowance keeps float round-off from dropping the last particle of a second.
+    const int count = static_cast<int>(
+        std::min(std::floor(owed + 1e-4f), static_cast<float>(kMaxParticlesPerEffect)));
+    emit_carry_ = std::max(owed - static_cast<float>(count), 0.0f);
+    for (int i = 0; i < count; ++i) {
+        const float at = std::clamp((static_cast<float>(i + 1) - carry) / rate, 0.0f, window);
+        emit(step - at);
+    }
+    emit_time_ += window;
+    // Frame times rarely add up to the duration exactly; a hair short of it is the end.
+    if (!loop && emit_time_ >= duration - 1e-4f) {
+        emitting_ = false;
+    }
+}
+
+GLOOP_REGISTER_COMPONENT(ParticleEffect)
+
+} // namespace gloop

@@ -1,0 +1,83 @@
+// What the engine needs from the machine it runs on, behind one short interface. Two backends:
+// headless (tests, tools, --headless) and SDL (a real window). A backend that cannot do something
+// says so once in the log.
+#pragma once
+
+#include "platform/core/input.hpp"
+#include "platform/core/math.hpp"
+#include "platform/storage/prefs_store.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gloop {
+
+class Engine;
+
+enum class ScreenOrientation { LandscapeLeft, LandscapeRight, Portrait, PortraitUpsideDown, Auto };
+
+// What a backend reports about the window each frame.
+struct BackendEvents {
+    bool quit_requested = false; // the window was closed
+    bool focused = true;         // false while the window has lost focus (the engine may pause)
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual std::string_view name() const = 0;
+
+    // Seconds of real time since start-up; not scaled, not paused.
+    virtual double real_time() const = 0;
+    // Returns the real seconds since the last frame began (headless: the fixed step). Never
+    // waits: where the machine drives the frames (a browser page), nothing may block.
+    virtual double begin_frame() = 0;
+    // The backend's own loop: calls `step` (one frame of the app) once per frame, at the pace
+    // of the display, until it returns false. Without a display, frames follow each other at
+    // once.
+    virtual void run(const std::function<bool()>& step) {
+        while (step()) {
+        }
+    }
+    // Real seconds run() slept before the frame about to begin, to keep to the display's pace.
+    virtual double waited_seconds() const { return 0; }
+    // Fills this frame's pointer state and window events.
+    virtual void poll(PointerState& pointer, BackendEvents& events) = 0;
+    // The drawable size in pixels.
+    virtual Vec2 screen_size() const = 0;
+    // Draws and shows the frame the engine has built.
+    virtual void present(Engine& engine) = 0;
+
+    // Starts a sound clip (asset name) on a new voice; returns the voice, to stop a looping one.
+    virtual std::uint64_t play_sound(const std::string& clip, float volume, bool loop) = 0;
+    // Changes the volume (0..1) of a voice that plays, where it is; an ended voice is ignored.
+    virtual void set_sound_volume(std::uint64_t voice, float volume) = 0;
+    virtual void stop_sound(std::uint64_t voice) = 0;
+    // Holds every playing voice where it is, or lets them go on (the game is paused).
+    virtual void pause_sounds(bool paused) = 0;
+
+    // Where the preferences are kept when the backend keeps them itself (a browser's storage);
+    // null: in the engine's preferences file.
+    virtual std::unique_ptr<PrefsStore> prefs_store() { return nullptr; }
+    // The build's list of assets (AssetCatalog::to_list) when the backend cannot look into
+    // directories; nullopt: the engine scans the assets directory.
+    virtual std::optional<std::string> asset_list() { return std::nullopt; }
+
+    virtual void open_url(const std::string& url) = 0;
+    virtual void set_fullscreen(bool on) = 0;
+    virtual void request_orientation(ScreenOrientation orientation) = 0;
+
+    // Called once as the run ends, at `game_time`: one line for each output the backend was asked
+    // to write and did not write completely (a screenshot that failed or whose time never came).
+    virtual std::vector<std::string> unwritten_outputs(double game_time) {
+        (void)game_time;
+        return {};
+    }
+};
+
+} // namespace gloop

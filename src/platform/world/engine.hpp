@@ -1,0 +1,320 @@
+// The engine: the object pool, the component lifecycle, messages, timed calls, routines, clocks,
+// scene flow, log and trace, and the subsystems that run in each frame. One per run; everything
+// happens on the thread that calls run_frame(). The frame order is documented in
+// docs/architecture.md and implemented in run_frame().
+#pragma once
+
+#include "ads/stand_in/ad_settings.hpp"
+#include "platform/core/handle.hpp"
+#include "platform/core/inbox.hpp"
+#include "platform/core/input.hpp"
+#include "platform/core/trace.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/storage/prefs.hpp"
+#include "platform/tween/tween.hpp"
+#include "platform/world/backend.hpp"
+#include "platform/world/object.hpp"
+#include "platform/world/routine.hpp"
+#include "platform/world/scene_file.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace gloop {
+
+class PrimaryAdNetwork;
+class StandInAds;
+class VideoAdNetwork;
+struct ScreenBands;
+
+struct EngineDesc {
+    Backend* backend = nullptr;   // required; outlives the engine
+    std::filesystem::path assets; // holds scenes/, prefabs/, art/, sounds/, fonts/
+    std::uint64_t seed = 1;       // random draws
+    std::string trace_file;       // "" = no trace file
+    bool trace_in_memory = false; // keep trace events for tests
+    bool log_to_stderr = true;
+    std::filesystem::path prefs_file; // "" = preferences in memory only
+    AdSettings ads;                   // how the stand-in ad networks behave
+};
+
+struct Clock {
+    double time = 0;       // seconds of game time since start-up (scaled, paused with focus)
+    double delta = 0;      // game seconds this frame lasts
+    double real_time = 0;  // seconds of real time since start-up
+    double real_delta = 0; // real seconds this frame lasts
+    float time_scale = 1;
+    std::uint64_t frame = 0;
+};
+
+struct RoutineRecord {
+    Engine* engine = nullptr;
+    std::uint64_t serial = 0;
+    ObjectId object;
+    std::uint64_t component = 0; // serial of the component that started it
+    coroutine_handle<Routine::promise_type> root;
+    coroutine_handle<> resume_point; // innermost suspended routine
+    WaitKind wait = WaitKind::Frame;
+    double due = 0;               // real or game seconds, for the timed waits
+    std::uint64_t wait_frame = 0; // frame in which it suspended
+    bool finished = false;
+    bool stopped = false;
+    bool running = false;
+    // A routine awaited by another finished: resume_point is the awaiting one, to resume at once.
+    bool transfer = false;
+};
+
+class Engine {
+public:
+    explicit Engine(const EngineDesc& desc);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    // --- Scene flow -------------------------------------------------------------------------
+    // The build's scene list; empty if it could not be read (see startup_errors()).
+    const Manifest& manifest() const { return manifest_; }
+    // Problems found reading the manifest at start-up.
+    const std::vector<AssetError>& startup_errors() const { return startup_errors_; }
+    // Requests a scene change; it takes effect as the frame ends and replaces the whole scene
+    // except the objects kept across loads. The last request of a frame wins.
+    void load_scene(std::string_view name);
+    void load_scene(int position);
+    // Loads a scene right away (start-up, tests). Returns the problems if it cannot be loaded.
+    std::vector<AssetError> load_scene_now(const std::string& name);
+    // The scene now loaded ("" before the first).
+    const std::string& scene_name() const { return scene_name_; }
+    // A load that failed (unknown scene, invalid file), with what went wrong; cleared by the next
+    // successful load.
+    const std::vector<AssetError>& load_errors() const { return load_errors_; }
+    void quit();
+    bool quit_requested() const { return quit_requested_; }
+    // Called with the scene's name each time a load is requested (before it takes effect), also
+    // for a name that is not in the build's scene list (that request fails: see load_errors()).
+    void set_load_observer(std::function<void(const std::string&)> observer) {
+        load_observer_ = std::move(observer);
+    }
+    // Reads and validates a scene without loading it. Valid scenes are kept for the next load.
+    SceneLoadResult read_scene(const std::string& name);
+    void forget_read_scenes() { scene_cache_.clear(); }
+    const AssetCatalog& catalog() const { return catalog_; }
+    const std::filesystem::path& assets() const { return assets_; }
+
+    // --- Frames -----------------------------------------------------------------------------
+    // Runs one frame: clock, input, starts, pointer callbacks, updates, routines, timed calls,
+    // tweens, triggers, present, end-of-frame destruction and scene change.
+    void run_frame();
+    const Clock& clock() const { return clock_; }
+    void set_time_scale(float scale) { clock_.time_scale = scale; }
+    // Whether losing the window's focus holds the game still: game time (so tweens, timed calls
+    // and animations), routines and sound stop together and go on together when it comes back.
+    // On unless the game is told otherwise.
+    void set_pause_on_focus_loss(bool on) { pause_on_focus_loss_ = on; }
+    bool pause_on_focus_loss() const { return pause_on_focus_loss_; }
+    // Held still in this frame (the window is in the background and pausing is on).
+    bool paused() const { return paused_; }
+    const PointerState& pointer() const { return pointer_; }
+    // Called right after the backend filled the frame's pointer state; may rewrite it (autoplay).
+    void set_input_filter(std::function<void(PointerState&)> filter) {
+        input_filter_ = std::move(filter);
+    }
+    Backend& backend() const { return *backend_; }
+
+    // --- Objects ----------------------------------------------------------------------------
+    GameObject& create_object(std::string name, GameObject* parent = nullptr);
+    // Destroys the object and everything below it at the end of the frame; from now on it gets
+    // no callbacks and is not found by name.
+    void destroy(GameObject& object);
+    // Keeps a root object (and its children) alive across scene loads.
+    void keep_across_loads(GameObject& object);
+    GameObject* get(ObjectId id) const;
+    GameObject* get(ObjectRef ref) const { return get(ref.id); }
+    Component* get(ComponentId id) const;
+    // The first object with that name (active ones first), or null. Does not log.
+    GameObject* find(std::string_view name) const;
+    // The first object with that name, or null and one log line naming it.
+    GameObject* find_or_log(std::string_view name) const;
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    // Visits every live object depth-first in hierarchy order.
+    void for_each_object(const std::function<void(GameObject&)>& visit) const;
+    // Every component of a type, in the order they were made; components destroyed during this
+    // frame stay listed (is_destroyed() says so) until the frame ends.
+    const std::vector<Component*>& components_of(const TypeInfo& type) const;
+    template <class C> C* find_component() const {
+        for (Component* c : components_of(type_of<C>())) {
+            if (!c->is_destroyed()) {
+                return static_cast<C*>(c);
+            }
+        }
+        return nullptr;
+    }
+
+    // --- Messages, timed calls, routines -----------------------------------------------------
+    // Runs the operation `name` of every component on `target` that has one, synchronously.
+    // Returns whether any answered; an unanswered message writes one log line.
+    bool send_message(GameObject& target, std::string_view name, std::optional<int> arg = {});
+    // Runs `op` of `component` once, `seconds` of game time from now. Dies with the component.
+    void invoke(Component& component, std::string_view op, double seconds);
+    RoutineId start_routine(Component& owner, Routine routine);
+    void stop_routine(RoutineId id);
+    bool routine_running(RoutineId id) const;
+
+    // --- Counts, for soak runs and stuck checks ----------------------------------------------
+    // Objects in the pool, those destroyed during this frame included until it ends.
+    std::size_t object_count() const;
+    // Timed calls waiting to run.
+    std::size_t timed_call_count() const { return timed_calls_.size(); }
+    // Visits every routine that has neither finished nor been stopped, with the component that
+    // started it (null once that component is gone). The pointer is valid within the call.
+    void for_each_routine(const std::function<void(const Component*)>& visit) const;
+
+    // --- Session state ------------------------------------------------------------------------
+    // The one value of type T of this engine: made on first use (T's default constructor may be
+    // private if T befriends Engine), kept across scene loads, gone with the engine. It holds what
+    // a run shares between scenes, so a second engine (the next test) starts afresh.
+    template <class T> T& session() {
+        auto& slot = session_[std::type_index(typeid(T))];
+        if (!slot) {
+            slot = std::shared_ptr<void>(new T());
+        }
+        return *static_cast<T*>(slot.get());
+    }
+    // The engine whose frame is running, else the newest engine alive; null when there is none.
+    // Only for the few accessors the game's design makes class-wide (GameManager::Instance).
+    static Engine* current();
+
+    // --- Random, log, trace --------------------------------------------------------------------
+    // Uniform integer in [lo, hi) (lo when the range is empty).
+    int random_range(int lo, int hi);
+    // Uniform float in [0, 1].
+    float random_value();
+    void log(std::string_view text);
+    Trace& trace() { return trace_; }
+    void trace_event(std::string_view ev, nlohmann::json fields = {});
+
+    // --- Subsystems ----------------------------------------------------------------------------
+    Physics& physics() { return *physics_; }
+    Prefs& prefs() { return *prefs_; }
+    Tweens& tweens() { return *tweens_; }
+    // Where other threads post what must run on the main thread; drained once a frame.
+    Inbox& inbox() { return inbox_; }
+    PrimaryAdNetwork& primary_ads();
+    VideoAdNetwork& video_ads();
+    StandInAds& stand_in_ads() { return *ads_; }
+    // Bands of the screen (pixels) that the camera's picture leaves free for banners.
+    ScreenBands screen_bands(Vec2 screen) const;
+
+    // Called by GameObject and Component; not for game code.
+    void on_component_added(Component& c);
+    void on_active_changed(GameObject& object);
+    void on_enabled_changed(Component& c);
+    void remove_component(Component& c);
+    void register_wait(RoutineRecord& record, coroutine_handle<> h, WaitKind kind, double seconds);
+    void on_routine_finished(RoutineRecord& record);
+    // A routine suspended until something outside the frame's routine phase resumes it.
+    void register_external_wait(RoutineRecord& record, coroutine_handle<> h);
+    // Resumes the routine of that serial if it still waits externally (stopped ones stay put).
+    void resume_awaiting(std::uint64_t serial);
+
+private:
+    friend class GameObject; // keeps the root list when re-parenting
+
+    // Runs a routine of `record` from `h` until it suspends, with the routines awaiting those
+    // that finish on the way.
+    void resume_routine(RoutineRecord& record, coroutine_handle<> h);
+
+    struct Slot {
+        std::uint32_t generation = 1;
+        std::unique_ptr<GameObject> object;
+    };
+    struct TimedCall {
+        double due;
+        std::uint64_t order;
+        ComponentId component;
+        const OpInfo* op;
+    };
+
+    // Depth-first over live objects in hierarchy order until `visit` returns true.
+    template <class F> void walk(F&& visit) const;
+    void apply_scene_change();
+    void instantiate(const SceneDesc& desc);
+    void unload_scene();
+    void wake_object_tree(GameObject& object);
+    void deactivate_tree(GameObject& object);
+    void awake_component(Component& c);
+    void enable_component(Component& c);
+    void disable_component(Component& c);
+    void leave_update_list(Component& c);
+    void compact_update_list();
+    void destroy_component_now(Component& c);
+    void destroy_object_now(GameObject& object);
+    void run_starts();
+    void run_updates();
+    void run_routines();
+    void run_timed_calls();
+    void end_of_frame();
+    void stop_routines_of(ObjectId object, std::uint64_t component);
+    void collect_garbage();
+    bool resolve_position(int position, std::string& name);
+    // The scene's description, read on first use and kept; null (and `errors` filled) when the
+    // scene is invalid.
+    std::shared_ptr<const SceneDesc> kept_scene(const std::string& name,
+                                                std::vector<AssetError>& errors);
+
+    Backend* backend_;
+    std::filesystem::path assets_;
+    bool log_to_stderr_;
+    AssetCatalog catalog_;
+    Manifest manifest_;
+    std::vector<AssetError> startup_errors_;
+    std::vector<AssetError> load_errors_;
+    // Scenes read and found valid, each made from its one description however often it loads.
+    std::map<std::string, std::shared_ptr<const SceneDesc>, std::less<>> scene_cache_;
+
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> free_slots_;
+    std::vector<GameObject*> roots_;
+    std::unordered_map<const TypeInfo*, std::vector<Component*>> by_type_;
+    std::vector<Component*> update_list_;
+    std::vector<Component*> pending_start_;
+    std::vector<Component*> pending_destroy_components_;
+    std::vector<GameObject*> pending_destroy_objects_;
+    std::uint64_t next_component_serial_ = 1;
+
+    std::vector<TimedCall> timed_calls_;
+    std::uint64_t next_timed_order_ = 0;
+    std::vector<std::unique_ptr<RoutineRecord>> routines_;
+    std::uint64_t next_routine_serial_ = 1;
+
+    Clock clock_;
+    PointerState pointer_;
+    std::mt19937_64 rng_;
+    Trace trace_;
+    std::string scene_name_;
+    std::optional<std::string> requested_scene_;
+    bool quit_requested_ = false;
+    bool in_frame_ = false;
+    bool pause_on_focus_loss_ = true;
+    bool paused_ = false;
+    std::function<void(const std::string&)> load_observer_;
+    std::function<void(PointerState&)> input_filter_;
+    std::unique_ptr<Prefs> prefs_;
+
+    std::unique_ptr<Physics> physics_;
+    std::unique_ptr<Tweens> tweens_;
+    // Before the ad networks: their worker posts here until it is stopped.
+    Inbox inbox_;
+    std::unique_ptr<StandInAds> ads_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> session_;
+};
+
+} // namespace gloop

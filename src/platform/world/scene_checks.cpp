@@ -1,0 +1,153 @@
+// The checks of a scene that need all of it at once: names a component binds to or computes at
+// run time, and each type's own scene checks (a button's message against its receiver).
+#include "platform/world/scene_file.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <utility>
+
+namespace gloop {
+
+void ObjectNames::reserve(std::size_t names) {
+    // At most three quarters full, so that a probe ends soon.
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(8, names + names / 3 + 1));
+    if (wanted > slots_.size()) {
+        rehash(wanted);
+    }
+}
+
+void ObjectNames::rehash(std::size_t capacity) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+    const std::size_t mask = capacity - 1;
+    for (const Slot& s : old) {
+        if (s.entry.count > 0) {
+            std::size_t at = std::hash<std::string_view>{}(s.name) & mask;
+            while (slots_[at].entry.count > 0) {
+                at = (at + 1) & mask;
+            }
+            slots_[at] = s;
+        }
+    }
+}
+
+namespace {
+// The slot's check value: the high half of a 64-bit hash (the low bits pick the slot), the whole
+// of a 32-bit one (the web build's).
+std::uint32_t hash_tag(std::size_t hash) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >>
+                                      (sizeof(std::size_t) > 4 ? 32 : 0));
+}
+} // namespace
+
+void ObjectNames::add(std::string_view name, int index) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) {
+        reserve(std::max<std::size_t>(8, used_ * 2));
+    }
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const std::uint32_t tag = hash_tag(hash);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& s = slots_[at];
+        if (s.entry.count == 0) {
+            s = {name, {index, 1}, tag};
+            ++used_;
+            return;
+        }
+        if (s.tag == tag && s.name == name) {
+            ++s.entry.count;
+            return;
+        }
+    }
+}
+
+ObjectNames::Entry ObjectNames::find(std::string_view name) const {
+    if (slots_.empty()) {
+        return {};
+    }
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const std::uint32_t tag = hash_tag(hash);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& s = slots_[at];
+        if (s.entry.count == 0) {
+            return {};
+        }
+        if (s.tag == tag && s.name == name) {
+            return s.entry;
+        }
+    }
+}
+
+const FieldValue* field_value(const ComponentDesc& component, std::string_view field) {
+    for (const auto& [info, value] : component.fields) {
+        if (info->name == field) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+const ComponentDesc* component_of(const ObjectDesc& object, std::string_view type) {
+    for (const ComponentDesc& c : object.components) {
+        if (c.type->name == type) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+void bind_and_check_scene(SceneDesc& scene, std::vector<AssetError>& errors) {
+    ObjectNames names;
+    names.reserve(scene.objects.size());
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+        names.add(scene.objects[i].name, static_cast<int>(i));
+    }
+    for (std::size_t oi = 0; oi < scene.objects.size(); ++oi) {
+        ObjectDesc& object = scene.objects[oi];
+        for (ComponentDesc& component : object.components) {
+            const TypeInfo& type = *component.type;
+            auto where = [&](std::string_view field) {
+                return "component '" + type.name + "'" +
+                       (field.empty() ? "" : ", field '" + std::string(field) + "'");
+            };
+            for (const FieldInfo& f : type.fields) {
+                if (f.binds_to.empty() || field_value(component, f.name)) {
+                    continue;
+                }
+                const ObjectNames::Entry named = names.find(f.binds_to);
+                const int n = named.count;
+                if (n == 1) {
+                    component.fields.emplace_back(&f, SceneObjectIndex{named.first});
+                } else {
+                    errors.push_back({scene.file, object.path, where(f.name),
+                                      n == 0 ? "no object named '" + f.binds_to +
+                                                   "' in the scene (the field binds to it by name)"
+                                             : "the scene has " + std::to_string(n) +
+                                                   " objects named '" + f.binds_to +
+                                                   "': set the field to one of their paths"});
+                }
+            }
+            for (const NumberedNames& numbered : type.numbered) {
+                for (int k = numbered.first; k <= numbered.last; ++k) {
+                    const std::string name = numbered.base + std::to_string(k);
+                    if (names.find(name).count == 0) {
+                        errors.push_back({scene.file, object.path, where(""),
+                                          "no object named '" + name + "' in the scene (it uses '" +
+                                              numbered.base + "' " +
+                                              std::to_string(numbered.first) + " to " +
+                                              std::to_string(numbered.last) + ")"});
+                    }
+                }
+            }
+            for (const SceneCheck& check : type.scene_checks) {
+                for (SceneProblem& p : check(scene, static_cast<int>(oi), component)) {
+                    errors.push_back(
+                        {scene.file, object.path, where(p.field), std::move(p.message)});
+                }
+            }
+        }
+    }
+}
+
+} // namespace gloop

@@ -192,7 +192,7 @@ TEST_F(EngineTest, TimedCallRunsOnceAfterItsGameTime) {
                              [](const auto& e) { return e.rfind("root:Later", 0) == 0; });
     };
     const double t0 = driver.time();
-    probe("Root")->invoke("Later", 0.5);
+    probe("Root")->invoke<&TestProbe::Later>(0.5);
     driver.advance(0.45);
     EXPECT_EQ(later_calls(), 0);
     ASSERT_TRUE(driver.run_until([&] { return later_calls() > 0; }, 1.0));
@@ -209,10 +209,10 @@ TEST_F(EngineTest, TimedCallsDueTogetherRunByDueTimeThenRequestOrder) {
     TestProbe* root = probe("Root");
     TestProbe* child = probe("Child");
     // Requested in this order; due at 0.30, 0.25, 0.25 and 0.30 s, all inside one long frame.
-    root->invoke("Later", 0.30);
-    child->invoke("Later", 0.25);
-    root->invoke("Ping", 0.25);
-    child->invoke("Ping", 0.30);
+    root->invoke<&TestProbe::Later>(0.30);
+    child->invoke<&TestProbe::Later>(0.25);
+    root->invoke<&TestProbe::Ping>(0.25);
+    child->invoke<&TestProbe::Ping>(0.30);
     engine.set_time_scale(30); // one frame of half a second: all four fall due in it
     driver.frames(1);
     ASSERT_EQ(driver.events("call").size(), 4u);
@@ -249,7 +249,7 @@ TEST_F(EngineTest, AStaleObjectHandleStaysNullAfterItsSlotIsReused) {
 TEST_F(EngineTest, TimedCallDiesWithItsComponent) {
     ASSERT_TRUE(driver.start("first").empty());
     TestProbe* child = probe("Child");
-    child->invoke("Later", 0.2);
+    child->invoke<&TestProbe::Later>(0.2);
     driver.find("Child")->remove(*child);
     driver.advance(0.5);
     EXPECT_TRUE(driver.events("call").empty());

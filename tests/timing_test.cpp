@@ -43,10 +43,12 @@ public:
             tween::move_x(object(), 5, 1.0f).on_complete(*this, [this] { Ended(); });
             break;
         case Kind::KeyedTween:
-            keyed::move_to(object(), {.x = 5}, {.time = 1.0f, .on_complete = "Ended"});
+            keyed::move_to(
+                object(), {.x = 5},
+                {.time = 1.0f, .on_complete = std::string(op_name<&TimingProbe::Ended>())});
             break;
         case Kind::TimedCall:
-            invoke("Ended", 1.0);
+            invoke<&TimingProbe::Ended>(1.0);
             break;
         case Kind::Wait:
             start_routine(wait_then_end());
@@ -127,7 +129,7 @@ TEST_P(DurationRuleTest, OneSecondEndsExactlySixtyFramesAfterTheFrameItStarted) 
     p.kind = c.kind;
     p.from_update = c.from_update;
     if (!c.from_update) {
-        p.invoke("Begin", 0.5); // from the timed-call phase, before the tween phase
+        p.invoke<&TimingProbe::Begin>(0.5); // from the timed-call phase, before the tween phase
     }
     driver->advance(2.0);
     ASSERT_NE(p.begun, 0u);

@@ -55,12 +55,4 @@ void tap_used(const Component& controller, int n) {
     disable_control(controller.find("Gol", n));
 }
 
-void count_fill(Component& controller, int& FillCounter) {
-    FillCounter += 1;
-    if (FillCounter == kCompartments) {
-        FillCounter = 0;
-        controller.invoke("ContainerOut", kOutAfterLastFill);
-    }
-}
-
 } // namespace gloop

@@ -44,7 +44,13 @@ void taps_on(const Component& controller);
 void tap_used(const Component& controller, int n);
 // One more compartment done; at six the count goes back to 0 and "ContainerOut" is called
 // 1.5 s later.
-void count_fill(Component& controller, int& FillCounter);
+template <class T> void count_fill(T& controller, int& FillCounter) {
+    FillCounter += 1;
+    if (FillCounter == kCompartments) {
+        FillCounter = 0;
+        controller.template invoke<&T::ContainerOut>(kOutAfterLastFill);
+    }
+}
 
 // The start of both scenes: the screen set-up, every tap dead, the confetti, no fill yet, and
 // "ContainerIn" 1 s later.
@@ -53,7 +59,7 @@ template <class T> void start_container_scene(T& c) {
     c.ButtonFalse();
     play_particles(c.get(c.EndP1));
     c.FillCounter = 0;
-    c.invoke("ContainerIn", kContainerInDelay);
+    c.template invoke<&T::ContainerIn>(kContainerInDelay);
 }
 
 // The ride in: the tread runs (its wheels already spin) and the container slides under the taps
@@ -89,7 +95,7 @@ template <class T> Routine ride_out(T& c, CheerAtExit cheer) {
     if (cheer == CheerAtExit::BeforeTheBeltStops) {
         stop_belt(c, c.get(c.Belt), c.Wheels);
     }
-    c.invoke("NextCome", kNextAfterOut);
+    c.template invoke<&T::NextCome>(kNextAfterOut);
 }
 
 // The fields, names and operations both controllers have. T declares `Container`, `NextBtn`,

@@ -75,7 +75,7 @@ void scene1::update() {
     if (gm.PickCounter == kItemsToPick && Next) {
         Next = false;
         gm.PickCounter = 0;
-        invoke("NextCome", kCheerPause);
+        invoke<&scene1::NextCome>(kCheerPause);
     }
 }
 

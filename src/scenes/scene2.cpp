@@ -119,7 +119,7 @@ void scene2::start() {
     ButtonFalse();
     counter = 0;
     PourCounter = 0;
-    invoke("CameraLeft", kIntroPause);
+    invoke<&scene2::CameraLeft>(kIntroPause);
 }
 
 void scene2::update() {
@@ -143,7 +143,7 @@ void scene2::CameraLeft() {
 Routine scene2::pan_to_bowl() {
     if (GameObject* camera = get(MainCamera)) {
         co_await tween::move_x(*camera, kBowlViewX, kPanSeconds);
-        invoke("AddWater", kValvePause);
+        invoke<&scene2::AddWater>(kValvePause);
     }
 }
 
@@ -306,7 +306,7 @@ Routine scene2::lower_rod() {
     if (SpriteAnimator* a = animator_of(get(MixLayer))) {
         a->play();
     }
-    invoke("MixtureMix1", kMixSeconds);
+    invoke<&scene2::MixtureMix1>(kMixSeconds);
 }
 
 void scene2::MixtureMix1() {

@@ -145,7 +145,7 @@ void scene6::start() {
     play_particles(get(EndP2));
     ButtonFalse();
     ConveyerPlay();
-    invoke("CupsIn", kIntroPause);
+    invoke<&scene6::CupsIn>(kIntroPause);
 }
 
 void scene6::update() {
@@ -246,7 +246,7 @@ void scene6::OnButton() {
     }
     SoundPlay();
     ParticlePlay();
-    invoke("LidPlace", kMachineSeconds);
+    invoke<&scene6::LidPlace>(kMachineSeconds);
 }
 
 void scene6::ChangeToGreen() {
@@ -281,7 +281,7 @@ Routine scene6::to_press(int k) {
 void scene6::MachineButton2() {
     set_alpha(get(Arrow3), 0);
     disable_control(get(MachineBtn2));
-    invoke("LidShow", kLidDelay);
+    invoke<&scene6::LidShow>(kLidDelay);
     start_routine(press_lid(counter));
 }
 

@@ -125,7 +125,7 @@ void scene7::start() {
     counter = 0;
     GameManager::Instance().Counter = 0;
     ConveyerPlay();
-    invoke("BottlesIn", kIntroPause);
+    invoke<&scene7::BottlesIn>(kIntroPause);
 }
 
 void scene7::update() {
@@ -206,7 +206,7 @@ Routine scene7::close_box() {
     box->set_active(true);
     // The box is a root object, so its local position is where it stands: a hop in place.
     co_await tween::jump(*box, box->local_position(), kHopPower, kHops, kHopSeconds);
-    invoke("BusIn", kBusPause);
+    invoke<&scene7::BusIn>(kBusPause);
 }
 
 void scene7::drive_bus(float x, const char* arrived) {

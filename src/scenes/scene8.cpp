@@ -101,7 +101,7 @@ void scene8::describe(TypeBuilder<scene8>& t) {
 void scene8::start() {
     screen_setup(*this);
     ButtonFalse();
-    invoke("CameraMove", kIntroPause);
+    invoke<&scene8::CameraMove>(kIntroPause);
 }
 
 void scene8::update() {
@@ -114,7 +114,7 @@ void scene8::update() {
                         .ease = Ease::Linear,
                         .loop = LoopType::None,
                         .complete_target = object().ref(),
-                        .on_complete = "CarReposition"});
+                        .on_complete = std::string(op_name<&scene8::CarReposition>())});
     }
     rotate_for_ever(get(CarTyre1), kCarTyreTurn);
     rotate_for_ever(get(CarTyre2), kCarTyreTurn);
@@ -179,7 +179,7 @@ void scene8::RightButton() {
                         .ease = Ease::Linear,
                         .loop = LoopType::None,
                         .complete_target = object().ref(),
-                        .on_complete = "BusOut"});
+                        .on_complete = std::string(op_name<&scene8::BusOut>())});
     }
     turn_bus_tyres(kTyreForward);
 }
@@ -243,7 +243,7 @@ void scene8::BusOut() {
                         .ease = Ease::Linear,
                         .loop = LoopType::None,
                         .complete_target = object().ref(),
-                        .on_complete = "ButtonsIn"});
+                        .on_complete = std::string(op_name<&scene8::ButtonsIn>())});
     }
     turn_bus_tyres(kTyreForward);
 }

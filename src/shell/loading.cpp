@@ -20,7 +20,7 @@ void loading::describe(TypeBuilder<loading>& t) {
 void loading::start() {
     screen_setup(*this);
     isOk = false;
-    invoke("MaskMove", kWait);
+    invoke<&loading::MaskMove>(kWait);
 }
 
 void loading::MaskMove() {

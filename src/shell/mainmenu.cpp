@@ -35,7 +35,7 @@ void mainmenu::start() {
     screen_setup(*this);
     play_sound(*this, "bgsound");
     set_menu_buttons(false);
-    invoke("TextIn", 0.5);
+    invoke<&mainmenu::TextIn>(0.5);
 }
 
 void mainmenu::TextIn() {
@@ -75,7 +75,7 @@ void mainmenu::rate_landed() {
     if (GameObject* button = find("rate")) {
         pulse_and_spin(*button);
     }
-    invoke("ButtonTrue", 0.25);
+    invoke<&mainmenu::ButtonTrue>(0.25);
 }
 
 void mainmenu::pulse_and_spin(GameObject& button) {
@@ -88,7 +88,7 @@ void mainmenu::pulse_and_spin(GameObject& button) {
 
 void mainmenu::ButtonTrue() {
     set_menu_buttons(true);
-    invoke("exit1", 1.0);
+    invoke<&mainmenu::exit1>(1.0);
 }
 
 void mainmenu::exit1() {

@@ -11,7 +11,9 @@ namespace gloop {
 class BowlCollider : public TriggerZone {
 public:
     static constexpr std::string_view kTypeName = "BowlCollider";
-    static void describe(TypeBuilder<BowlCollider>& t) { describe_zone(t, "scene2"); }
+    static void describe(TypeBuilder<BowlCollider>& t) {
+        describe_zone(t, "scene2", {"SoundPlay", "ParticlePlay", "BowlLayerScaleUp"});
+    }
 
     void on_trigger_enter(BoxCollider& other) override;
 

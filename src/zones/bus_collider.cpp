@@ -37,7 +37,7 @@ std::vector<SceneProblem> check_doorway(const SceneDesc& scene, int object, cons
 } // namespace
 
 void BusCollider::describe(TypeBuilder<BusCollider>& t) {
-    describe_zone(t, "scene7");
+    describe_zone(t, "scene7", {"SoundPlay", "ParticlePlay", "DoorClose"});
     t.ref("Arrow2", &BusCollider::Arrow2);
     t.ref("Arrow3", &BusCollider::Arrow3);
     t.scene_check(check_doorway);

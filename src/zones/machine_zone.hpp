@@ -25,7 +25,7 @@ protected:
         : zone_name_(zone_name), machine_arrow_(machine_arrow) {}
 
     template <class T> static void describe_machine(TypeBuilder<T>& t) {
-        describe_zone(t, "scene3");
+        describe_zone(t, "scene3", {"SoundPlay", "ParticlePlay", "ColorAddition1"});
     }
 
 private:

@@ -40,7 +40,7 @@ PackingTarget* PackingTarget::live(Engine& engine) {
 }
 
 void PackingCollider::describe(TypeBuilder<PackingCollider>& t) {
-    describe_zone(t, "scene7");
+    describe_zone(t, "scene7", {"SoundPlay", "ParticlePlay", "BottlesIn"});
     t.ref("Arrow1", &PackingCollider::Arrow1);
     t.ref("Arrow2", &PackingCollider::Arrow2);
 }

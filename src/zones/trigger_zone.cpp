@@ -4,6 +4,9 @@
 #include "platform/physics/box_collider.hpp"
 #include "platform/world/engine.hpp"
 
+#include <algorithm>
+#include <string>
+
 namespace gloop {
 
 GameObject* TriggerZone::take_over(BoxCollider& entered, const Gate& gate) {
@@ -24,13 +27,25 @@ GameObject* TriggerZone::take_over(BoxCollider& entered, const Gate& gate) {
     if (!gate.arrow.empty()) {
         set_arrow_alpha(*this, gate.arrow, 0);
     }
+    took.fire();
     return &item;
 }
 
 void TriggerZone::tell_controller(std::string_view operation, std::optional<int> arg) {
+    const FieldInfo* field = type().find_field("Controller");
+    if (!field ||
+        std::find(field->calls.begin(), field->calls.end(), operation) == field->calls.end()) {
+        log(type().name + ": \"" + std::string(operation) +
+            "\" is not among the operations it declares for its controller; not sent");
+        return;
+    }
     if (GameObject* controller = get(Controller)) {
         engine().send_message(*controller, operation, arg);
     }
+}
+
+Signal::Awaiter taken(TriggerZone& zone) {
+    return zone.took.while_alive(zone.object().id());
 }
 
 } // namespace gloop

@@ -7,9 +7,12 @@
 
 #include "platform/core/handle.hpp"
 #include "platform/world/component.hpp"
+#include "platform/world/signal.hpp"
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace gloop {
 
@@ -17,6 +20,9 @@ class TriggerZone : public Component {
 public:
     // The scene controller this zone reports to; bound by the scene's name.
     ObjectRef Controller;
+    // Fired each time the zone has taken an item over (see take_over), before the zone reports it
+    // to its controller; a routine awaits it with taken(zone).
+    Signal took;
 
 protected:
     struct Gate {
@@ -29,12 +35,21 @@ protected:
     // The item whose collider entered, if the zone takes it; it is then already taken over.
     GameObject* take_over(BoxCollider& entered, const Gate& gate);
     // Runs an operation of the controller by name (SoundPlay, ParticlePlay, BowlLayerScaleUp, …).
+    // Only the operations the zone declared in describe_zone go out; the scene check makes sure
+    // the controller answers each, so a misspelt one fails at load, not in play.
     void tell_controller(std::string_view operation, std::optional<int> arg = {});
 
-    template <class T> static void describe_zone(TypeBuilder<T>& t, std::string controller) {
+    // `calls`: every operation this zone's code passes to tell_controller.
+    template <class T>
+    static void describe_zone(TypeBuilder<T>& t, std::string controller,
+                              std::vector<std::string> calls) {
         t.ref("Controller", static_cast<ObjectRef T::*>(&TriggerZone::Controller),
               std::move(controller));
+        t.calls("Controller", std::move(calls));
     }
 };
+
+// Waits until `zone` next takes an item over; ends quietly if the zone's object is destroyed first.
+Signal::Awaiter taken(TriggerZone& zone);
 
 } // namespace gloop

@@ -135,7 +135,8 @@ struct KeyedArgs {
     Ease ease = Ease::OutExpo;
     LoopType loop = LoopType::None;
     ObjectRef complete_target; // object that receives `on_complete`; null = the tweened object
-    std::string on_complete;   // operation sent as a message when the tween ends ("" = none);
+    std::string on_complete;   // operation sent as a message when the tween ends ("" = none),
+                               // named by member: std::string(op_name<&scene8::BusOut>());
                                // loop and ping-pong never end, so they never send it
     bool local = false;        // move-to / rotate-to in local values instead of world values
     friend bool operator==(const KeyedArgs&, const KeyedArgs&) = default;

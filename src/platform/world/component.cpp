@@ -20,7 +20,7 @@ bool Component::is_active_and_enabled() const {
     return enabled_ && !destroyed_ && object_->active_in_hierarchy();
 }
 
-void Component::invoke(std::string_view op, double seconds) {
+void Component::invoke_named(std::string_view op, double seconds) {
     engine_->invoke(*this, op, seconds);
 }
 

@@ -42,8 +42,10 @@ public:
     bool is_active_and_enabled() const;
     bool is_destroyed() const { return destroyed_; }
 
-    // Runs this component's operation `op` once, `seconds` of game time from now.
-    void invoke(std::string_view op, double seconds);
+    // Runs this component's operation `Op` (a member: `invoke<&scene6::LidShow>(0.4)`) once,
+    // `seconds` of game time from now. It runs by its declared name, as a timed call the trace
+    // shows; a member the type does not declare with op() fails the scene's load check.
+    template <auto Op> void invoke(double seconds);
     // The scene object of that name, or null (the miss is logged with the name).
     GameObject* find(std::string_view name) const;
     // The object named base + number ("Bottle", 3: "Bottle3"), for names declared with
@@ -77,6 +79,8 @@ private:
     friend class Engine;
     friend class GameObject;
 
+    void invoke_named(std::string_view op, double seconds);
+
     Engine* engine_ = nullptr;
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
@@ -89,6 +93,27 @@ private:
     bool in_update_list_ = false;
     std::size_t update_index_ = 0; // place in the engine's update list while in_update_list_
 };
+
+namespace detail {
+// Instantiated with every op_name<Op> the program holds, so its notes are in before main and
+// --check-assets sees them even for operations no frame has reached yet.
+template <auto Op> struct CodeOpNote {
+    static inline const bool noted = TypeRegistry::global().note_code_op(
+        member_class<decltype(Op)>::type::kTypeName, member_name<Op>());
+};
+} // namespace detail
+
+// The name of operation `Op`, a member of a component type, for code that runs it later by name
+// (a timed call, a keyed tween's completion). Noted for the load check: a scene holding the type
+// fails to load if the type does not declare the operation, so the name cannot drift from it.
+template <auto Op> std::string_view op_name() {
+    (void)detail::CodeOpNote<Op>::noted;
+    return detail::member_name<Op>();
+}
+
+template <auto Op> void Component::invoke(double seconds) {
+    invoke_named(op_name<Op>(), seconds);
+}
 
 template <class T> bool TypeRegistry::add() {
     static_assert(std::is_base_of_v<Component, T>);

@@ -358,8 +358,14 @@ void Engine::run_routines() {
     const std::size_t n = routines_.size();
     for (std::size_t i = 0; i < n; ++i) {
         RoutineRecord& r = *routines_[i];
-        if (r.finished || r.stopped || r.running || !r.resume_point ||
-            r.wait == WaitKind::External) {
+        if (r.finished || r.stopped || r.running || !r.resume_point) {
+            continue;
+        }
+        if (r.wait == WaitKind::External) {
+            // Nothing will fire for a control or zone that is gone: end quietly, as with a tween.
+            if (!r.watched.is_null() && !get(r.watched)) {
+                r.stopped = true;
+            }
             continue;
         }
         if (clock_.frame <= r.wait_frame) {
@@ -882,6 +888,7 @@ void Engine::register_external_wait(RoutineRecord& record, coroutine_handle<> h)
     record.resume_point = h;
     record.wait = WaitKind::External;
     record.wait_frame = clock_.frame;
+    record.watched = {};
 }
 
 void Engine::resume_awaiting(std::uint64_t serial) {

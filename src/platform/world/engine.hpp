@@ -66,6 +66,8 @@ struct RoutineRecord {
     WaitKind wait = WaitKind::Frame;
     double due = 0;               // real or game seconds, for the timed waits
     std::uint64_t wait_frame = 0; // frame in which it suspended
+    // Waiting externally for something of this object (a control's tap): ends once it is gone.
+    ObjectId watched;
     bool finished = false;
     bool stopped = false;
     bool running = false;

@@ -1,5 +1,6 @@
 #include "platform/world/reflect.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -73,6 +74,29 @@ const TypeInfo* TypeRegistry::find(std::string_view name) const {
         }
     }
     return nullptr;
+}
+
+bool TypeRegistry::note_code_op(std::string_view type, std::string_view op) {
+    for (auto& [name, ops] : code_ops_) {
+        if (name == type) {
+            if (std::find(ops.begin(), ops.end(), op) == ops.end()) {
+                ops.push_back(op);
+            }
+            return true;
+        }
+    }
+    code_ops_.push_back({type, {op}});
+    return true;
+}
+
+const std::vector<std::string_view>& TypeRegistry::code_ops(std::string_view type) const {
+    static const std::vector<std::string_view> none;
+    for (const auto& [name, ops] : code_ops_) {
+        if (name == type) {
+            return ops;
+        }
+    }
+    return none;
 }
 
 void TypeRegistry::insert(std::unique_ptr<TypeInfo> info) {

@@ -20,6 +20,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +35,7 @@
 namespace gloop {
 
 class Component;
+class Signal;
 struct AssetCatalog;
 
 // A sound clip named in a scene file ("click" is assets/sounds/click.wav). Empty = none.
@@ -125,6 +128,9 @@ struct FieldInfo {
     // FieldKind::Object declared with TypeBuilder::ref: the object it binds to by name when the
     // scene file does not set it. Either way the scene must have it.
     std::string binds_to;
+    // FieldKind::Object: operations the code sends by name to the object it refers to (a zone to
+    // its controller); the scene must have a component there answering each (TypeBuilder::calls).
+    std::vector<std::string> calls;
 };
 
 struct SceneDesc;
@@ -151,6 +157,9 @@ struct OpInfo {
     std::string name;
     bool takes_int = false;
     void (*call)(Component&, int) = nullptr;
+    // Declared on a Signal member (an entry point with no body of its own): calling the operation
+    // fires that signal. Null for operations that are methods.
+    Signal& (*signal)(Component&) = nullptr;
 };
 
 // The tag of a family of component types that code looks up as one, without a cast: a base
@@ -233,6 +242,23 @@ template <class C> struct method_traits<void (C::*)(int)> {
     using cls = C;
     static constexpr bool takes_int = true;
 };
+
+// The class a member pointer belongs to.
+template <class T> struct member_class;
+template <class M, class C> struct member_class<M C::*> { using type = C; };
+
+// The bare name of a member given as a template argument: "LidShow" for &gloop::scene6::LidShow.
+// Read from the compiler's own spelling of this function's signature, so it cannot drift from
+// the member (GCC: "[with auto M = &gloop::scene6::LidShow; ...]", Clang: "[M = &...]").
+template <auto M> constexpr std::string_view member_name() {
+    constexpr std::string_view signature = __PRETTY_FUNCTION__;
+    constexpr std::size_t from = signature.find("M = &") + 5;
+    constexpr std::string_view qualified =
+        signature.substr(from, signature.find_first_of(";]", from) - from);
+    constexpr std::string_view name = qualified.substr(qualified.rfind("::") + 2);
+    static_assert(!name.empty(), "could not read the member's name");
+    return name;
+}
 } // namespace detail
 
 template <class T> class TypeBuilder {
@@ -318,7 +344,40 @@ public:
         return *this;
     }
 
+    // An operation reached by name (messages, timed calls, completions). `Method` is a method
+    // taking nothing or an int, or a Signal member: then the operation is a thin entry point whose
+    // call fires that signal, letting the routine that awaits it go on.
     template <auto Method> TypeBuilder& op(std::string name) {
+        if constexpr (std::is_same_v<decltype(Method), Signal T::*>) {
+            info_.ops.push_back(
+                {std::move(name), false,
+                 [](Component& c, int) { (static_cast<T&>(c).*Method).fire(); },
+                 [](Component& c) -> Signal& { return static_cast<T&>(c).*Method; }});
+            return *this;
+        } else {
+            return method_op<Method>(std::move(name));
+        }
+    }
+
+    // The code sends these operations by name to the object of reference field `field` (declared
+    // before); a scene holding this component must have a component there answering each.
+    TypeBuilder& calls(std::string_view field, std::vector<std::string> operations) {
+        for (FieldInfo& f : info_.fields) {
+            if (f.name == field) {
+                f.calls = std::move(operations);
+                return *this;
+            }
+        }
+        std::fprintf(stderr, "%s: calls() names no field '%.*s'\n", info_.name.c_str(),
+                     static_cast<int>(field.size()), field.data());
+        std::abort();
+    }
+
+    // The table being filled, for helpers that declare a family of fields at once.
+    TypeInfo& info() { return info_; }
+
+private:
+    template <auto Method> TypeBuilder& method_op(std::string name) {
         using traits = detail::method_traits<decltype(Method)>;
         if constexpr (traits::takes_int) {
             info_.ops.push_back({std::move(name), true,
@@ -330,10 +389,6 @@ public:
         return *this;
     }
 
-    // The table being filled, for helpers that declare a family of fields at once.
-    TypeInfo& info() { return info_; }
-
-private:
     TypeInfo& info_;
 };
 
@@ -348,9 +403,16 @@ public:
     const TypeInfo* find(std::string_view name) const;
     const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }
 
+    // Code names an operation of `type` by member (op_name), to be run later by name: noted before
+    // main, checked when a scene holding that type loads (the type must declare it with op()).
+    bool note_code_op(std::string_view type, std::string_view op);
+    // The operations code names by member for that type, each once.
+    const std::vector<std::string_view>& code_ops(std::string_view type) const;
+
 private:
     void insert(std::unique_ptr<TypeInfo> info);
     std::vector<std::unique_ptr<TypeInfo>> types_;
+    std::vector<std::pair<std::string_view, std::vector<std::string_view>>> code_ops_;
 };
 
 } // namespace gloop

@@ -140,6 +140,34 @@ void bind_and_check_scene(SceneDesc& scene, std::vector<AssetError>& errors) {
                     }
                 }
             }
+            // Operations the type's code runs later by name must be declared by the type...
+            for (std::string_view op : TypeRegistry::global().code_ops(type.name)) {
+                if (!type.find_op(op, false)) {
+                    errors.push_back({scene.file, object.path, where(""),
+                                      "its code calls operation '" + std::string(op) +
+                                          "', which the type does not declare"});
+                }
+            }
+            // ...and those it sends to a referenced object must be answered there.
+            for (const FieldInfo& f : type.fields) {
+                const FieldValue* v = f.calls.empty() ? nullptr : field_value(component, f.name);
+                const auto* index = v ? std::get_if<SceneObjectIndex>(v) : nullptr;
+                if (!index || index->index < 0) {
+                    continue;
+                }
+                const ObjectDesc& receiver = scene.objects[static_cast<std::size_t>(index->index)];
+                for (const std::string& op : f.calls) {
+                    bool answered = false;
+                    for (const ComponentDesc& c : receiver.components) {
+                        answered = answered || c.type->find_op(op, true) != nullptr;
+                    }
+                    if (!answered) {
+                        errors.push_back({scene.file, object.path, where(f.name),
+                                          "no component on '" + receiver.path +
+                                              "' has the operation '" + op + "' it calls"});
+                    }
+                }
+            }
             for (const SceneCheck& check : type.scene_checks) {
                 for (SceneProblem& p : check(scene, static_cast<int>(oi), component)) {
                     errors.push_back(

@@ -2,6 +2,7 @@
 
 #include "effects/blink_effect.hpp"
 #include "effects/loop_rotate_fast.hpp"
+#include "input/tapped.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
 #include "platform/world/scene_file.hpp"
@@ -148,6 +149,11 @@ void scene6::start() {
     invoke<&scene6::CupsIn>(kIntroPause);
 }
 
+// The intro pause is over: the cups' story begins.
+void scene6::CupsIn() {
+    start_routine(play());
+}
+
 void scene6::update() {
     orientation_lock(*this);
 }
@@ -175,40 +181,53 @@ GameObject* scene6::of_cycle(const std::vector<ObjectRef>& list, int k) const {
     return get(list[static_cast<std::size_t>(k - 1)]);
 }
 
-void scene6::CupsIn() {
-    counter += 1;
-    if (counter > kCups) {
-        counter = 0;
-        ConveyerStop();
-        NextCome();
-        return;
-    }
-    ConveyerPlay();
-    start_routine(bring_cup(counter));
-}
-
-Routine scene6::bring_cup(int k) {
-    if (GameObject* c = of_cycle(Cups, k)) {
-        co_await tween::move_x(*c, kCraneStopX, kCupInSeconds);
+// The whole scene after the intro pause, cup by cup; the controls take turns, one live at a time.
+Routine scene6::play() {
+    for (int k = 1; k <= kCups; ++k) {
+        counter = k;
+        GameObject* cup = of_cycle(Cups, k);
+        GameObject* bottle = of_cycle(Bottles, k);
+        if (!cup || !bottle) {
+            co_return;
+        }
+        ConveyerPlay();
+        co_await tween::move_x(*cup, kCraneStopX, kCupInSeconds);
         SoundPlay();
         ParticlePlay();
         ConveyerStop();
-        set_alpha(get(Arrow1), 1);
-        enable_control(get(MachineBtn1));
+        co_await tap_with_hint(MachineBtn1, Arrow1);
+        co_await crane_carry(*cup);
+        co_await tap_with_hint(OnBtn, Arrow2);
+        run_machine();
+        invoke<&scene6::LidPlace>(kMachineSeconds);
+        co_await LidPlace;
+        ChangeToRed();
+        ConveyerPlay();
+        co_await tween::move_x(*bottle, kPressX, kToPressSeconds);
+        ConveyerStop();
+        co_await tap_with_hint(MachineBtn2, Arrow3);
+        invoke<&scene6::LidShow>(kLidDelay);
+        co_await press_lid(*bottle);
     }
+    counter = 0;
+    ConveyerStop();
+    NextCome();
 }
 
-void scene6::MachineButton1() {
-    set_alpha(get(Arrow1), 0);
-    disable_control(get(MachineBtn1));
-    start_routine(crane_carry(counter));
+// Shows the hint and makes the control live, waits for its tap, then hides the hint and makes it
+// dead again before anything else of the tap happens.
+Routine scene6::tap_with_hint(ObjectRef control, ObjectRef hint) {
+    set_alpha(get(hint), 1);
+    enable_control(get(control));
+    co_await tapped(control);
+    set_alpha(get(hint), 0);
+    disable_control(get(control));
 }
 
-Routine scene6::crane_carry(int k) {
+Routine scene6::crane_carry(GameObject& c) {
     GameObject* rod = get(Rod1);
     GameObject* crane = get(MachineBtn1);
-    GameObject* c = of_cycle(Cups, k);
-    if (!rod || !crane || !c) {
+    if (!rod || !crane) {
         co_return;
     }
     co_await tween::local_move_y(*rod, kRodDownY, kRodSeconds);
@@ -218,25 +237,22 @@ Routine scene6::crane_carry(int k) {
     if (GameObject* lever = get(Lever2)) {
         tween::local_rotate(*lever, {0, 0, kLeverAngle}, kLeverSeconds);
     }
-    c->set_parent(rod, true);
+    c.set_parent(rod, true);
     co_await tween::local_move_y(*rod, kRodUpY, kRodSeconds).delay(kLiftDelay);
     co_await tween::move_x(*crane, kMachineX, kCarrySeconds).delay(kCarryDelay);
     SoundPlay();
     ParticlePlay();
-    c->set_parent(nullptr, true);
+    c.set_parent(nullptr, true);
     for (ObjectRef ref : {Lever1, Lever2}) {
         if (GameObject* lever = get(ref)) {
             lever->set_local_euler({0, 0, 0});
         }
     }
     co_await tween::move_x(*crane, kCraneHomeX, kCarrySeconds).delay(kCarryDelay);
-    set_alpha(get(Arrow2), 1);
-    enable_control(get(OnBtn));
 }
 
-void scene6::OnButton() {
-    set_alpha(get(Arrow2), 0);
-    disable_control(get(OnBtn));
+// The switch: green light, fan and lamp, a shake; the machine runs on until LidPlace is called.
+void scene6::run_machine() {
     ChangeToGreen();
     add_once<LoopRotateFast>(get(Fan));
     add_once<BlinkEffect>(get(Blink1));
@@ -246,7 +262,6 @@ void scene6::OnButton() {
     }
     SoundPlay();
     ParticlePlay();
-    invoke<&scene6::LidPlace>(kMachineSeconds);
 }
 
 void scene6::ChangeToGreen() {
@@ -263,40 +278,18 @@ void scene6::ChangeToRed() {
     set_color(get(Green), kHidden);
 }
 
-void scene6::LidPlace() {
-    ChangeToRed();
-    ConveyerPlay();
-    start_routine(to_press(counter));
-}
-
-Routine scene6::to_press(int k) {
-    if (GameObject* b = of_cycle(Bottles, k)) {
-        co_await tween::move_x(*b, kPressX, kToPressSeconds);
-        ConveyerStop();
-        set_alpha(get(Arrow3), 1);
-        enable_control(get(MachineBtn2));
-    }
-}
-
-void scene6::MachineButton2() {
-    set_alpha(get(Arrow3), 0);
-    disable_control(get(MachineBtn2));
-    invoke<&scene6::LidShow>(kLidDelay);
-    start_routine(press_lid(counter));
-}
-
-Routine scene6::press_lid(int k) {
+// The stamp comes down while LidShow, called 0.4 s after the tap, shows the lid; then the belt
+// carries the bottle out of view.
+Routine scene6::press_lid(GameObject& b) {
     GameObject* rod = get(Rod3);
-    GameObject* b = of_cycle(Bottles, k);
-    if (!rod || !b) {
+    if (!rod) {
         co_return;
     }
     co_await tween::punch_position(*rod, kStamp, kStampSeconds, kStampVibrato, kStampElasticity);
     co_await tween::local_move_y(*rod, kPressRestY, kPressRestSeconds);
     ConveyerPlay();
-    co_await tween::move_x(*b, kOutX, kOutSeconds).delay(kOutDelay);
+    co_await tween::move_x(b, kOutX, kOutSeconds).delay(kOutDelay);
     ConveyerStop();
-    CupsIn();
 }
 
 void scene6::LidShow() {

@@ -3,16 +3,18 @@
 // on the cup and carries it up onto the raised belt at the middle machine; taps the machine's
 // switch, which lights it green, spins its fan, blinks its lamp and shakes it for two seconds;
 // and taps the lid press, which stamps the cup's lid on before the belt carries the cup out of
-// view. After the sixth cup the Next button jumps in, and it loads "scene7". Every step ends by
-// enabling the control of the next one, so at most one control is live at a time.
+// view. After the sixth cup the Next button jumps in, and it loads "scene7". At most one control
+// is live at a time.
 //
-// The controller sits on the object named "scene6". Each sequence is a routine that reads in
-// order and waits for its tweens; the objects it uses are reference fields, checked at load.
+// The controller sits on the object named "scene6". The story is one routine, play(), a loop over
+// the six cups that waits for tweens and taps in turn; the messages the scene file names are thin
+// entry points that let it go on. The objects it uses are reference fields, checked at load.
 #pragma once
 
 #include "platform/core/handle.hpp"
 #include "platform/world/component.hpp"
 #include "platform/world/routine.hpp"
+#include "platform/world/signal.hpp"
 #include "shell/scene_common.hpp"
 
 #include <vector>
@@ -26,8 +28,7 @@ public:
     static constexpr std::string_view kTypeName = "scene6";
     static void describe(TypeBuilder<scene6>& t);
 
-    // The cycle now in play: 1..6 while cups are handled; the call after the sixth raises it to 7
-    // and sets it back to 0.
+    // The cycle now in play: 1..6 while cups are handled, 0 before the first and after the sixth.
     int counter = 0;
     // Entry k-1: the cup of cycle k, which the belt brings in and the crane carries.
     std::vector<ObjectRef> Cups;
@@ -58,13 +59,16 @@ public:
     void ButtonFalse();
     void ConveyerPlay();
     void ConveyerStop();
+    // The intro's timed call: starts play().
     void CupsIn();
-    void MachineButton1();
-    void OnButton();
+    // Entry points the scene file's controls and the machine's timed call name; each lets play()
+    // go on from where it waits (see Signal).
+    Signal MachineButton1; // the crane's control was tapped
+    Signal OnButton;       // the switch was tapped
+    Signal LidPlace;       // the machine has run its two seconds
+    Signal MachineButton2; // the lid press's control was tapped
     void ChangeToGreen();
     void ChangeToRed();
-    void LidPlace();
-    void MachineButton2();
     void LidShow();
     void SoundPlay();
     void ParticlePlay();
@@ -75,10 +79,13 @@ private:
     // Entry k-1 of `Cups` or `Bottles`, or null (logged) when k is out of the list's range.
     GameObject* of_cycle(const std::vector<ObjectRef>& list, int k) const;
 
-    Routine bring_cup(int k);
-    Routine crane_carry(int k);
-    Routine to_press(int k);
-    Routine press_lid(int k);
+    // The scene's story, one cup after another, from the intro pause to the Next button.
+    Routine play();
+    // Hint shown and control live until its tap, then both off again.
+    Routine tap_with_hint(ObjectRef control, ObjectRef hint);
+    Routine crane_carry(GameObject& cup);
+    void run_machine();
+    Routine press_lid(GameObject& bottle);
 };
 
 } // namespace gloop

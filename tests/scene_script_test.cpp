@@ -55,10 +55,11 @@ GLOOP_REGISTER_COMPONENT(TapProbe)
 class TakeZone : public TriggerZone {
 public:
     static constexpr std::string_view kTypeName = "ScriptTakeZone";
-    static void describe(TypeBuilder<TakeZone>& t) { describe_zone(t, "Controller", {"Plain"}); }
+    static constexpr ControllerCall kPlain{"Plain"};
+    static void describe(TypeBuilder<TakeZone>& t) { describe_zone(t, "Controller", {kPlain}); }
     void on_trigger_enter(BoxCollider& other) override {
         if (take_over(other, {.zone_name = "Zone"})) {
-            tell_controller("Plain");
+            tell_controller(kPlain);
         }
     }
 };

@@ -27,8 +27,8 @@ void BeltCollider::on_trigger_enter(BoxCollider& other) {
     GameManager::Instance().PickCounter += 1;
     item->set_local_position(kSnap);
     tween::move(*item, kRideEnd, kRideSeconds).delay(kRideDelay);
-    tell_controller("SoundPlay");
-    tell_controller("ParticlePlay");
+    tell_controller(kSoundPlay);
+    tell_controller(kParticlePlay);
     if (GameObject* burst = get(TaskP1)) {
         if (auto* effect = burst->get<ParticleEffect>()) {
             effect->play();

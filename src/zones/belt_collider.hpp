@@ -11,7 +11,7 @@ class BeltCollider : public TriggerZone {
 public:
     static constexpr std::string_view kTypeName = "BeltCollider";
     static void describe(TypeBuilder<BeltCollider>& t) {
-        describe_zone(t, "scene1", {"SoundPlay", "ParticlePlay"});
+        describe_zone(t, "scene1", {kSoundPlay, kParticlePlay});
         t.ref("TaskP1", &BeltCollider::TaskP1);
     }
 

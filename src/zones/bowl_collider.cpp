@@ -24,8 +24,8 @@ void BowlCollider::on_trigger_enter(BoxCollider& other) {
         return;
     }
     log(" Collide Bottle is =" + bottle->name());
-    tell_controller("SoundPlay");
-    tell_controller("ParticlePlay");
+    tell_controller(kSoundPlay);
+    tell_controller(kParticlePlay);
     // The zone's own local position doubles as the bottle's snap point and as the world base of
     // the pour position; the scene is laid out with the zone at the root, where the two agree.
     const Vec3 point = object().local_position();
@@ -36,7 +36,7 @@ void BowlCollider::on_trigger_enter(BoxCollider& other) {
 Routine BowlCollider::tip(GameObject& bottle, Vec3 point) {
     co_await tween::move(bottle, point + kPourOffset, kLiftSeconds).delay(kLiftDelay);
     co_await tween::rotate(bottle, kTipped, kTipSeconds);
-    tell_controller("BowlLayerScaleUp");
+    tell_controller(kBowlLayerScaleUp);
 }
 
 GLOOP_REGISTER_COMPONENT(BowlCollider)

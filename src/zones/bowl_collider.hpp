@@ -10,9 +10,10 @@ namespace gloop {
 
 class BowlCollider : public TriggerZone {
 public:
+    static constexpr ControllerCall kBowlLayerScaleUp{"BowlLayerScaleUp"};
     static constexpr std::string_view kTypeName = "BowlCollider";
     static void describe(TypeBuilder<BowlCollider>& t) {
-        describe_zone(t, "scene2", {"SoundPlay", "ParticlePlay", "BowlLayerScaleUp"});
+        describe_zone(t, "scene2", {kSoundPlay, kParticlePlay, kBowlLayerScaleUp});
     }
 
     void on_trigger_enter(BoxCollider& other) override;

@@ -37,7 +37,7 @@ std::vector<SceneProblem> check_doorway(const SceneDesc& scene, int object, cons
 } // namespace
 
 void BusCollider::describe(TypeBuilder<BusCollider>& t) {
-    describe_zone(t, "scene7", {"SoundPlay", "ParticlePlay", "DoorClose"});
+    describe_zone(t, "scene7", {kSoundPlay, kParticlePlay, kDoorClose});
     t.ref("Arrow2", &BusCollider::Arrow2);
     t.ref("Arrow3", &BusCollider::Arrow3);
     t.scene_check(check_doorway);
@@ -52,8 +52,8 @@ void BusCollider::on_trigger_enter(BoxCollider& other) {
         return;
     }
     log(" Collide with Bus the  Box is =" + box.name());
-    tell_controller("SoundPlay");
-    tell_controller("ParticlePlay");
+    tell_controller(kSoundPlay);
+    tell_controller(kParticlePlay);
     other.set_enabled(false);
     remove_drag(box);
     set_alpha(get(Arrow3), 0);
@@ -70,7 +70,7 @@ void BusCollider::on_trigger_enter(BoxCollider& other) {
 
 Routine BusCollider::swallow(GameObject& box) {
     co_await tween::scale(box, {0, 0, 0}, kShrinkSeconds);
-    tell_controller("DoorClose");
+    tell_controller(kDoorClose);
 }
 
 GLOOP_REGISTER_COMPONENT(BusCollider)

@@ -12,6 +12,7 @@ namespace gloop {
 
 class BusCollider : public TriggerZone {
 public:
+    static constexpr ControllerCall kDoorClose{"DoorClose"};
     static constexpr std::string_view kTypeName = "BusCollider";
     static void describe(TypeBuilder<BusCollider>& t);
 

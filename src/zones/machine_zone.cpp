@@ -31,8 +31,8 @@ void MachineZone::on_trigger_enter(BoxCollider& other) {
     }
     GameObject& bottle = *taken;
     log(" Collide with Machine Bottle is =" + bottle.name());
-    tell_controller("SoundPlay");
-    tell_controller("ParticlePlay");
+    tell_controller(kSoundPlay);
+    tell_controller(kParticlePlay);
     set_arrow_alpha(*this, machine_arrow_, 0);
     // The zone's local position doubles as the bottle's snap point and as the world base of the
     // pour position; the scene keeps the zones at the root, where the two agree.
@@ -45,7 +45,7 @@ Routine MachineZone::tip(GameObject& bottle, Vec3 point) {
     co_await tween::move(bottle, {point.x + kPourOffsetX, point.y, point.z}, kMoveSeconds)
         .delay(kMoveDelay);
     co_await tween::rotate(bottle, kTipped, kTipSeconds);
-    tell_controller("ColorAddition1");
+    tell_controller(kColorAddition1);
 }
 
 } // namespace gloop

@@ -16,6 +16,7 @@ namespace gloop {
 
 class MachineZone : public TriggerZone {
 public:
+    static constexpr ControllerCall kColorAddition1{"ColorAddition1"};
     void on_trigger_enter(BoxCollider& other) final;
 
 protected:
@@ -25,7 +26,7 @@ protected:
         : zone_name_(zone_name), machine_arrow_(machine_arrow) {}
 
     template <class T> static void describe_machine(TypeBuilder<T>& t) {
-        describe_zone(t, "scene3", {"SoundPlay", "ParticlePlay", "ColorAddition1"});
+        describe_zone(t, "scene3", {kSoundPlay, kParticlePlay, kColorAddition1});
     }
 
 private:

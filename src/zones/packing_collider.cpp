@@ -40,7 +40,7 @@ PackingTarget* PackingTarget::live(Engine& engine) {
 }
 
 void PackingCollider::describe(TypeBuilder<PackingCollider>& t) {
-    describe_zone(t, "scene7", {"SoundPlay", "ParticlePlay", "BottlesIn"});
+    describe_zone(t, "scene7", {kSoundPlay, kParticlePlay, kBottlesIn});
     t.ref("Arrow1", &PackingCollider::Arrow1);
     t.ref("Arrow2", &PackingCollider::Arrow2);
 }
@@ -81,9 +81,9 @@ void PackingCollider::on_trigger_enter(BoxCollider& other) {
 Routine PackingCollider::seat(GameObject& bottle, Vec3 slot) {
     co_await tween::move(bottle, slot, kSeatSeconds).delay(kSeatDelay);
     bottle.set_local_scale(kPackedScale);
-    tell_controller("SoundPlay");
-    tell_controller("ParticlePlay");
-    tell_controller("BottlesIn");
+    tell_controller(kSoundPlay);
+    tell_controller(kParticlePlay);
+    tell_controller(kBottlesIn);
 }
 
 GLOOP_REGISTER_COMPONENT(PackingCollider)

@@ -33,6 +33,7 @@ protected:
 
 class PackingCollider : public TriggerZone {
 public:
+    static constexpr ControllerCall kBottlesIn{"BottlesIn"};
     static constexpr std::string_view kTypeName = "PackingCollider";
     static void describe(TypeBuilder<PackingCollider>& t);
 

@@ -31,7 +31,8 @@ GameObject* TriggerZone::take_over(BoxCollider& entered, const Gate& gate) {
     return &item;
 }
 
-void TriggerZone::tell_controller(std::string_view operation, std::optional<int> arg) {
+void TriggerZone::tell_controller(ControllerCall call, std::optional<int> arg) {
+    const std::string_view operation = call.op;
     const FieldInfo* field = type().find_field("Controller");
     if (!field ||
         std::find(field->calls.begin(), field->calls.end(), operation) == field->calls.end()) {

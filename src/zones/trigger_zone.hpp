@@ -9,12 +9,20 @@
 #include "platform/world/component.hpp"
 #include "platform/world/signal.hpp"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace gloop {
+
+// An operation a zone sends its controller by name. A zone names each of its calls once, as a
+// constant listed in describe_zone, and the scene check makes sure the controller answers every
+// one, so a misspelt or renamed operation fails at load.
+struct ControllerCall {
+    std::string_view op;
+};
 
 class TriggerZone : public Component {
 public:
@@ -34,18 +42,24 @@ protected:
     };
     // The item whose collider entered, if the zone takes it; it is then already taken over.
     GameObject* take_over(BoxCollider& entered, const Gate& gate);
-    // Runs an operation of the controller by name (SoundPlay, ParticlePlay, BowlLayerScaleUp, …).
-    // Only the operations the zone declared in describe_zone go out; the scene check makes sure
-    // the controller answers each, so a misspelt one fails at load, not in play.
-    void tell_controller(std::string_view operation, std::optional<int> arg = {});
+    static constexpr ControllerCall kSoundPlay{"SoundPlay"};
+    static constexpr ControllerCall kParticlePlay{"ParticlePlay"};
 
-    // `calls`: every operation this zone's code passes to tell_controller.
+    // Runs an operation of the controller by name. Only the calls the zone listed in
+    // describe_zone go out (another is logged and dropped).
+    void tell_controller(ControllerCall call, std::optional<int> arg = {});
+
+    // `calls`: every call this zone's code passes to tell_controller.
     template <class T>
     static void describe_zone(TypeBuilder<T>& t, std::string controller,
-                              std::vector<std::string> calls) {
+                              std::initializer_list<ControllerCall> calls) {
         t.ref("Controller", static_cast<ObjectRef T::*>(&TriggerZone::Controller),
               std::move(controller));
-        t.calls("Controller", std::move(calls));
+        std::vector<std::string> names;
+        for (ControllerCall call : calls) {
+            names.emplace_back(call.op);
+        }
+        t.calls("Controller", std::move(names));
     }
 };
 

@@ -60,8 +60,11 @@ public:
     void on_trigger_enter(BoxCollider& other) override {
         if (take_over(other, {.zone_name = "Zone"})) {
             tell_controller(kPlain);
+            tell_controller(kUnlisted);
         }
     }
+    // Written at a call site but missing from describe_zone, so the load check never saw it.
+    static constexpr ControllerCall kUnlisted{"Go"};
 };
 GLOOP_REGISTER_COMPONENT(TakeZone)
 
@@ -182,6 +185,7 @@ TEST_F(ScriptTest, TakenResumesOnceTheZoneHasTakenTheItemOver) {
     BoxCollider* collider = item.add<BoxCollider>();
     zone->on_trigger_enter(*collider);
     EXPECT_EQ(controller->seen, (std::vector<std::string>{"taken", "Plain"}));
+    EXPECT_TRUE(logged("\"Go\" is not among the operations it declares")) << "not sent";
     EXPECT_EQ(item.tag(), "Untagged") << "taken over before the routine went on";
 
     controller->seen.clear();

@@ -1,0 +1,210 @@
+// The tweens the scenes start, as a player sees them: for each, the object by name, what it
+// drives, the frame of the scene event it follows, how long it waits and how long it runs (in
+// frames) and its curve, checked by where the object stands at the end of the wait, at half time
+// and at the end. The scenes play themselves (autoplay), so the tables hold however a scene's
+// script is written; the shared valve turn is one of the rows on scenes 2 and 4.
+#include "app/autoplay.hpp"
+#include "platform/core/ease.hpp"
+#include "platform/tween/tween.hpp"
+#include "scene_fixture.hpp"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gloop {
+namespace {
+
+using Frame = std::int64_t;
+
+// The scene event a tween follows: the frame of the first trace event of kind `ev` whose `key`
+// is `value` (and, with `arg` >= 0, whose argument is `arg`).
+struct SceneEvent {
+    const char* ev;
+    const char* key;
+    const char* value;
+    int arg = -1;
+};
+
+struct ExpectedTween {
+    const char* object;
+    const char* property; // "position", "rotation", "scale", ...
+    SceneEvent after;
+    Frame wait;     // frames from the event to the start of the motion
+    Frame duration; // frames of one play
+    Ease ease;
+    int loops = 1; // -1: for ever
+};
+
+struct SceneTweens {
+    const char* scene;
+    const char* until; // the play ends once this operation has been called or sent
+    std::vector<ExpectedTween> tweens;
+};
+
+void PrintTo(const SceneTweens& s, std::ostream* os) {
+    *os << s.scene;
+}
+
+float angle_gap(float a, float b) {
+    const float d = std::fmod(std::fabs(a - b), 360.0f);
+    return std::min(d, 360.0f - d);
+}
+
+class SceneTweensTest : public SceneTest, public ::testing::WithParamInterface<SceneTweens> {
+protected:
+    struct Started {
+        std::string object;
+        std::string property;
+        TweenStart start;
+        Frame frame;
+    };
+    Frame frame() { return static_cast<Frame>(driver.engine().clock().frame); }
+
+    // What the object shows of a property, as the tween writes it.
+    Vec3 value_of(GameObject& o, const std::string& property) {
+        if (property == "rotation") {
+            return o.euler();
+        }
+        if (property == "local rotation") {
+            return o.local_euler();
+        }
+        if (property == "scale") {
+            return o.local_scale();
+        }
+        if (property.starts_with("local")) {
+            return o.local_position();
+        }
+        return o.position();
+    }
+
+    // Plays the scene by itself to its end, noting every tween start and, every frame, the
+    // values of the objects in the table.
+    void play() {
+        load(GetParam().scene);
+        driver.engine().tweens().observe_starts([this](const TweenStart& s) {
+            GameObject* o = driver.engine().get(s.object);
+            started.push_back({o ? o->name() : "", std::string(s.property), s, frame()});
+        });
+        Autoplay autoplay(driver.engine());
+        driver.engine().set_input_filter([&](PointerState& p) { autoplay.drive(p); });
+        const std::string until = GetParam().until;
+        for (int i = 0; i < 60 * 120; ++i) {
+            driver.frames(1);
+            for (const ExpectedTween& t : GetParam().tweens) {
+                if (GameObject* o = driver.find(t.object)) {
+                    samples[t.object][frame()] = value_of(*o, t.property);
+                }
+            }
+            if (count("call", "operation", until) + count("message", "name", until) > 0) {
+                break;
+            }
+        }
+        driver.engine().tweens().observe_starts({});
+        driver.engine().set_input_filter({});
+    }
+    Frame event_frame(const SceneEvent& e) const {
+        for (const auto& j : driver.events(e.ev)) {
+            if (j.value(e.key, std::string()) == e.value &&
+                (e.arg < 0 || j.value("arg", -1) == e.arg)) {
+                return j["frame"].get<Frame>();
+            }
+        }
+        return -1;
+    }
+    // The sample of `object` in frame `f` (the value the frame ended with).
+    const Vec3* sample(const std::string& object, Frame f) const {
+        const auto o = samples.find(object);
+        if (o == samples.end()) {
+            return nullptr;
+        }
+        const auto s = o->second.find(f);
+        return s == o->second.end() ? nullptr : &s->second;
+    }
+    void expect_at(const ExpectedTween& t, Frame f, Vec3 want, const char* when) {
+        const Vec3* got = sample(t.object, f);
+        ASSERT_NE(got, nullptr) << t.object << " not seen in frame " << f;
+        const std::string p = t.property;
+        const bool angles = p.ends_with("rotation");
+        const float gaps[] = {angles ? angle_gap(got->x, want.x) : std::fabs(got->x - want.x),
+                              angles ? angle_gap(got->y, want.y) : std::fabs(got->y - want.y),
+                              angles ? angle_gap(got->z, want.z) : std::fabs(got->z - want.z)};
+        for (float gap : gaps) {
+            EXPECT_LT(gap, 1e-2f) << t.object << " " << p << " " << when << ": (" << got->x << ", "
+                                  << got->y << ", " << got->z << "), not (" << want.x << ", "
+                                  << want.y << ", " << want.z << ")";
+        }
+    }
+
+    std::vector<Started> started;
+    std::map<std::string, std::map<Frame, Vec3>> samples;
+};
+
+TEST_P(SceneTweensTest, EachTweenWaitsRunsAndEasesAsTheSceneSays) {
+    play();
+    for (const ExpectedTween& t : GetParam().tweens) {
+        SCOPED_TRACE(std::string(t.object) + " " + t.property);
+        const Frame event = event_frame(t.after);
+        ASSERT_GE(event, 0) << "no " << t.after.value;
+        // The first start of that object and property from the event on.
+        const Started* s = nullptr;
+        for (const Started& c : started) {
+            if (c.object == t.object && c.property == t.property && c.frame >= event) {
+                s = &c;
+                break;
+            }
+        }
+        ASSERT_NE(s, nullptr) << "never started";
+        EXPECT_NEAR(s->start.delay * 60, static_cast<double>(t.wait), 1e-3);
+        EXPECT_NEAR(s->start.duration * 60, static_cast<double>(t.duration), 1e-2);
+        EXPECT_EQ(ease_name(s->start.ease), ease_name(t.ease));
+        EXPECT_EQ(s->start.loops, t.loops);
+        const Vec3 from = s->start.from, to = s->start.to;
+        const float half = ease(t.ease, 0.5f);
+        // Still at its start when its wait is over, half-way along its curve at half time, and
+        // at its end once the time is up (a loop is back at its start then).
+        expect_at(t, event + t.wait, from, "at the end of its wait");
+        expect_at(t, event + t.wait + t.duration / 2, from + (to - from) * half, "at half time");
+        if (t.loops == 1) {
+            expect_at(t, event + t.wait + t.duration, to, "at its end");
+        }
+    }
+}
+
+const SceneEvent kGol1Sent{"message", "name", "GolButton", 1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, SceneTweensTest,
+    ::testing::Values(
+        SceneTweens{"scene2",
+                    "BottlesIn",
+                    {
+                        // The shared valve turn: 2 s after 0.1 s, linear.
+                        {"Gol1", "rotation", kGol1Sent, 6, 120, Ease::Linear},
+                    }},
+        SceneTweens{"scene4",
+                    "NextCome",
+                    {
+                        {"Container",
+                         "position",
+                         {"call", "operation", "ContainerIn"},
+                         0,
+                         240,
+                         Ease::Linear},
+                        {"Valve1", "rotation", kGol1Sent, 6, 120, Ease::Linear},
+                        // The slime pours for 1.5 s and rises in 2 s: full 3.5 s after the tap.
+                        {"BaseLayer1", "scale", kGol1Sent, 90, 120, Ease::OutQuad},
+                        {"Container",
+                         "position",
+                         {"call", "operation", "ContainerOut"},
+                         0,
+                         180,
+                         Ease::OutQuad},
+                    }}),
+    [](const ::testing::TestParamInfo<SceneTweens>& info) {
+        return std::string(info.param.scene);
+    });
+
+} // namespace
+} // namespace gloop

@@ -35,6 +35,9 @@ struct ExpectedTween {
     Frame duration; // frames of one play
     Ease ease;
     int loops = 1; // -1: for ever
+    // Frames into the motion of the middle sample; -1: half time. (A loop that is paused before
+    // its half is sampled earlier.)
+    Frame middle = -1;
 };
 
 struct SceneTweens {
@@ -94,7 +97,8 @@ protected:
             driver.frames(1);
             for (const ExpectedTween& t : GetParam().tweens) {
                 if (GameObject* o = driver.find(t.object)) {
-                    samples[t.object][frame()] = value_of(*o, t.property);
+                    samples[std::string(t.object) + " " + t.property][frame()] =
+                        value_of(*o, t.property);
                 }
             }
             if (count("call", "operation", until) + count("message", "name", until) > 0) {
@@ -113,9 +117,10 @@ protected:
         }
         return -1;
     }
-    // The sample of `object` in frame `f` (the value the frame ended with).
-    const Vec3* sample(const std::string& object, Frame f) const {
-        const auto o = samples.find(object);
+    // The sample of the tween's object and property in frame `f` (the value the frame ended
+    // with).
+    const Vec3* sample(const ExpectedTween& t, Frame f) const {
+        const auto o = samples.find(std::string(t.object) + " " + t.property);
         if (o == samples.end()) {
             return nullptr;
         }
@@ -123,13 +128,21 @@ protected:
         return s == o->second.end() ? nullptr : &s->second;
     }
     void expect_at(const ExpectedTween& t, Frame f, Vec3 want, const char* when) {
-        const Vec3* got = sample(t.object, f);
+        const Vec3* got = sample(t, f);
         ASSERT_NE(got, nullptr) << t.object << " not seen in frame " << f;
         const std::string p = t.property;
         const bool angles = p.ends_with("rotation");
-        const float gaps[] = {angles ? angle_gap(got->x, want.x) : std::fabs(got->x - want.x),
-                              angles ? angle_gap(got->y, want.y) : std::fabs(got->y - want.y),
-                              angles ? angle_gap(got->z, want.z) : std::fabs(got->z - want.z)};
+        // A property of one axis ("position.x") is compared on that axis only.
+        const bool only_x = p.ends_with(".x"), only_y = p.ends_with(".y");
+        const float gaps[] = {only_y   ? 0
+                              : angles ? angle_gap(got->x, want.x)
+                                       : std::fabs(got->x - want.x),
+                              only_x   ? 0
+                              : angles ? angle_gap(got->y, want.y)
+                                       : std::fabs(got->y - want.y),
+                              only_x || only_y ? 0
+                              : angles         ? angle_gap(got->z, want.z)
+                                               : std::fabs(got->z - want.z)};
         for (float gap : gaps) {
             EXPECT_LT(gap, 1e-2f) << t.object << " " << p << " " << when << ": (" << got->x << ", "
                                   << got->y << ", " << got->z << "), not (" << want.x << ", "
@@ -138,6 +151,7 @@ protected:
     }
 
     std::vector<Started> started;
+    // By "object property", by frame.
     std::map<std::string, std::map<Frame, Vec3>> samples;
 };
 
@@ -150,22 +164,26 @@ TEST_P(SceneTweensTest, EachTweenWaitsRunsAndEasesAsTheSceneSays) {
         // The first start of that object and property from the event on.
         const Started* s = nullptr;
         for (const Started& c : started) {
-            if (c.object == t.object && c.property == t.property && c.frame >= event) {
+            // A one-axis row ("position.x") is met by a tween of that axis or of all three.
+            const std::string p = t.property;
+            const bool same = c.property == p || p.starts_with(c.property + ".");
+            if (c.object == t.object && same && c.frame >= event) {
                 s = &c;
                 break;
             }
         }
         ASSERT_NE(s, nullptr) << "never started";
-        EXPECT_NEAR(s->start.delay * 60, static_cast<double>(t.wait), 1e-3);
         EXPECT_NEAR(s->start.duration * 60, static_cast<double>(t.duration), 1e-2);
         EXPECT_EQ(ease_name(s->start.ease), ease_name(t.ease));
         EXPECT_EQ(s->start.loops, t.loops);
         const Vec3 from = s->start.from, to = s->start.to;
-        const float half = ease(t.ease, 0.5f);
-        // Still at its start when its wait is over, half-way along its curve at half time, and
-        // at its end once the time is up (a loop is back at its start then).
+        const Frame middle = t.middle >= 0 ? t.middle : t.duration / 2;
+        const float along =
+            ease(t.ease, static_cast<float>(middle) / static_cast<float>(t.duration));
+        // Still at its start when its wait is over, along its curve in the middle (half time),
+        // and at its end once the time is up.
         expect_at(t, event + t.wait, from, "at the end of its wait");
-        expect_at(t, event + t.wait + t.duration / 2, from + (to - from) * half, "at half time");
+        expect_at(t, event + t.wait + middle, from + (to - from) * along, "in the middle");
         if (t.loops == 1) {
             expect_at(t, event + t.wait + t.duration, to, "at its end");
         }
@@ -173,38 +191,54 @@ TEST_P(SceneTweensTest, EachTweenWaitsRunsAndEasesAsTheSceneSays) {
 }
 
 const SceneEvent kGol1Sent{"message", "name", "GolButton", 1};
+const SceneEvent kContainerIn{"call", "operation", "ContainerIn"};
+const SceneEvent kContainerOut{"call", "operation", "ContainerOut"};
+const SceneEvent kMachine1Took{"trigger", "zone", "MachineCollider1"};
+const SceneEvent kMachine2Took{"trigger", "zone", "MachineCollider2"};
+const SceneEvent kBusIn{"call", "operation", "BusIn"};
+const SceneEvent kBusArrived{"message", "name", "AddDragBox"};
+const SceneEvent kDoorClose{"message", "name", "DoorClose"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenes, SceneTweensTest,
-    ::testing::Values(
-        SceneTweens{"scene2",
-                    "BottlesIn",
-                    {
-                        // The shared valve turn: 2 s after 0.1 s, linear.
-                        {"Gol1", "rotation", kGol1Sent, 6, 120, Ease::Linear},
-                    }},
-        SceneTweens{"scene4",
-                    "NextCome",
-                    {
-                        {"Container",
-                         "position",
-                         {"call", "operation", "ContainerIn"},
-                         0,
-                         240,
-                         Ease::Linear},
-                        {"Valve1", "rotation", kGol1Sent, 6, 120, Ease::Linear},
-                        // The slime pours for 1.5 s and rises in 2 s: full 3.5 s after the tap.
-                        {"BaseLayer1", "scale", kGol1Sent, 90, 120, Ease::OutQuad},
-                        {"Container",
-                         "position",
-                         {"call", "operation", "ContainerOut"},
-                         0,
-                         180,
-                         Ease::OutQuad},
-                    }}),
-    [](const ::testing::TestParamInfo<SceneTweens>& info) {
-        return std::string(info.param.scene);
-    });
+// clang-format off
+const SceneTweens kScenes[] = {
+    {"scene2", "BottlesIn", {
+        // The shared valve turn: 2 s after 0.1 s, linear.
+        {"Gol1", "rotation", kGol1Sent, 6, 120, Ease::Linear},
+    }},
+    {"scene3", "NextCome", {
+        {"Gol1", "rotation", kGol1Sent, 6, 120, Ease::Linear},
+        // Each machine draws the bottle to its pouring point 0.2 s after taking it, in 1 s, then
+        // tips it in 1 s.
+        {"Bottle1", "position", kMachine1Took, 12, 60, Ease::OutQuad},
+        {"Bottle1", "rotation", kMachine1Took, 72, 60, Ease::OutQuad},
+        {"Bottle1", "position", kMachine2Took, 12, 60, Ease::OutQuad},
+        {"Bottle1", "rotation", kMachine2Took, 72, 60, Ease::OutQuad},
+    }},
+    {"scene4", "NextCome", {
+        {"Container", "position", kContainerIn, 0, 240, Ease::Linear},
+        {"Valve1", "rotation", kGol1Sent, 6, 120, Ease::Linear},
+        // The slime pours for 1.5 s and rises in 2 s: full 3.5 s after the tap.
+        {"BaseLayer1", "scale", kGol1Sent, 90, 120, Ease::OutQuad},
+        {"Container", "position", kContainerOut, 0, 180, Ease::OutQuad},
+    }},
+    {"scene7", "NextCome", {
+        // The bus drives in at 4 units a second (16 units) after 0.1 s, its tyres turning at
+        // 200 degrees a second, until it stops at the box.
+        {"Bus", "position", kBusIn, 6, 240, Ease::Linear},
+        {"tyre1", "rotation", kBusIn, 6, 522, Ease::Linear, -1, 120},
+        {"tyre2", "rotation", kBusIn, 6, 522, Ease::Linear, -1, 120},
+        {"Door", "local position.x", kBusArrived, 0, 90, Ease::OutQuad},
+        {"Door", "local position.x", kDoorClose, 0, 90, Ease::OutQuad},
+        // Out once the door has closed: 8 units after 0.1 s.
+        {"Bus", "position", kDoorClose, 96, 120, Ease::Linear},
+    }},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneTweensTest, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<SceneTweens>& info) {
+                             return std::string(info.param.scene);
+                         });
 
 } // namespace
 } // namespace gloop

@@ -38,6 +38,8 @@ struct ExpectedTween {
     // Frames into the motion of the middle sample; -1: half time. (A loop that is paused before
     // its half is sampled earlier.)
     Frame middle = -1;
+    // Whether it is still at its end after its last frame (a completion may move it on at once).
+    bool stays_at_end = true;
 };
 
 struct SceneTweens {
@@ -85,7 +87,8 @@ protected:
     // Plays the scene by itself to its end, noting every tween start and, every frame, the
     // values of the objects in the table.
     void play() {
-        load(GetParam().scene);
+        const auto errors = driver.start(GetParam().scene);
+        ASSERT_TRUE(errors.empty()) << errors.front().to_string();
         driver.engine().tweens().observe_starts([this](const TweenStart& s) {
             GameObject* o = driver.engine().get(s.object);
             started.push_back({o ? o->name() : "", std::string(s.property), s, frame()});
@@ -133,7 +136,8 @@ protected:
         const std::string p = t.property;
         const bool angles = p.ends_with("rotation");
         // A property of one axis ("position.x") is compared on that axis only.
-        const bool only_x = p.ends_with(".x"), only_y = p.ends_with(".y");
+        // A jump's ease drives it along x; its height is an arc.
+        const bool only_x = p.ends_with(".x") || p == "jump", only_y = p.ends_with(".y");
         const float gaps[] = {only_y   ? 0
                               : angles ? angle_gap(got->x, want.x)
                                        : std::fabs(got->x - want.x),
@@ -161,18 +165,20 @@ TEST_P(SceneTweensTest, EachTweenWaitsRunsAndEasesAsTheSceneSays) {
         SCOPED_TRACE(std::string(t.object) + " " + t.property);
         const Frame event = event_frame(t.after);
         ASSERT_GE(event, 0) << "no " << t.after.value;
-        // The first start of that object and property from the event on.
+        // The start of that object and property when the wait is over: a tween without a delay
+        // begins moving in the frame after the one that asked for it.
         const Started* s = nullptr;
         for (const Started& c : started) {
             // A one-axis row ("position.x") is met by a tween of that axis or of all three.
             const std::string p = t.property;
             const bool same = c.property == p || p.starts_with(c.property + ".");
-            if (c.object == t.object && same && c.frame >= event) {
+            const bool due = c.frame == event + t.wait || c.frame == event + t.wait + 1;
+            if (c.object == t.object && same && due) {
                 s = &c;
                 break;
             }
         }
-        ASSERT_NE(s, nullptr) << "never started";
+        ASSERT_NE(s, nullptr) << "did not start " << t.wait << " frames after " << t.after.value;
         EXPECT_NEAR(s->start.duration * 60, static_cast<double>(t.duration), 1e-2);
         EXPECT_EQ(ease_name(s->start.ease), ease_name(t.ease));
         EXPECT_EQ(s->start.loops, t.loops);
@@ -184,7 +190,7 @@ TEST_P(SceneTweensTest, EachTweenWaitsRunsAndEasesAsTheSceneSays) {
         // and at its end once the time is up.
         expect_at(t, event + t.wait, from, "at the end of its wait");
         expect_at(t, event + t.wait + middle, from + (to - from) * along, "in the middle");
-        if (t.loops == 1) {
+        if (t.loops == 1 && t.stays_at_end) {
             expect_at(t, event + t.wait + t.duration, to, "at its end");
         }
     }
@@ -193,19 +199,45 @@ TEST_P(SceneTweensTest, EachTweenWaitsRunsAndEasesAsTheSceneSays) {
 const SceneEvent kGol1Sent{"message", "name", "GolButton", 1};
 const SceneEvent kContainerIn{"call", "operation", "ContainerIn"};
 const SceneEvent kContainerOut{"call", "operation", "ContainerOut"};
+const SceneEvent kNextCome{"call", "operation", "NextCome"};
 const SceneEvent kMachine1Took{"trigger", "zone", "MachineCollider1"};
 const SceneEvent kMachine2Took{"trigger", "zone", "MachineCollider2"};
 const SceneEvent kBusIn{"call", "operation", "BusIn"};
 const SceneEvent kBusArrived{"message", "name", "AddDragBox"};
 const SceneEvent kDoorClose{"message", "name", "DoorClose"};
+const SceneEvent kBusCalledNext{"message", "name", "NextCome"};
+
+// The scene's load; its first frame, in which it starts, is the one after.
+SceneEvent loaded(const char* scene) {
+    return {"scene", "name", scene};
+}
 
 // clang-format off
+// The Next button's entrance, shared by the scenes: it jumps in 2 s after a wait of the scene's.
+ExpectedTween next_jumps_in(Frame wait) {
+    return {"Next", "jump", kNextCome, wait, 120, Ease::OutQuad};
+}
+
 const SceneTweens kScenes[] = {
+    {"mainmenu", "play", {
+        {"man", "position", loaded("mainmenu"), 31, 60, Ease::OutQuad},
+        {"text", "jump", loaded("mainmenu"), 121, 60, Ease::OutQuad},
+        {"play", "jump", loaded("mainmenu"), 181, 90, Ease::OutQuad},
+        {"rate", "jump", loaded("mainmenu"), 271, 120, Ease::OutQuad},
+    }},
+    {"scene1", "NextButton", {
+        {"PopUp", "scale", loaded("scene1"), 1, 60, Ease::OutQuad},
+        {"PopUp", "scale", {"message", "name", "OKButton"}, 9, 60, Ease::OutQuad},
+        // A picked item rides the belt off 0.2 s after the belt took it, in 2.5 s.
+        {"Glue", "position", {"trigger", "other", "Glue"}, 12, 150, Ease::OutQuad},
+        {"Strawberry", "position", {"trigger", "other", "Strawberry"}, 12, 150, Ease::OutQuad},
+        next_jumps_in(60),
+    }},
     {"scene2", "BottlesIn", {
         // The shared valve turn: 2 s after 0.1 s, linear.
         {"Gol1", "rotation", kGol1Sent, 6, 120, Ease::Linear},
     }},
-    {"scene3", "NextCome", {
+    {"scene3", "NextButton", {
         {"Gol1", "rotation", kGol1Sent, 6, 120, Ease::Linear},
         // Each machine draws the bottle to its pouring point 0.2 s after taking it, in 1 s, then
         // tips it in 1 s.
@@ -214,23 +246,57 @@ const SceneTweens kScenes[] = {
         {"Bottle1", "position", kMachine2Took, 12, 60, Ease::OutQuad},
         {"Bottle1", "rotation", kMachine2Took, 72, 60, Ease::OutQuad},
     }},
-    {"scene4", "NextCome", {
+    {"scene4", "NextButton", {
         {"Container", "position", kContainerIn, 0, 240, Ease::Linear},
         {"Valve1", "rotation", kGol1Sent, 6, 120, Ease::Linear},
         // The slime pours for 1.5 s and rises in 2 s: full 3.5 s after the tap.
         {"BaseLayer1", "scale", kGol1Sent, 90, 120, Ease::OutQuad},
         {"Container", "position", kContainerOut, 0, 180, Ease::OutQuad},
+        next_jumps_in(120),
     }},
-    {"scene7", "NextCome", {
+    {"scene5", "NextButton", {
+        {"Container", "position", kContainerIn, 0, 240, Ease::Linear},
+        // The glitter rises at once, in 2 s.
+        {"BaseLayer1", "scale", kGol1Sent, 0, 120, Ease::OutQuad},
+        {"Container", "position", kContainerOut, 0, 180, Ease::OutQuad},
+        next_jumps_in(60),
+    }},
+    {"scene6", "LidShow", {
+        {"Cup1", "position.x", {"call", "operation", "CupsIn"}, 0, 60, Ease::OutQuad},
+        // The crane: the rod down in 1 s, the levers close in 1 s, the rod up 2 s later in 1 s,
+        // then the arm carries the cup over (1 s wait, 1.5 s) and goes back (1 s wait, 1.5 s).
+        {"Rod1", "local position.y", {"message", "name", "MachineButton1"}, 0, 60, Ease::OutQuad},
+        {"Lever1", "local rotation", {"message", "name", "MachineButton1"}, 60, 60, Ease::OutQuad},
+        {"Lever2", "local rotation", {"message", "name", "MachineButton1"}, 60, 60, Ease::OutQuad},
+        {"Rod1", "local position.y", {"message", "name", "MachineButton1"}, 180, 60, Ease::OutQuad},
+        {"MachineBtn1", "position.x", {"message", "name", "MachineButton1"}, 300, 90, Ease::OutQuad},
+        {"MachineBtn1", "position.x", {"message", "name", "MachineButton1"}, 450, 90, Ease::OutQuad},
+        {"Cup1", "position.x", {"call", "operation", "LidPlace"}, 0, 120, Ease::OutQuad},
+    }},
+    {"scene7", "NextButton", {
+        {"Bottle1", "position.x", {"call", "operation", "BottlesIn"}, 45, 120, Ease::OutQuad},
         // The bus drives in at 4 units a second (16 units) after 0.1 s, its tyres turning at
         // 200 degrees a second, until it stops at the box.
         {"Bus", "position", kBusIn, 6, 240, Ease::Linear},
         {"tyre1", "rotation", kBusIn, 6, 522, Ease::Linear, -1, 120},
         {"tyre2", "rotation", kBusIn, 6, 522, Ease::Linear, -1, 120},
         {"Door", "local position.x", kBusArrived, 0, 90, Ease::OutQuad},
+        {"PackBox", "scale", {"trigger", "zone", "BusCollider"}, 0, 90, Ease::OutQuad},
         {"Door", "local position.x", kDoorClose, 0, 90, Ease::OutQuad},
         // Out once the door has closed: 8 units after 0.1 s.
         {"Bus", "position", kDoorClose, 96, 120, Ease::Linear},
+        {"Next", "jump", kBusCalledNext, 60, 120, Ease::OutQuad},
+    }},
+    {"scene8", "ButtonsIn", {
+        // The background car crosses in 5.4 s; arrived, it starts again from the right.
+        {"Car", "position", loaded("scene8"), 1, 324, Ease::Linear, 1, -1, false},
+        {"Main Camera", "position.x", {"call", "operation", "CameraMove"}, 0, 270, Ease::Linear},
+        // The drive buttons rise in turn once the camera has arrived, and sink as the bus
+        // leaves.
+        {"Left", "position.y", {"call", "operation", "CameraMove"}, 270, 60, Ease::OutQuad},
+        {"Right", "position.y", {"call", "operation", "CameraMove"}, 330, 60, Ease::OutQuad},
+        {"Left", "position.y", {"message", "name", "BusOut"}, 0, 30, Ease::OutQuad},
+        {"Right", "position.y", {"message", "name", "BusOut"}, 0, 30, Ease::OutQuad},
     }},
 };
 // clang-format on

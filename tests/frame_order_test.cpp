@@ -148,7 +148,7 @@ TEST(FrameOrder, EveryPhaseRunsInItsDocumentedPlace) {
     script->start_routine(script->after(slide));
     script->during_update = [&] {
         item.set_local_position(zone.local_position());
-        engine.load_scene("second");
+        engine.load_scene("second"); // a fixture scene of the engine tests' probes
     };
     log.on = true;
     engine.run_frame();

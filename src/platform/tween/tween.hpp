@@ -209,7 +209,8 @@ public:
     Engine& engine() const { return engine_; }
     TweenStore& store() { return *store_; }
     // Tells `observer` of every tween as it begins (tests read what a scene starts through it);
-    // an empty function stops telling.
+    // an empty function stops telling. It is called in the middle of the step, so it must not
+    // start, stop or pause tweens.
     void observe_starts(std::function<void(const TweenStart&)> observer);
 
 private:

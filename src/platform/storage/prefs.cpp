@@ -26,7 +26,7 @@ std::string quoted(const fs::path& p) {
     return "\"" + p.string() + "\"";
 }
 
-bool write_all(int fd, const std::string& text) {
+int write_all(int fd, const std::string& text) {
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
@@ -35,12 +35,12 @@ bool write_all(int fd, const std::string& text) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return errno;
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
 }
 
 // Makes a rename inside `dir` durable; without it a power cut may bring back the old file.
@@ -54,8 +54,21 @@ void sync_directory(const fs::path& dir) {
 
 } // namespace
 
-Prefs::Prefs(std::filesystem::path file, Logger log)
-    : file_(std::move(file)), log_(std::move(log)) {
+PrefsWriteSteps system_write_steps() {
+    return {
+        .write = write_all,
+        .flush = [](int fd) { return ::fsync(fd) == 0 ? 0 : errno; },
+        .rename =
+            [](const fs::path& from, const fs::path& to) {
+                std::error_code ec;
+                fs::rename(from, to, ec);
+                return ec.value();
+            },
+    };
+}
+
+Prefs::Prefs(std::filesystem::path file, Logger log, PrefsWriteSteps steps)
+    : file_(std::move(file)), steps_(std::move(steps)), log_(std::move(log)) {
     load();
 }
 
@@ -282,20 +295,20 @@ void Prefs::save() {
     // Replacing bad UTF-8 rather than throwing: a key from code must never stop the write.
     const std::string text =
         values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    const bool written = write_all(fd, text) && ::fsync(fd) == 0;
-    const int write_errno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        const std::string why = std::strerror(written ? errno : write_errno);
-        fs::remove(tmp, ec);
-        report("cannot write the preferences file " + quoted(file_) + " (" + why + ")");
-        return;
+    int failure = steps_.write(fd, text);
+    if (failure == 0) {
+        failure = steps_.flush(fd);
     }
-    fs::rename(tmp, file_, ec);
-    if (ec) {
-        const std::string why = ec.message();
+    if (::close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure == 0) {
+        failure = steps_.rename(tmp, file_);
+    }
+    if (failure != 0) {
         fs::remove(tmp, ec);
-        report("cannot write the preferences file " + quoted(file_) + " (" + why + ")");
+        report("cannot write the preferences file " + quoted(file_) + " (" +
+               std::strerror(failure) + ")");
         return;
     }
     sync_directory(dir);

@@ -26,11 +26,21 @@ inline constexpr std::size_t kMaxPrefsNesting = 32;
 // A temporary of an interrupted write older than this is removed at the next start.
 inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
 
+// The three steps of a file write that can fail, apart so that a test can make one of them fail.
+// Each returns 0 or the errno value of its failure.
+struct PrefsWriteSteps {
+    std::function<int(int fd, const std::string& text)> write; // all of the text
+    std::function<int(int fd)> flush;                          // to the disk
+    std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
+};
+// The steps as the operating system does them.
+PrefsWriteSteps system_write_steps();
+
 class Prefs {
 public:
     using Logger = std::function<void(std::string_view)>;
     // An empty path keeps the preferences in memory only (tests, tools).
-    Prefs(std::filesystem::path file, Logger log);
+    Prefs(std::filesystem::path file, Logger log, PrefsWriteSteps steps = system_write_steps());
     // Keeps the preferences in `store` (never null) instead of a file.
     static Prefs kept_in(std::unique_ptr<PrefsStore> store, Logger log);
 
@@ -59,6 +69,7 @@ private:
     void report(const std::string& text) const;
 
     std::filesystem::path file_;
+    PrefsWriteSteps steps_;
     std::unique_ptr<PrefsStore> store_;
     std::string unusable_text_; // what the store held, while it is unusable_file_
     Logger log_;

@@ -45,6 +45,40 @@ void set_world_position(GameObject& obj, Vec3 p) {
     }
 }
 
+std::string_view property_name(TweenProp prop) {
+    switch (prop) {
+    case TweenProp::Free:
+        break;
+    case TweenProp::Position:
+        return "position";
+    case TweenProp::PositionX:
+        return "position.x";
+    case TweenProp::PositionY:
+        return "position.y";
+    case TweenProp::LocalPosition:
+        return "local position";
+    case TweenProp::LocalPositionX:
+        return "local position.x";
+    case TweenProp::LocalPositionY:
+        return "local position.y";
+    case TweenProp::Rotation:
+        return "rotation";
+    case TweenProp::LocalRotation:
+        return "local rotation";
+    case TweenProp::Scale:
+        return "scale";
+    case TweenProp::Punch:
+        return "punch";
+    case TweenProp::Jump:
+        return "jump";
+    case TweenProp::Shake:
+        return "shake";
+    case TweenProp::LocalShake:
+        return "local shake";
+    }
+    return "";
+}
+
 // A keyed rotate-to corrects each end angle once against the start angle, so that a target a
 // little past the wrap does not spin the long way; larger targets keep their extra turns.
 float correct_end_angle(float start, float end) {
@@ -165,6 +199,7 @@ std::uint32_t TweenStore::add(GameObject& obj, TweenProp prop, Vec3 to, float du
     mark_born(r);
     extras_[index].a = a;
     extras_[index].b = b;
+    extras_[index].delay = 0;
     return index;
 }
 
@@ -234,6 +269,7 @@ std::uint32_t TweenStore::keyed_request(GameObject& obj, KeyedKind kind, TweenPr
     x.request = to;
     x.args = args;
     x.args.complete_target = target;
+    x.delay = std::max(0.0f, args.delay);
     keyed_[key_of(obj.id())][k] = index + 1;
     return index;
 }
@@ -368,6 +404,16 @@ void TweenStore::begin(std::uint32_t index, TweenRec& r, GameObject& obj) {
                                    : (r.to - r.from).length();
         r.duration = distance / *extras_[index].args.speed;
         r.inv_duration = r.duration > 0 ? 1.0f / r.duration : 0.0f;
+    }
+    if (start_observer) {
+        start_observer({.object = r.object,
+                        .property = property_name(r.prop),
+                        .from = r.from,
+                        .to = r.to,
+                        .delay = extras_[index].delay,
+                        .duration = r.duration,
+                        .ease = r.ease,
+                        .loops = r.loops_left});
     }
 }
 
@@ -662,6 +708,9 @@ std::size_t TweenStore::ending() const {
 
 Tweens::Tweens(Engine& engine) : engine_(engine), store_(std::make_unique<TweenStore>(engine)) {}
 Tweens::~Tweens() = default;
+void Tweens::observe_starts(std::function<void(const TweenStart&)> observer) {
+    store_->start_observer = std::move(observer);
+}
 void Tweens::step(double game_dt) {
     store_->step(game_dt);
 }
@@ -690,6 +739,7 @@ Tween& Tween::delay(float seconds) {
     if (TweenRec* r = store_ ? store_->find(index_, generation_) : nullptr) {
         if (!(r->flags & TweenRec::Started)) {
             r->elapsed = -std::max(0.0f, seconds);
+            store_->extra(index_).delay = std::max(0.0f, seconds);
         }
     }
     return *this;

@@ -178,6 +178,21 @@ int count(GameObject& obj);
 bool scaling(GameObject& obj);
 } // namespace keyed
 
+// A tween as it begins to move: its delay is over and its start value has been read.
+struct TweenStart {
+    ObjectId object;
+    // What it drives: "position", "position.x", "position.y", "local position",
+    // "local position.x", "local position.y", "rotation", "local rotation", "scale", "punch",
+    // "jump", "shake" or "local shake".
+    std::string_view property;
+    Vec3 from{};        // rotations in Euler degrees; punch and shake: the rest position
+    Vec3 to{};          // punch: the punch; shake: the amount
+    float delay = 0;    // seconds of game time it waited before it began
+    float duration = 0; // seconds of game time per play
+    Ease ease = Ease::OutQuad;
+    int loops = 1; // plays in all, -1 = for ever
+};
+
 // The engine's tween system: owns both kinds of tween and advances them.
 class Tweens {
 public:
@@ -194,6 +209,10 @@ public:
     std::size_t ending_count() const;
     Engine& engine() const { return engine_; }
     TweenStore& store() { return *store_; }
+    // Tells `observer` of every tween as it begins (tests read what a scene starts through it);
+    // an empty function stops telling. It is called in the middle of the step, so it must not
+    // start, stop or pause tweens.
+    void observe_starts(std::function<void(const TweenStart&)> observer);
 
 private:
     Engine& engine_;

@@ -81,8 +81,9 @@ struct TweenExtra {
     ComponentId owner; // with has_owner: the action runs only while it exists
     bool has_owner = false;
     KeyedKind kind = KeyedKind::Move;
-    Axes request;   // keyed: the targets as asked for, before any correction
-    KeyedArgs args; // keyed: complete_target already resolved to an object
+    Axes request;    // keyed: the targets as asked for, before any correction
+    KeyedArgs args;  // keyed: complete_target already resolved to an object
+    float delay = 0; // seconds of game time asked to wait before the start
     // Serial of the routine suspended until this tween completes (0 = none). It resumes right
     // after the tween's completion action; it stops if the tween dies without completing.
     std::uint64_t waiter = 0;
@@ -116,6 +117,7 @@ public:
     void await_by(std::uint32_t index, std::uint64_t routine);
 
     void step(double dt);
+    std::function<void(const TweenStart&)> start_observer;
     Engine& engine() const { return engine_; }
     // Drops the tweens whose objects are gone.
     void drop_dead();

@@ -142,7 +142,7 @@ TEST(FrameOrder, EveryPhaseRunsInItsDocumentedPlace) {
     pointer.mouse_went_down = true;
     pointer.mouse_held = true;
     script->start_routine(script->one_frame_on());
-    script->invoke("Due", 1.0 / 60);
+    script->invoke<&PhaseProbe::Due>(1.0 / 60);
     Tween slide =
         tween::move_x(slider, 5, 1.0f / 60).on_complete([&] { log.note("tween completion"); });
     script->start_routine(script->after(slide));

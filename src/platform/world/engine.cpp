@@ -134,6 +134,25 @@ void Engine::load_scene(int position) {
     }
 }
 
+void Engine::load_next() {
+    load_after(scene_name_);
+}
+
+void Engine::load_after(std::string_view scene) {
+    const int position = manifest_.position_of(scene);
+    if (position >= 0 && position + 1 < static_cast<int>(manifest_.scenes.size())) {
+        load_scene(manifest_.scenes[static_cast<std::size_t>(position) + 1]);
+        return;
+    }
+    const std::string from(scene);
+    const std::string why = position < 0 ? "it is not in the build's scene list"
+                                         : "it is the last in the build's scene list";
+    load_errors_ = {
+        {"scenes/manifest.json", "", "", "no scene to load after \"" + from + "\": " + why}};
+    trace_event("load", {{"after", from}, {"error", why}});
+    log(load_errors_.front().to_string());
+}
+
 bool Engine::resolve_position(int position, std::string& name) {
     if (position < 0 || position >= static_cast<int>(manifest_.scenes.size())) {
         return false;

@@ -103,10 +103,6 @@ void scene3::describe(TypeBuilder<scene3>& t) {
     t.op<&scene3::ColorAddition1>("ColorAddition1");
     t.op<&scene3::LiverButton1>("LiverButton1");
     t.op<&scene3::LiverUpButton>("LiverUpButton");
-    t.op<&scene3::SoundPlay>("SoundPlay");
-    t.op<&scene3::ParticlePlay>("ParticlePlay");
-    t.op<&scene3::NextCome>("NextCome");
-    t.op<&scene3::NextButton>("NextButton");
 }
 
 void scene3::start() {
@@ -132,10 +128,6 @@ Routine scene3::open_popup() {
             enable_control(find("color", i));
         }
     }
-}
-
-void scene3::update() {
-    orientation_lock(*this);
 }
 
 void scene3::ButtonFalse() {
@@ -210,7 +202,7 @@ Routine scene3::drain_slimes() {
     }
     co_await tween::scale(*first, kNone, kSlimeSeconds);
     co_await tween::scale(*second, kNone, kSlimeSeconds);
-    NextCome();
+    next_come(*this);
 }
 
 void scene3::BottleIn() {
@@ -312,24 +304,6 @@ Routine scene3::run_machine(int m) {
         enable_control(find("Gol", 3));
         cheer();
     }
-}
-
-void scene3::SoundPlay() {
-    sound_play(*this);
-}
-
-void scene3::ParticlePlay() {
-    particle_play(*this);
-}
-
-// Form A: the end sound, the stars and "GreatText" at once; the Next button jumps to (5.25, -3)
-// after 1 s and is enabled on landing (the values are the scene file's).
-void scene3::NextCome() {
-    next_come(*this, NextBtn, ending);
-}
-
-void scene3::NextButton() {
-    engine().load_scene("scene4");
 }
 
 GameObject* scene3::bottle() const {

@@ -133,10 +133,6 @@ void scene6::describe(TypeBuilder<scene6>& t) {
     t.op<&scene6::LidPlace>("LidPlace");
     t.op<&scene6::MachineButton2>("MachineButton2");
     t.op<&scene6::LidShow>("LidShow");
-    t.op<&scene6::SoundPlay>("SoundPlay");
-    t.op<&scene6::ParticlePlay>("ParticlePlay");
-    t.op<&scene6::NextCome>("NextCome");
-    t.op<&scene6::NextButton>("NextButton");
 }
 
 void scene6::start() {
@@ -146,10 +142,6 @@ void scene6::start() {
     ButtonFalse();
     ConveyerPlay();
     invoke("CupsIn", kIntroPause);
-}
-
-void scene6::update() {
-    orientation_lock(*this);
 }
 
 void scene6::ButtonFalse() {
@@ -180,7 +172,7 @@ void scene6::CupsIn() {
     if (counter > kCups) {
         counter = 0;
         ConveyerStop();
-        NextCome();
+        next_come(*this);
         return;
     }
     ConveyerPlay();
@@ -190,8 +182,8 @@ void scene6::CupsIn() {
 Routine scene6::bring_cup(int k) {
     if (GameObject* c = of_cycle(Cups, k)) {
         co_await tween::move_x(*c, kCraneStopX, kCupInSeconds);
-        SoundPlay();
-        ParticlePlay();
+        sound_play(*this);
+        particle_play(*this);
         ConveyerStop();
         set_alpha(get(Arrow1), 1);
         enable_control(get(MachineBtn1));
@@ -221,8 +213,8 @@ Routine scene6::crane_carry(int k) {
     c->set_parent(rod, true);
     co_await tween::local_move_y(*rod, kRodUpY, kRodSeconds).delay(kLiftDelay);
     co_await tween::move_x(*crane, kMachineX, kCarrySeconds).delay(kCarryDelay);
-    SoundPlay();
-    ParticlePlay();
+    sound_play(*this);
+    particle_play(*this);
     c->set_parent(nullptr, true);
     for (ObjectRef ref : {Lever1, Lever2}) {
         if (GameObject* lever = get(ref)) {
@@ -244,8 +236,8 @@ void scene6::OnButton() {
         keyed::shake_position(*machine, {.x = kShakeAmount, .y = kShakeAmount, .z = 0},
                               {.time = kShakeSeconds});
     }
-    SoundPlay();
-    ParticlePlay();
+    sound_play(*this);
+    particle_play(*this);
     invoke("LidPlace", kMachineSeconds);
 }
 
@@ -301,28 +293,10 @@ Routine scene6::press_lid(int k) {
 
 void scene6::LidShow() {
     play_sound(get(ButtonSound1));
-    ParticlePlay();
+    particle_play(*this);
     if (GameObject* b = of_cycle(Bottles, counter)) {
         set_color(b->child(0), kShown);
     }
-}
-
-void scene6::SoundPlay() {
-    sound_play(*this);
-}
-
-void scene6::ParticlePlay() {
-    particle_play(*this);
-}
-
-// Form B: the Next button jumps to (5.25, -1.25) after 1 s; as it lands "TaskSound9", "StarPP1"
-// and "GreatText" play and it is enabled (the values are the scene file's).
-void scene6::NextCome() {
-    next_come(*this, NextBtn, ending);
-}
-
-void scene6::NextButton() {
-    engine().load_scene("scene7");
 }
 
 GLOOP_REGISTER_COMPONENT(scene6)

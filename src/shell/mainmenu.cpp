@@ -97,7 +97,7 @@ void mainmenu::exit1() {
 
 void mainmenu::play() {
     GameManager::Instance().exit = false;
-    engine().load_scene("loading");
+    engine().load_next();
 }
 
 void mainmenu::rate() {
@@ -140,7 +140,6 @@ void mainmenu::no() {
 }
 
 void mainmenu::update() {
-    orientation_lock(*this);
     if (engine().pointer().back_released && GameManager::Instance().exit &&
         !grown_up_panel_open()) {
         dialog_open_ = true;

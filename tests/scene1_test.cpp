@@ -44,7 +44,7 @@ class Scene1Test : public ::testing::Test {
 protected:
     void SetUp() override {
         // Whatever an earlier play-through left behind.
-        GameManager::Instance().PickCounter = 9;
+        GameManager::Instance(driver.engine()).PickCounter = 9;
         for (const auto& e : driver.start("scene1")) {
             ADD_FAILURE() << e.to_string();
         }
@@ -62,7 +62,7 @@ protected:
     }
     float arrow_alpha() { return object("Arrow").get<Sprite>()->color.a; }
     int order_of(const std::string& name) { return object(name).get<Sprite>()->order; }
-    int pick_counter() const { return GameManager::Instance().PickCounter; }
+    int pick_counter() { return GameManager::Instance(driver.engine()).PickCounter; }
 
     int count(const std::string& ev, const std::string& key, const std::string& value) const {
         int n = 0;

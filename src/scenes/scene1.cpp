@@ -29,7 +29,7 @@ void scene1::describe(TypeBuilder<scene1>& t) {
 void scene1::start() {
     screen_setup(*this);
     // A replay arrives here with whatever the last play-through left.
-    GameManager::Instance().PickCounter = 0;
+    GameManager::Instance(engine()).PickCounter = 0;
     Next = true;
     disable_control(engine().get(OkBtn));
     GameObject* popup = engine().get(PopUp);
@@ -66,7 +66,7 @@ void scene1::OKButton() {
 }
 
 void scene1::update() {
-    GameManager& gm = GameManager::Instance();
+    GameManager& gm = GameManager::Instance(engine());
     if (gm.PickCounter == kItemsToPick && Next) {
         Next = false;
         gm.PickCounter = 0;

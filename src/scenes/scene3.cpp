@@ -109,7 +109,7 @@ void scene3::start() {
     screen_setup(*this);
     ButtonFalse();
     play_particles(get(EndP1));
-    GameManager::Instance().BottleDrag = 0;
+    GameManager::Instance(engine()).BottleDrag = 0;
     // The slime pictures are named only at run time, so the build's catalog is asked now: a
     // missing one would leave a machine's window empty.
     for (int n = 1; n <= kColours; ++n) {
@@ -144,7 +144,7 @@ void scene3::ButtonFalse() {
 }
 
 void scene3::ColorSelectButton(int num) {
-    GameManager::Instance().ColorSelect = num;
+    GameManager::Instance(engine()).ColorSelect = num;
     log(" Color Selected for Slime is = " + std::to_string(num));
     for (int i = 1; i <= kColours; ++i) {
         disable_control(find("color", i));
@@ -217,7 +217,7 @@ Routine scene3::bring_bottle() {
     co_await tween::move(*b, kBottleWait, kBottleInSeconds).delay(kBottleInDelay);
     play_sound(get(TaskSound7));
     play_particles(get(Star2));
-    GameManager& game = GameManager::Instance();
+    GameManager& game = GameManager::Instance(engine());
     game.BottleDrag += 1;
     b->add<DragScene3>();
     if (auto* box = b->get<BoxCollider>()) {
@@ -238,7 +238,7 @@ Routine scene3::bring_bottle() {
 
 void scene3::ColorAddition1() {
     play_sound(get(WaterSound1));
-    play_particles(find("ColorP", GameManager::Instance().ColorSelect));
+    play_particles(find("ColorP", GameManager::Instance(engine()).ColorSelect));
     start_routine(after_pour());
 }
 
@@ -248,12 +248,12 @@ Routine scene3::after_pour() {
         co_return;
     }
     co_await tween::rotate(*b, {0, 0, 0}, kStraightenSeconds).delay(kStraightenDelay);
-    if (GameManager::Instance().BottleDrag != 2) {
+    if (GameManager::Instance(engine()).BottleDrag != 2) {
         // Machine 1 has been served: the bottle goes back to wait for machine 2.
         BottleIn();
         co_return;
     }
-    const int c = GameManager::Instance().ColorSelect;
+    const int c = GameManager::Instance(engine()).ColorSelect;
     play_sound(find("TaskSound", c));
     play_particles(get(EndP1));
     co_await tween::move_x(*b, kBottleAwayX, kBottleAwaySeconds);
@@ -307,7 +307,7 @@ Routine scene3::run_machine(int m) {
 }
 
 GameObject* scene3::bottle() const {
-    return find("Bottle", GameManager::Instance().ColorSelect);
+    return find("Bottle", GameManager::Instance(engine()).ColorSelect);
 }
 
 void scene3::cheer() {

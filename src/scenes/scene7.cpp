@@ -119,7 +119,7 @@ void scene7::start() {
     }
     play_particles(get(EndP2));
     counter = 0;
-    GameManager::Instance().Counter = 0;
+    GameManager::Instance(engine()).Counter = 0;
     ConveyerPlay();
     invoke("BottlesIn", kIntroPause);
 }
@@ -146,7 +146,7 @@ void scene7::ConveyerStop() {
 void scene7::BottlesIn() {
     counter += 1;
     if (counter <= kBottles) {
-        GameManager::Instance().Counter = counter;
+        GameManager::Instance(engine()).Counter = counter;
         ConveyerPlay();
         start_routine(bring_bottle(counter));
         return;
@@ -168,7 +168,7 @@ Routine scene7::bring_bottle(int k) {
 
 Routine scene7::close_box() {
     counter = 0;
-    GameManager::Instance().Counter = 0;
+    GameManager::Instance(engine()).Counter = 0;
     set_collider(get(PackingZone), false);
     set_active(get(OpenBox), false);
     for (int k = 1; k <= kBottles; ++k) {

@@ -92,11 +92,11 @@ void mainmenu::ButtonTrue() {
 }
 
 void mainmenu::exit1() {
-    GameManager::Instance().exit = true;
+    GameManager::Instance(engine()).exit = true;
 }
 
 void mainmenu::play() {
-    GameManager::Instance().exit = false;
+    GameManager::Instance(engine()).exit = false;
     engine().load_next();
 }
 
@@ -140,7 +140,7 @@ void mainmenu::no() {
 }
 
 void mainmenu::update() {
-    if (engine().pointer().back_released && GameManager::Instance().exit &&
+    if (engine().pointer().back_released && GameManager::Instance(engine()).exit &&
         !grown_up_panel_open()) {
         dialog_open_ = true;
         if (GameObject* pop = find("pop")) {

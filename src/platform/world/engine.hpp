@@ -194,9 +194,6 @@ public:
         }
         return *static_cast<T*>(slot.get());
     }
-    // The engine whose frame is running, else the newest engine alive; null when there is none.
-    // Only for the few accessors the game's design makes class-wide (GameManager::Instance).
-    static Engine* current();
 
     // --- Random, log, trace --------------------------------------------------------------------
     // Uniform integer in [lo, hi) (lo when the range is empty).

@@ -295,7 +295,7 @@ TEST_F(AdsTest, OnlyAVideoThatFailedLeavesAWarningAndTheGameGoesOn) {
 TEST_F(AdsTest, ARewardedAdGrantsNothingAndLoadsTheNextOneWhenClosed) {
     start();
     driver->advance(1.5);
-    GameManager& gm = GameManager::Instance();
+    GameManager& gm = GameManager::Instance(driver->engine());
     gm.PickCounter = 3;
     gm.Counter = 2;
     manager().RewardVideo();

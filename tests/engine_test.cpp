@@ -432,6 +432,41 @@ TEST_F(EngineTest, UnknownSceneIsAClearErrorAndTheSceneStays) {
     EXPECT_NE(engine.load_errors()[0].to_string().find("number 42"), std::string::npos);
 }
 
+// The flow is the scene list's order: each scene goes on to the one listed after it, and the last
+// one has nowhere to go (said once, the scene stays).
+TEST_F(EngineTest, NextSceneIsTheOneListedAfterTheCurrentOne) {
+    struct Step {
+        std::string from;
+        std::string next; // "" = none: the last in the list
+    };
+    for (const Step& step :
+         {Step{"first", "second"}, Step{"second", "prefabbed"}, Step{"prefabbed", ""}}) {
+        SCOPED_TRACE(step.from);
+        ASSERT_TRUE(engine.load_scene_now(step.from).empty());
+        const std::size_t loads_before = driver.loads().size();
+        engine.load_next();
+        driver.frames(1);
+        if (step.next.empty()) {
+            EXPECT_EQ(engine.scene_name(), step.from) << "the last scene stays";
+            EXPECT_EQ(driver.loads().size(), loads_before);
+            ASSERT_EQ(engine.load_errors().size(), 1u);
+            EXPECT_NE(engine.load_errors()[0].to_string().find(
+                          "no scene to load after \"prefabbed\": it is the last"),
+                      std::string::npos);
+            EXPECT_EQ(driver.events("load").back()["after"], "prefabbed");
+        } else {
+            EXPECT_EQ(engine.scene_name(), step.next);
+            EXPECT_TRUE(engine.load_errors().empty());
+        }
+    }
+    engine.load_after("first");
+    driver.frames(1);
+    EXPECT_EQ(engine.scene_name(), "second") << "the scene after a named one";
+    engine.load_after("nowhere");
+    EXPECT_NE(engine.load_errors()[0].to_string().find("\"nowhere\": it is not in the build's"),
+              std::string::npos);
+}
+
 TEST_F(EngineTest, GameTimeStopsWhileTheWindowHasLostFocus) {
     ASSERT_TRUE(driver.start("first").empty());
     driver.frames(10);

@@ -90,8 +90,6 @@ enum class GateEnd { Cancel, WrongAnswer, LetGoEarly };
 
 class GateTest : public ::testing::TestWithParam<LinkOut> {
 protected:
-    void SetUp() override { GameManager::Instance().exit = false; }
-
     std::unique_ptr<Driver> at_the_link() {
         auto d = std::make_unique<Driver>(DriverDesc{.assets = GLOOP_BUILD_ASSETS});
         EXPECT_TRUE(d->start(GetParam().scene).empty());
@@ -174,12 +172,11 @@ INSTANTIATE_TEST_SUITE_P(Links, GateTest,
 
 // The back key belongs to the gate while it is open: the menu's exit dialog stays away.
 TEST(GateBackKey, OpensNoExitDialogBehindTheGate) {
-    GameManager::Instance().exit = false;
     Driver d({.assets = GLOOP_BUILD_ASSETS});
     ASSERT_TRUE(d.start("mainmenu").empty());
     d.frames(1);
     d.advance(8.5); // the buttons are live and the back key allowed
-    ASSERT_TRUE(GameManager::Instance().exit);
+    ASSERT_TRUE(GameManager::Instance(d.engine()).exit);
     const Vec3 hidden = d.find("pop")->position();
     ASSERT_TRUE(d.tap("rate"));
     d.advance(0.1);
@@ -242,7 +239,6 @@ void tap_to_place(Driver& d, const std::string& item, Vec2 to) {
 }
 
 TEST(TapToPlace, SceneOneIsPickedWithTapsOnly) {
-    GameManager::Instance().PickCounter = 0;
     Driver d({.assets = GLOOP_BUILD_ASSETS});
     ASSERT_TRUE(d.start("scene1").empty());
     d.frames(1);
@@ -259,7 +255,7 @@ TEST(TapToPlace, SceneOneIsPickedWithTapsOnly) {
         tap_to_place(d, item, {0, -2.2f});
         ASSERT_TRUE(d.run_until([&] { return drag_of(*o) == nullptr; }, 3)) << item;
     }
-    EXPECT_EQ(GameManager::Instance().PickCounter, 23);
+    EXPECT_EQ(GameManager::Instance(d.engine()).PickCounter, 23);
     ASSERT_TRUE(d.run_until(
         [&] {
             GameObject* next = d.find("Next");
@@ -269,7 +265,6 @@ TEST(TapToPlace, SceneOneIsPickedWithTapsOnly) {
 }
 
 TEST(TapToPlace, TheZonesStillDecide) {
-    GameManager::Instance().PickCounter = 0;
     Driver d({.assets = GLOOP_BUILD_ASSETS});
     ASSERT_TRUE(d.start("scene1").empty());
     d.frames(1);
@@ -285,7 +280,7 @@ TEST(TapToPlace, TheZonesStillDecide) {
         d.run_until([&] { return drag_of(*glue)->placing() == DragFrame::Placing::None; }, 3));
     EXPECT_EQ(glue->position(), rest);
     EXPECT_EQ(glue->get<Sprite>()->order, order);
-    EXPECT_EQ(GameManager::Instance().PickCounter, 0);
+    EXPECT_EQ(GameManager::Instance(d.engine()).PickCounter, 0);
     // A second tap on a chosen item lets it go: the next tap elsewhere moves nothing.
     d.tap("Glue");
     d.advance(0.05);
@@ -296,7 +291,7 @@ TEST(TapToPlace, TheZonesStillDecide) {
     d.tap_at({0, -2.2f});
     d.advance(1);
     EXPECT_EQ(glue->position(), rest);
-    EXPECT_EQ(GameManager::Instance().PickCounter, 0);
+    EXPECT_EQ(GameManager::Instance(d.engine()).PickCounter, 0);
 }
 
 TEST(TapToPlace, SwitchedOffATapChoosesNothing) {
@@ -309,7 +304,7 @@ TEST(TapToPlace, SwitchedOffATapChoosesNothing) {
     tap_to_place(d, "Glue", {0, -2.2f});
     d.advance(1);
     EXPECT_NE(drag_of(*glue), nullptr);
-    EXPECT_EQ(GameManager::Instance().PickCounter, 0);
+    EXPECT_EQ(GameManager::Instance(d.engine()).PickCounter, 0);
 }
 
 class TapToPlaceScene2 : public SceneTest {};
@@ -414,7 +409,6 @@ TEST_F(IdleNudgeTest, SwitchedOffNothingBounces) {
 class ParentsCornerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GameManager::Instance().exit = false;
         std::string tmpl = (std::filesystem::temp_directory_path() / "gloop_kids_XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;

@@ -44,7 +44,7 @@ class Scene1Test : public ::testing::Test {
 protected:
     void SetUp() override {
         // Whatever an earlier play-through left behind.
-        GameManager::Instance().PickCounter = 9;
+        GameManager::Instance(driver.engine()).PickCounter = 9;
         for (const auto& e : driver.start("scene1")) {
             ADD_FAILURE() << e.to_string();
         }
@@ -62,7 +62,7 @@ protected:
     }
     float arrow_alpha() { return object("Arrow").get<Sprite>()->color.a; }
     int order_of(const std::string& name) { return object(name).get<Sprite>()->order; }
-    int pick_counter() const { return GameManager::Instance().PickCounter; }
+    int pick_counter() { return GameManager::Instance(driver.engine()).PickCounter; }
 
     int count(const std::string& ev, const std::string& key, const std::string& value) const {
         int n = 0;
@@ -381,7 +381,7 @@ TEST(Scene1Autoplay, PlaysTheSceneThroughThePointerToScene2) {
 }
 
 // The command line: a headless autoplay run stops at the scene --until-scene names, while a
-// request for a scene that is not built yet, without such a stop, is an error.
+// Next with no scene after it in the build's list, without such a stop, is an error.
 TEST(Scene1Autoplay, CommandLineStopsAtAnUnbuiltSceneAndOtherwiseFailsOnIt) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("gloop-scene1-" + std::to_string(::getpid()));
@@ -407,7 +407,7 @@ TEST(Scene1Autoplay, CommandLineStopsAtAnUnbuiltSceneAndOtherwiseFailsOnIt) {
     EXPECT_EQ(last_load, "scene2");
 
     // With every scene built, the build is mirrored with a scene list that ends at scene 1, so
-    // that its Next asks for a scene the build lacks.
+    // that its Next finds no scene to go on to.
     const fs::path short_build = dir / "assets";
     fs::create_directories(short_build / "scenes");
     for (const auto& entry : fs::directory_iterator(GLOOP_BUILD_ASSETS)) {
@@ -431,10 +431,10 @@ TEST(Scene1Autoplay, CommandLineStopsAtAnUnbuiltSceneAndOtherwiseFailsOnIt) {
     while (std::getline(short_trace, line)) {
         const auto e = nlohmann::json::parse(line);
         if (e["ev"] == "load" && e.contains("error")) {
-            refused = e.value("scene", std::string());
+            refused = e.value("after", std::string());
         }
     }
-    EXPECT_EQ(refused, "scene2");
+    EXPECT_EQ(refused, "scene1") << "no scene after the last one";
     fs::remove_all(dir);
 }
 

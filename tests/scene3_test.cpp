@@ -52,7 +52,7 @@ class Scene3Test : public SceneTest {
 protected:
     void SetUp() override {
         // The session state outlives scenes: a stale count from an earlier play must not matter.
-        GameManager::Instance().BottleDrag = 7;
+        GameManager::Instance(driver.engine()).BottleDrag = 7;
         load("scene3");
         ASSERT_NE(driver.component<scene3>("scene3"), nullptr);
     }
@@ -74,14 +74,14 @@ protected:
     double open_first_valve() {
         when([&] { return live("Gol1"); }, 3);
         const double at = tap("Gol1", "GolButton", 1);
-        when([&] { return GameManager::Instance().BottleDrag == 1; }, 5);
+        when([&] { return GameManager::Instance(driver.engine()).BottleDrag == 1; }, 5);
         driver.frames(1); // the drag takes its resting place as it starts
         return at;
     }
     // Moves the held pointer along straight legs through `points`; returns the game time a zone
     // took the chosen bottle on the way, or -1 if none did.
     double move_along(Vec2 from, const std::vector<Vec2>& points) {
-        GameObject& b = bottle(GameManager::Instance().ColorSelect);
+        GameObject& b = bottle(GameManager::Instance(driver.engine()).ColorSelect);
         constexpr int kSteps = 20;
         for (const Vec2 to : points) {
             for (int step = 1; step <= kSteps; ++step) {
@@ -98,7 +98,7 @@ protected:
     // Carries the chosen bottle from where it stands through `points` and lets go; returns the
     // game time a zone took it, or -1 if none did (then it is let go over the last point).
     double carry(const std::vector<Vec2>& points) {
-        const Vec2 from = xy(bottle(GameManager::Instance().ColorSelect).position());
+        const Vec2 from = xy(bottle(GameManager::Instance(driver.engine()).ColorSelect).position());
         driver.press_at(from);
         const double taken = move_along(from, points);
         driver.release();
@@ -113,7 +113,7 @@ protected:
     // Pours into machine 1 and waits until the bottle is back for machine 2.
     void pour_first() {
         pour(kMachine1);
-        when([&] { return GameManager::Instance().BottleDrag == 2; }, 12);
+        when([&] { return GameManager::Instance(driver.engine()).BottleDrag == 2; }, 12);
         driver.frames(1);
     }
     // Pours into both machines; returns once "Gol2" is live.
@@ -125,7 +125,7 @@ protected:
 };
 
 TEST_F(Scene3Test, StartsWithThePopUpGrowingAndNothingLive) {
-    EXPECT_EQ(GameManager::Instance().BottleDrag, 0);
+    EXPECT_EQ(GameManager::Instance(driver.engine()).BottleDrag, 0);
     EXPECT_FALSE(driver.backend().fullscreen());
     EXPECT_EQ(driver.backend().orientation(), ScreenOrientation::LandscapeLeft);
     EXPECT_NEAR(last_time("particles", "object", "EndP1"), started, kExact);
@@ -156,7 +156,7 @@ TEST_F(Scene3Test, OnlyTheFirstColourTapCounts) {
     driver.tap("color5");
     driver.advance(0.3);
     EXPECT_EQ(messages("ColorSelectButton"), 1);
-    EXPECT_EQ(GameManager::Instance().ColorSelect, 2);
+    EXPECT_EQ(GameManager::Instance(driver.engine()).ColorSelect, 2);
     EXPECT_TRUE(driver.logged(" Color Selected for Slime is = 2"));
 
     // The pop-up shrinks 1 s after 0.5 s and goes; then the sparkle and the first valve.
@@ -227,7 +227,8 @@ TEST_F(Scene3Test, TheFirstValveBringsTheBottleAfterThreeSeconds) {
     const Vec3 shelf = bottle(4).position();
     run_to(opened + 3 - kFrame);
     EXPECT_EQ(bottle(4).position(), shelf) << "the bottle waits 3 s";
-    const double arrived = when([&] { return GameManager::Instance().BottleDrag == 1; }, 2);
+    const double arrived =
+        when([&] { return GameManager::Instance(driver.engine()).BottleDrag == 1; }, 2);
     EXPECT_NEAR(arrived - opened, 4.0, kExact);
     EXPECT_NEAR(last_time("log", "text", "Bottle Drag 1"), arrived, kExact);
     EXPECT_EQ(bottle(4).position(), kBottleWait);
@@ -334,7 +335,8 @@ TEST_F(Scene3Test, TheMachineTipsTheBottleAndThePourStraightensItAfterwards) {
     // Back to the waiting place after 3 s more, for machine 2 this time.
     run_to(poured + 2.5 + 3);
     EXPECT_EQ(b.position(), straightened) << "the bottle waits 3 s before it comes back";
-    const double back = when([&] { return GameManager::Instance().BottleDrag == 2; }, 2);
+    const double back =
+        when([&] { return GameManager::Instance(driver.engine()).BottleDrag == 2; }, 2);
     EXPECT_NEAR(back - poured, 2.5 + 4, kExact);
     EXPECT_EQ(b.position(), kBottleWait);
     EXPECT_NEAR(last_time("log", "text", "Bottle Drag 2"), back, kExact);
@@ -367,7 +369,7 @@ TEST_F(Scene3Test, TheSecondPourSendsTheBottleAwayAndOpensTheSecondValve) {
     EXPECT_FLOAT_EQ(alpha("Arrow5"), 1.0f);
     EXPECT_NEAR(message_time("SoundPlay"), valve, kExact);
     EXPECT_NEAR(message_time("ParticlePlay"), valve, kExact);
-    EXPECT_EQ(GameManager::Instance().BottleDrag, 2);
+    EXPECT_EQ(GameManager::Instance(driver.engine()).BottleDrag, 2);
     EXPECT_FALSE(live("LiverUp1"));
 }
 
@@ -508,7 +510,8 @@ TEST_F(Scene3Test, TheThirdValveDrainsTheSlimesAndTheNextButtonLoadsScene4) {
     tap("Next", "NextButton", -1);
     driver.frames(1);
     EXPECT_EQ(driver.loads(), (std::vector<std::string>{"scene4"}));
-    EXPECT_EQ(GameManager::Instance().ColorSelect, 3) << "the colour outlives the scene";
+    EXPECT_EQ(GameManager::Instance(driver.engine()).ColorSelect, 3)
+        << "the colour outlives the scene";
 }
 
 // The command line: autoplay picks the colour from the run's seed and plays the scene through to

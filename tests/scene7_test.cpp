@@ -63,7 +63,7 @@ protected:
     GameObject& bottle(int k) { return object(numbered("Bottle", k)); }
     int order(GameObject& o) { return o.get<Sprite>()->order; }
     int cap_order(GameObject& bottle) { return order(*bottle.child(0)); }
-    GameManager& session() { return GameManager::Instance(); }
+    GameManager& session() { return GameManager::Instance(driver.engine()); }
     bool draggable(GameObject& item) {
         return item.get<DragScene7>() != nullptr && item.get<BoxCollider>()->enabled();
     }

@@ -573,7 +573,7 @@ TEST(WholeGame, AutoplayPlaysItTwiceAndGoesHome) {
     std::vector<Start> starts;
     bool read_pending = false;
     const auto played = [&] {
-        const GameManager& gm = GameManager::Instance();
+        const GameManager& gm = GameManager::Instance(driver.engine());
         if (read_pending) {
             starts.back().pick_counter = gm.PickCounter;
             starts.back().bottle_drag = gm.BottleDrag;

@@ -204,5 +204,71 @@ TEST_F(SceneCommonTest, MissingObjectsAreLoggedNotFatal) {
     EXPECT_TRUE(driver.logged("NextCome on \"Controller\": the Next button (NextBtn) is not set"));
 }
 
+// The tail every controller has without writing it: the cheers and, where the scene has a Next
+// button, NextCome and NextButton answer by name, as the scene files, the zones and the timed
+// calls name them; and the screen stays locked to landscape-left from the scene's first frame on.
+struct SceneTail {
+    std::string scene;
+    bool has_next;
+};
+
+std::ostream& operator<<(std::ostream& out, const SceneTail& t) {
+    return out << t.scene << (t.has_next ? " (with a Next button)" : "");
+}
+
+class SharedTailTest : public ::testing::TestWithParam<SceneTail> {
+protected:
+    Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
+};
+
+TEST_P(SharedTailTest, LockedEveryFrameAndTheSharedOperationsAnswerByName) {
+    const SceneTail& tail = GetParam();
+    ASSERT_TRUE(driver.start(tail.scene).empty());
+    for (int frame = 1; frame <= 4; ++frame) {
+        driver.backend().request_orientation(ScreenOrientation::Portrait); // the device turned
+        driver.frames(1);
+        EXPECT_EQ(driver.backend().orientation(), ScreenOrientation::LandscapeLeft)
+            << "frame " << frame;
+    }
+    if (tail.scene == "mainmenu" || tail.scene == "loading") {
+        return;
+    }
+    GameObject& controller = *driver.find(tail.scene);
+    driver.engine().trace().clear();
+    EXPECT_TRUE(driver.engine().send_message(controller, "SoundPlay"));
+    EXPECT_TRUE(driver.engine().send_message(controller, "ParticlePlay"));
+    const auto sounds = driver.events("sound");
+    const auto bursts = driver.events("particles");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_TRUE(sounds[0]["object"].get<std::string>().starts_with("TaskSound"));
+    ASSERT_EQ(bursts.size(), 1u);
+    EXPECT_TRUE(bursts[0]["object"].get<std::string>().starts_with("Hit"));
+    const TypeInfo* type = TypeRegistry::global().find(tail.scene);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->find_op("NextButton", false) != nullptr, tail.has_next);
+    if (!tail.has_next) {
+        return;
+    }
+    ASSERT_TRUE(driver.engine().send_message(controller, "NextCome"));
+    // The button lands and goes live after the scene's delay (1 or 2 s) and the 2 s jump.
+    ASSERT_TRUE(driver.run_until(
+        [&] {
+            GameObject* next = driver.find("Next");
+            return next->get<TouchButton>()->enabled() && next->get<BoxCollider>()->enabled();
+        },
+        4.1));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScene, SharedTailTest,
+                         ::testing::Values(SceneTail{"mainmenu", false},
+                                           SceneTail{"loading", false}, SceneTail{"scene1", true},
+                                           SceneTail{"scene2", true}, SceneTail{"scene3", true},
+                                           SceneTail{"scene4", true}, SceneTail{"scene5", true},
+                                           SceneTail{"scene6", true}, SceneTail{"scene7", true},
+                                           SceneTail{"scene8", false}),
+                         [](const ::testing::TestParamInfo<SceneTail>& info) {
+                             return info.param.scene;
+                         });
+
 } // namespace
 } // namespace gloop

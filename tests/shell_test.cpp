@@ -55,8 +55,6 @@ protected:
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         prefs_ = dir_ / "prefs.json";
-        // The session state lives for the whole process, like a run of the app.
-        GameManager::Instance().exit = false;
     }
     void TearDown() override {
         std::error_code ec;
@@ -299,9 +297,9 @@ TEST_F(MainMenuTest, TheIntroBringsEverythingInAndThenMakesTheButtonsLive) {
     // Pulsing and spinning, for ever.
     EXPECT_EQ(keyed::count(*d_->find("play")), 2);
     EXPECT_EQ(keyed::count(*d_->find("rate")), 2);
-    EXPECT_FALSE(GameManager::Instance().exit);
+    EXPECT_FALSE(GameManager::Instance(d_->engine()).exit);
     d_->advance(1.05);
-    EXPECT_TRUE(GameManager::Instance().exit);
+    EXPECT_TRUE(GameManager::Instance(d_->engine()).exit);
 }
 
 TEST_F(MainMenuTest, TheBackKeyWaitsForTheIntroAndASecondOfLiveButtons) {
@@ -342,7 +340,7 @@ TEST_F(MainMenuTest, NoReenablesTheButtonsOnlyOnceTheDialogHasLeft) {
     d_->advance(0.65);
     EXPECT_TRUE(at(pop(), {10.6f, 0, 0}));
     EXPECT_TRUE(buttons_live());
-    EXPECT_TRUE(GameManager::Instance().exit);
+    EXPECT_TRUE(GameManager::Instance(d_->engine()).exit);
 
     // exit stayed true: the back key opens the dialog again at once.
     d_->press_back();
@@ -445,10 +443,10 @@ TEST_F(MainMenuTest, RateOpensTheStorePageAndTheMenuStays) {
 TEST_F(MainMenuTest, PlayClearsExitAndGoesToTheLoadingScreen) {
     until_buttons_live();
     d_->advance(1.1);
-    ASSERT_TRUE(GameManager::Instance().exit);
+    ASSERT_TRUE(GameManager::Instance(d_->engine()).exit);
     ASSERT_TRUE(d_->tap("play"));
     d_->advance(0.2);
-    EXPECT_FALSE(GameManager::Instance().exit);
+    EXPECT_FALSE(GameManager::Instance(d_->engine()).exit);
     EXPECT_EQ(d_->loads(), std::vector<std::string>{"loading"});
 }
 
@@ -494,6 +492,20 @@ std::vector<GameObject*> live_objects(const Driver& d, const std::string& name) 
     return found;
 }
 
+// Two runs side by side (two engines, as in tests or a tool that replays a trace beside the game):
+// each scene writes the session state of its own engine only.
+TEST_F(ShellTest, EachEngineHasItsOwnSessionState) {
+    auto playing = make_driver();
+    auto beside = make_driver();
+    GameManager::Instance(playing->engine()).PickCounter = 9;
+    GameManager::Instance(beside->engine()).PickCounter = 9;
+    ASSERT_TRUE(playing->start("scene1").empty());
+    playing->frames(1); // scene 1's start sets the count back
+    EXPECT_EQ(GameManager::Instance(playing->engine()).PickCounter, 0);
+    EXPECT_EQ(GameManager::Instance(beside->engine()).PickCounter, 9);
+    EXPECT_NE(&GameManager::Instance(playing->engine()), &GameManager::Instance(beside->engine()));
+}
+
 TEST_F(ShellTest, OneKeeperAndOneMusicSurviveLoadsAndEachNewEngineKeepsItsOwn) {
     for (int engine_run = 1; engine_run <= 2; ++engine_run) {
         SCOPED_TRACE("engine " + std::to_string(engine_run));
@@ -502,7 +514,7 @@ TEST_F(ShellTest, OneKeeperAndOneMusicSurviveLoadsAndEachNewEngineKeepsItsOwn) {
         ASSERT_EQ(live_objects(*d, "bgsound").size(), 1u);
         GameObject* kept = live_objects(*d, "bgsound").front();
         const ObjectId kept_id = kept->id();
-        ASSERT_EQ(BgSoundController::Instance(), kept->get<BgSoundController>());
+        ASSERT_EQ(BgSoundController::Instance(d->engine()), kept->get<BgSoundController>());
         ASSERT_TRUE(kept->get<AudioSource>()->playing());
 
         d->engine().load_scene("loading");
@@ -519,10 +531,13 @@ TEST_F(ShellTest, OneKeeperAndOneMusicSurviveLoadsAndEachNewEngineKeepsItsOwn) {
         ASSERT_EQ(keepers.size(), 1u);
         EXPECT_EQ(keepers.front()->id(), kept_id);
         EXPECT_EQ(d->engine().components_of(type_of<BgSoundController>()).size(), 1u);
-        EXPECT_EQ(BgSoundController::Instance(), keepers.front()->get<BgSoundController>());
+        EXPECT_EQ(BgSoundController::Instance(d->engine()),
+                  keepers.front()->get<BgSoundController>());
         EXPECT_TRUE(keepers.front()->get<AudioSource>()->playing());
     }
-    EXPECT_EQ(BgSoundController::Instance(), nullptr) << "cleared with its engine";
+    auto fresh = make_driver();
+    EXPECT_EQ(BgSoundController::Instance(fresh->engine()), nullptr)
+        << "a new engine keeps none yet";
 }
 
 } // namespace

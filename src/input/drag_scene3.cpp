@@ -8,11 +8,12 @@
 namespace gloop {
 
 bool DragScene3::is_chosen_bottle() const {
-    return object().name() == "Bottle" + std::to_string(GameManager::Instance().ColorSelect);
+    return object().name() ==
+           "Bottle" + std::to_string(GameManager::Instance(engine()).ColorSelect);
 }
 
 void DragScene3::set_machine_arrow(float alpha) const {
-    switch (GameManager::Instance().BottleDrag) {
+    switch (GameManager::Instance(engine()).BottleDrag) {
     case 1:
         set_arrow_alpha(*this, "Arrow3", alpha);
         return;

@@ -23,7 +23,7 @@ std::string_view DragScene7::item_tag() const {
 
 DragScene7::Item DragScene7::which() const {
     const std::string bottle =
-        std::string(kBottleBase) + std::to_string(GameManager::Instance().Counter);
+        std::string(kBottleBase) + std::to_string(GameManager::Instance(engine()).Counter);
     if (object().name() == bottle) {
         return Item::Bottle;
     }
@@ -62,7 +62,7 @@ void DragScene7::lift_cap() {
 void DragScene7::show_hint() {
     if (item_ == Item::Bottle) {
         lift_cap();
-        GameManager& session = GameManager::Instance();
+        GameManager& session = GameManager::Instance(engine());
         session.DragSortOrder = sortOrder;
         log("SortOrder =" + std::to_string(session.DragSortOrder));
         set_arrow(*this, "Arrow1", 0);

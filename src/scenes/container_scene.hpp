@@ -90,17 +90,18 @@ template <class T> Routine ride_out(T& c, CheerAtExit cheer) {
     if (cheer == CheerAtExit::AfterTheBeltStops) {
         stop_belt(c, c.get(c.Belt), c.Wheels);
     }
-    c.SoundPlay();
-    c.ParticlePlay();
+    sound_play(c);
+    particle_play(c);
     if (cheer == CheerAtExit::BeforeTheBeltStops) {
         stop_belt(c, c.get(c.Belt), c.Wheels);
     }
-    c.template invoke<&T::NextCome>(kNextAfterOut);
+    next_come_after(c, kNextAfterOut);
 }
 
 // The fields, names and operations both controllers have. T declares `Container`, `NextBtn`,
-// `Numbers`, `BaseLayers`, `Lights`, `Wheels`, `FillCounter`, `Belt`, `ButtonSound3`, `EndP1`
-// and the operations below.
+// `ending`, `Numbers`, `BaseLayers`, `Lights`, `Wheels`, `FillCounter`, `Belt`, `ButtonSound3`,
+// `EndP1` and the operations below; the shared tail (SoundPlay, NextCome, …) comes with
+// describe_controller.
 template <class T> void describe_container_scene(TypeBuilder<T>& t) {
     describe_controller(t);
     t.ref("Container", &T::Container);
@@ -118,10 +119,6 @@ template <class T> void describe_container_scene(TypeBuilder<T>& t) {
     t.template op<&T::ContainerIn>("ContainerIn");
     t.template op<&T::GolButton>("GolButton");
     t.template op<&T::ContainerOut>("ContainerOut");
-    t.template op<&T::SoundPlay>("SoundPlay");
-    t.template op<&T::ParticlePlay>("ParticlePlay");
-    t.template op<&T::NextCome>("NextCome");
-    t.template op<&T::NextButton>("NextButton");
 }
 
 } // namespace gloop

@@ -24,16 +24,12 @@ void scene1::describe(TypeBuilder<scene1>& t) {
     t.ref("ButtonSound5", &scene1::ButtonSound5);
     t.ref("ShineP1", &scene1::ShineP1);
     t.op<&scene1::OKButton>("OKButton");
-    t.op<&scene1::NextCome>("NextCome");
-    t.op<&scene1::NextButton>("NextButton");
-    t.op<&scene1::SoundPlay>("SoundPlay");
-    t.op<&scene1::ParticlePlay>("ParticlePlay");
 }
 
 void scene1::start() {
     screen_setup(*this);
     // A replay arrives here with whatever the last play-through left.
-    GameManager::Instance().PickCounter = 0;
+    GameManager::Instance(engine()).PickCounter = 0;
     Next = true;
     disable_control(engine().get(OkBtn));
     GameObject* popup = engine().get(PopUp);
@@ -70,31 +66,12 @@ void scene1::OKButton() {
 }
 
 void scene1::update() {
-    orientation_lock(*this);
-    GameManager& gm = GameManager::Instance();
+    GameManager& gm = GameManager::Instance(engine());
     if (gm.PickCounter == kItemsToPick && Next) {
         Next = false;
         gm.PickCounter = 0;
-        invoke<&scene1::NextCome>(kCheerPause);
+        next_come_after(*this, kCheerPause);
     }
-}
-
-// Form A: the end sound, the confetti and "GoodText" at once; the Next button jumps to
-// (5.4, -2.45) after 1 s and is enabled again on landing (the values are the scene file's).
-void scene1::NextCome() {
-    next_come(*this, NextBtn, ending);
-}
-
-void scene1::NextButton() {
-    engine().load_scene("scene2");
-}
-
-void scene1::SoundPlay() {
-    sound_play(*this);
-}
-
-void scene1::ParticlePlay() {
-    particle_play(*this);
 }
 
 GLOOP_REGISTER_COMPONENT(scene1)

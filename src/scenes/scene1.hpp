@@ -20,7 +20,7 @@ public:
     ObjectRef NextBtn; // the Next control; its touch button sends NextButton
     // The end of the scene has not been triggered yet; cleared when it is, so it triggers once.
     bool Next = true;
-    NextComeDesc ending;    // the end-of-scene values, from the scene file
+    NextComeDesc ending;    // the end-of-scene values (form A), from the scene file
     ObjectRef ButtonSound5; // the pop-up's closing sound
     ObjectRef ShineP1;      // the pop-up's closing sparkle
 
@@ -28,10 +28,6 @@ public:
     void update() override;
 
     void OKButton();
-    void NextCome();
-    void NextButton();
-    void SoundPlay();
-    void ParticlePlay();
 };
 
 } // namespace gloop

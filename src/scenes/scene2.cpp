@@ -108,10 +108,6 @@ void scene2::describe(TypeBuilder<scene2>& t) {
     t.op<&scene2::MixtureMix1>("MixtureMix1");
     t.op<&scene2::CameraMove>("CameraMove");
     t.op<&scene2::HandleButton>("HandleButton");
-    t.op<&scene2::SoundPlay>("SoundPlay");
-    t.op<&scene2::ParticlePlay>("ParticlePlay");
-    t.op<&scene2::NextCome>("NextCome");
-    t.op<&scene2::NextButton>("NextButton");
 }
 
 void scene2::start() {
@@ -120,10 +116,6 @@ void scene2::start() {
     counter = 0;
     PourCounter = 0;
     invoke<&scene2::CameraLeft>(kIntroPause);
-}
-
-void scene2::update() {
-    orientation_lock(*this);
 }
 
 void scene2::ButtonFalse() {
@@ -264,8 +256,8 @@ Routine scene2::pour(int k) {
     co_await tween::rotate(*bottle, {0, 0, 0}, kUprightSeconds)
         .ease(Ease::OutElastic)
         .delay(kUprightDelay);
-    SoundPlay();
-    ParticlePlay();
+    sound_play(*this);
+    particle_play(*this);
     co_await tween::local_move_x(*bottle, kBottleExitLocalX, kBottleExitSeconds);
     co_await tween::move_x(*belt, kBeltRestX, kBeltSeconds);
     BottlesIn();
@@ -310,8 +302,8 @@ Routine scene2::lower_rod() {
 }
 
 void scene2::MixtureMix1() {
-    SoundPlay();
-    ParticlePlay();
+    sound_play(*this);
+    particle_play(*this);
     // Back to the rod's resting picture, held still.
     if (SpriteAnimator* a = animator_of(get(MixRod))) {
         a->play("MixRod1");
@@ -367,26 +359,8 @@ Routine scene2::fill_tub(int num) {
     PourCounter += 1;
     if (PourCounter == kTubs) {
         PourCounter = 0;
-        NextCome();
+        next_come(*this);
     }
-}
-
-void scene2::SoundPlay() {
-    sound_play(*this);
-}
-
-void scene2::ParticlePlay() {
-    particle_play(*this);
-}
-
-// Form A: the end sound, the confetti and "FuntasticText" at once; the Next button jumps to
-// (12, -0.85) after 2 s and is enabled on landing (the values are the scene file's).
-void scene2::NextCome() {
-    next_come(*this, NextBtn, ending);
-}
-
-void scene2::NextButton() {
-    engine().load_scene("scene3");
 }
 
 GLOOP_REGISTER_COMPONENT(scene2)

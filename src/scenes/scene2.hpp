@@ -32,14 +32,13 @@ public:
     int counter = 0;
     // Tubs filled so far in the last step; back to 0 when the fourth is full.
     int PourCounter = 0;
-    NextComeDesc ending; // the end-of-scene values, from the scene file
+    NextComeDesc ending; // the end-of-scene values (form A), from the scene file
 
     // Objects the script uses, bound by their names.
     ObjectRef MainCamera, WaterLayer, WaterSound1, WaterP, Belt, MixRod, MixLayer, MixLayerFinal,
         ButtonSound5, Arrow1, Arrow3, Arrow4, Arrow5;
 
     void start() override;
-    void update() override;
 
     void ButtonFalse();
     void CameraLeft();
@@ -53,10 +52,6 @@ public:
     void MixtureMix1();
     void CameraMove();
     void HandleButton(int num);
-    void SoundPlay();
-    void ParticlePlay();
-    void NextCome();
-    void NextButton();
 
 private:
     Routine pan_to_bowl();

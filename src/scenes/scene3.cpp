@@ -103,17 +103,13 @@ void scene3::describe(TypeBuilder<scene3>& t) {
     t.op<&scene3::ColorAddition1>("ColorAddition1");
     t.op<&scene3::LiverButton1>("LiverButton1");
     t.op<&scene3::LiverUpButton>("LiverUpButton");
-    t.op<&scene3::SoundPlay>("SoundPlay");
-    t.op<&scene3::ParticlePlay>("ParticlePlay");
-    t.op<&scene3::NextCome>("NextCome");
-    t.op<&scene3::NextButton>("NextButton");
 }
 
 void scene3::start() {
     screen_setup(*this);
     ButtonFalse();
     play_particles(get(EndP1));
-    GameManager::Instance().BottleDrag = 0;
+    GameManager::Instance(engine()).BottleDrag = 0;
     // The slime pictures are named only at run time, so the build's catalog is asked now: a
     // missing one would leave a machine's window empty.
     for (int n = 1; n <= kColours; ++n) {
@@ -134,10 +130,6 @@ Routine scene3::open_popup() {
     }
 }
 
-void scene3::update() {
-    orientation_lock(*this);
-}
-
 void scene3::ButtonFalse() {
     disable_control(get(NextBtn));
     for (int i = 1; i <= kColours; ++i) {
@@ -152,7 +144,7 @@ void scene3::ButtonFalse() {
 }
 
 void scene3::ColorSelectButton(int num) {
-    GameManager::Instance().ColorSelect = num;
+    GameManager::Instance(engine()).ColorSelect = num;
     log(" Color Selected for Slime is = " + std::to_string(num));
     for (int i = 1; i <= kColours; ++i) {
         disable_control(find("color", i));
@@ -210,7 +202,7 @@ Routine scene3::drain_slimes() {
     }
     co_await tween::scale(*first, kNone, kSlimeSeconds);
     co_await tween::scale(*second, kNone, kSlimeSeconds);
-    NextCome();
+    next_come(*this);
 }
 
 void scene3::BottleIn() {
@@ -225,7 +217,7 @@ Routine scene3::bring_bottle() {
     co_await tween::move(*b, kBottleWait, kBottleInSeconds).delay(kBottleInDelay);
     play_sound(get(TaskSound7));
     play_particles(get(Star2));
-    GameManager& game = GameManager::Instance();
+    GameManager& game = GameManager::Instance(engine());
     game.BottleDrag += 1;
     b->add<DragScene3>();
     if (auto* box = b->get<BoxCollider>()) {
@@ -246,7 +238,7 @@ Routine scene3::bring_bottle() {
 
 void scene3::ColorAddition1() {
     play_sound(get(WaterSound1));
-    play_particles(find("ColorP", GameManager::Instance().ColorSelect));
+    play_particles(find("ColorP", GameManager::Instance(engine()).ColorSelect));
     start_routine(after_pour());
 }
 
@@ -256,12 +248,12 @@ Routine scene3::after_pour() {
         co_return;
     }
     co_await tween::rotate(*b, {0, 0, 0}, kStraightenSeconds).delay(kStraightenDelay);
-    if (GameManager::Instance().BottleDrag != 2) {
+    if (GameManager::Instance(engine()).BottleDrag != 2) {
         // Machine 1 has been served: the bottle goes back to wait for machine 2.
         BottleIn();
         co_return;
     }
-    const int c = GameManager::Instance().ColorSelect;
+    const int c = GameManager::Instance(engine()).ColorSelect;
     play_sound(find("TaskSound", c));
     play_particles(get(EndP1));
     co_await tween::move_x(*b, kBottleAwayX, kBottleAwaySeconds);
@@ -314,26 +306,8 @@ Routine scene3::run_machine(int m) {
     }
 }
 
-void scene3::SoundPlay() {
-    sound_play(*this);
-}
-
-void scene3::ParticlePlay() {
-    particle_play(*this);
-}
-
-// Form A: the end sound, the stars and "GreatText" at once; the Next button jumps to (5.25, -3)
-// after 1 s and is enabled on landing (the values are the scene file's).
-void scene3::NextCome() {
-    next_come(*this, NextBtn, ending);
-}
-
-void scene3::NextButton() {
-    engine().load_scene("scene4");
-}
-
 GameObject* scene3::bottle() const {
-    return find("Bottle", GameManager::Instance().ColorSelect);
+    return find("Bottle", GameManager::Instance(engine()).ColorSelect);
 }
 
 void scene3::cheer() {

@@ -26,14 +26,13 @@ public:
     ObjectRef NextBtn;          // the Next control; its touch button sends NextButton
     ObjectRef MachineCollider1; // machine 1's zone object, active only for the first drag
     ObjectRef MachineCollider2; // machine 2's zone object, active only for the second drag
-    NextComeDesc ending;        // the end-of-scene values, from the scene file
+    NextComeDesc ending;        // the end-of-scene values (form A), from the scene file
 
     // Objects the script uses, bound by their names.
     ObjectRef EndP1, TaskSound5, ShineP1, TaskSound7, Star2, WaterSound1, MachineSound, Arrow1,
         Arrow2, Arrow5, Arrow6, Arrow7, Arrow8;
 
     void start() override;
-    void update() override;
 
     void ButtonFalse();
     void ColorSelectButton(int num);
@@ -43,10 +42,6 @@ public:
     void ColorAddition1();
     void LiverButton1();
     void LiverUpButton(int num);
-    void SoundPlay();
-    void ParticlePlay();
-    void NextCome();
-    void NextButton();
 
 private:
     Routine open_popup();

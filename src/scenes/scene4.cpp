@@ -8,10 +8,6 @@
 namespace gloop {
 
 namespace {
-// The valve wheel spins several turns while the valve opens.
-constexpr float kValveAngle = -1600; // degrees about z
-constexpr float kValveSeconds = 2.0f;
-constexpr float kValveDelay = 0.1f;
 // The stream pours a while before the slime rises; the fill completes 3.5 s after the tap.
 constexpr float kFillDelay = 1.5f;
 constexpr float kFillSeconds = 2.0f;
@@ -30,18 +26,14 @@ void scene4::start() {
     start_container_scene(*this);
 }
 
-void scene4::update() {
-    orientation_lock(*this);
-}
-
 void scene4::ButtonFalse() {
     taps_off(*this);
 }
 
 void scene4::ContainerIn() {
     start_routine(ride_in(*this, [this] {
-        SoundPlay();
-        ParticlePlay();
+        sound_play(*this);
+        particle_play(*this);
     }));
 }
 
@@ -56,11 +48,7 @@ Routine scene4::open_valve(int n) {
     }
     tap_used(*this, n);
     if (GameObject* wheel = entry(*this, GolButtons, n)) {
-        keyed::rotate_to(*wheel, {.z = kValveAngle},
-                         {.time = kValveSeconds,
-                          .delay = kValveDelay,
-                          .ease = Ease::Linear,
-                          .loop = LoopType::None});
+        turn_valve(*wheel);
     }
     if (GameObject* fan = entry(*this, Fans, n)) {
         fan->add<LoopRotateFast>();
@@ -77,30 +65,12 @@ Routine scene4::open_valve(int n) {
     }
     co_await tween::scale(*layer, kFull, kFillSeconds).delay(kFillDelay).ease(Ease::OutQuad);
     play_sound(get(ButtonSound3));
-    ParticlePlay();
+    particle_play(*this);
     count_fill(*this, FillCounter);
 }
 
 void scene4::ContainerOut() {
     start_routine(ride_out(*this, CheerAtExit::AfterTheBeltStops));
-}
-
-void scene4::SoundPlay() {
-    sound_play(*this);
-}
-
-void scene4::ParticlePlay() {
-    particle_play(*this);
-}
-
-// Form B: the Next button jumps to (5.25, -1.25) after 2 s; only when it lands do "TaskSound6",
-// "EndP1" and "GoodText" play and the button become live (the values are the scene file's).
-void scene4::NextCome() {
-    next_come(*this, NextBtn, ending);
-}
-
-void scene4::NextButton() {
-    engine().load_scene("scene5");
 }
 
 GLOOP_REGISTER_COMPONENT(scene4)

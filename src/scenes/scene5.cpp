@@ -26,10 +26,6 @@ void scene5::start() {
     start_container_scene(*this);
 }
 
-void scene5::update() {
-    orientation_lock(*this);
-}
-
 void scene5::ButtonFalse() {
     taps_off(*this);
 }
@@ -63,7 +59,7 @@ Routine scene5::add_glitter(int n) {
     }
     co_await tween::scale(*layer, kFull, kFillSeconds).ease(Ease::OutQuad);
     play_sound(get(ButtonSound3));
-    ParticlePlay();
+    particle_play(*this);
     if (GameObject* glitter = entry(*this, Glitterss, n)) {
         glitter->set_active(false);
     }
@@ -72,24 +68,6 @@ Routine scene5::add_glitter(int n) {
 
 void scene5::ContainerOut() {
     start_routine(ride_out(*this, CheerAtExit::BeforeTheBeltStops));
-}
-
-void scene5::SoundPlay() {
-    sound_play(*this);
-}
-
-void scene5::ParticlePlay() {
-    particle_play(*this);
-}
-
-// Form B: the Next button jumps to (5.25, -1.25) after 1 s; only when it lands do "TaskSound3",
-// "EndP1" and "FuntasticText" play and the button become live (the values are the scene file's).
-void scene5::NextCome() {
-    next_come(*this, NextBtn, ending);
-}
-
-void scene5::NextButton() {
-    engine().load_scene("scene6");
 }
 
 GLOOP_REGISTER_COMPONENT(scene5)

@@ -30,22 +30,17 @@ public:
     std::vector<ObjectRef> Glitterss;      // entry n-1: glitter over compartment n, while it fills
     std::vector<ObjectRef> Wheels; // the conveyor's wheels, paused and resumed with the belt
     int FillCounter = 0;           // compartments done so far; back to 0 at six
-    NextComeDesc ending;           // the end-of-scene values, from the scene file
+    NextComeDesc ending;           // the end-of-scene values (form B), from the scene file
 
     // Objects the script uses, bound by their names.
     ObjectRef Belt, ButtonSound3, ButtonSound4, EndP1, ShineP1;
 
     void start() override;
-    void update() override;
 
     void ButtonFalse();
     void ContainerIn();
     void GolButton(int num);
     void ContainerOut();
-    void SoundPlay();
-    void ParticlePlay();
-    void NextCome();
-    void NextButton();
 
 private:
     Routine add_glitter(int n);

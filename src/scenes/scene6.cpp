@@ -134,10 +134,6 @@ void scene6::describe(TypeBuilder<scene6>& t) {
     t.op<&scene6::LidPlace>("LidPlace");
     t.op<&scene6::MachineButton2>("MachineButton2");
     t.op<&scene6::LidShow>("LidShow");
-    t.op<&scene6::SoundPlay>("SoundPlay");
-    t.op<&scene6::ParticlePlay>("ParticlePlay");
-    t.op<&scene6::NextCome>("NextCome");
-    t.op<&scene6::NextButton>("NextButton");
 }
 
 void scene6::start() {
@@ -152,10 +148,6 @@ void scene6::start() {
 // The intro pause is over: the cups' story begins.
 void scene6::CupsIn() {
     start_routine(play());
-}
-
-void scene6::update() {
-    orientation_lock(*this);
 }
 
 void scene6::ButtonFalse() {
@@ -192,8 +184,8 @@ Routine scene6::play() {
         }
         ConveyerPlay();
         co_await tween::move_x(*cup, kCraneStopX, kCupInSeconds);
-        SoundPlay();
-        ParticlePlay();
+        sound_play(*this);
+        particle_play(*this);
         ConveyerStop();
         co_await tap_with_hint(MachineBtn1, Arrow1);
         co_await crane_carry(*cup);
@@ -211,7 +203,7 @@ Routine scene6::play() {
     }
     counter = 0;
     ConveyerStop();
-    NextCome();
+    next_come(*this);
 }
 
 // Shows the hint and makes the control live, waits for its tap, then hides the hint and makes it
@@ -240,8 +232,8 @@ Routine scene6::crane_carry(GameObject& c) {
     c.set_parent(rod, true);
     co_await tween::local_move_y(*rod, kRodUpY, kRodSeconds).delay(kLiftDelay);
     co_await tween::move_x(*crane, kMachineX, kCarrySeconds).delay(kCarryDelay);
-    SoundPlay();
-    ParticlePlay();
+    sound_play(*this);
+    particle_play(*this);
     c.set_parent(nullptr, true);
     for (ObjectRef ref : {Lever1, Lever2}) {
         if (GameObject* lever = get(ref)) {
@@ -260,8 +252,8 @@ void scene6::run_machine() {
         keyed::shake_position(*machine, {.x = kShakeAmount, .y = kShakeAmount, .z = 0},
                               {.time = kShakeSeconds});
     }
-    SoundPlay();
-    ParticlePlay();
+    sound_play(*this);
+    particle_play(*this);
 }
 
 void scene6::ChangeToGreen() {
@@ -294,28 +286,10 @@ Routine scene6::press_lid(GameObject& b) {
 
 void scene6::LidShow() {
     play_sound(get(ButtonSound1));
-    ParticlePlay();
+    particle_play(*this);
     if (GameObject* b = of_cycle(Bottles, counter)) {
         set_color(b->child(0), kShown);
     }
-}
-
-void scene6::SoundPlay() {
-    sound_play(*this);
-}
-
-void scene6::ParticlePlay() {
-    particle_play(*this);
-}
-
-// Form B: the Next button jumps to (5.25, -1.25) after 1 s; as it lands "TaskSound9", "StarPP1"
-// and "GreatText" play and it is enabled (the values are the scene file's).
-void scene6::NextCome() {
-    next_come(*this, NextBtn, ending);
-}
-
-void scene6::NextButton() {
-    engine().load_scene("scene7");
 }
 
 GLOOP_REGISTER_COMPONENT(scene6)

@@ -48,13 +48,12 @@ public:
     ObjectRef Red;         //
     // The conveyor's wheels; each carries a looping keyed spin that the belt pauses and resumes.
     std::vector<ObjectRef> Wheels;
-    NextComeDesc ending; // the end-of-scene values, from the scene file
+    NextComeDesc ending; // the end-of-scene values (form B), from the scene file
 
     // Objects the script uses, bound by their names.
     ObjectRef Belt, Arrow1, Arrow2, Arrow3, Fan, Blink1, MiddleMachine, ButtonSound1, EndP2;
 
     void start() override;
-    void update() override;
 
     void ButtonFalse();
     void ConveyerPlay();
@@ -70,10 +69,6 @@ public:
     void ChangeToGreen();
     void ChangeToRed();
     void LidShow();
-    void SoundPlay();
-    void ParticlePlay();
-    void NextCome();
-    void NextButton();
 
 private:
     // Entry k-1 of `Cups` or `Bottles`, or null (logged) when k is out of the list's range.

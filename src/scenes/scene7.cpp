@@ -2,11 +2,11 @@
 
 #include "input/drag_scene7.hpp"
 #include "platform/media/sprite.hpp"
-#include "platform/media/sprite_animator.hpp"
 #include "platform/physics/box_collider.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
 #include "platform/world/scene_file.hpp"
+#include "scenes/conveyor_belt.hpp"
 #include "shell/game_manager.hpp"
 
 #include <functional>
@@ -109,10 +109,6 @@ void scene7::describe(TypeBuilder<scene7>& t) {
     t.op<&scene7::BusIn>("BusIn");
     t.op<&scene7::AddDragBox>("AddDragBox");
     t.op<&scene7::DoorClose>("DoorClose");
-    t.op<&scene7::SoundPlay>("SoundPlay");
-    t.op<&scene7::ParticlePlay>("ParticlePlay");
-    t.op<&scene7::NextCome>("NextCome");
-    t.op<&scene7::NextButton>("NextButton");
 }
 
 void scene7::start() {
@@ -123,13 +119,9 @@ void scene7::start() {
     }
     play_particles(get(EndP2));
     counter = 0;
-    GameManager::Instance().Counter = 0;
+    GameManager::Instance(engine()).Counter = 0;
     ConveyerPlay();
     invoke<&scene7::BottlesIn>(kIntroPause);
-}
-
-void scene7::update() {
-    orientation_lock(*this);
 }
 
 GameObject* scene7::entry(const std::vector<ObjectRef>& list, int k) const {
@@ -144,33 +136,17 @@ GameObject* scene7::bottle_slot(int k) const {
 }
 
 void scene7::ConveyerPlay() {
-    run_belt(true);
+    run_belt(*this, get(Belt), Wheels);
 }
 
 void scene7::ConveyerStop() {
-    run_belt(false);
-}
-
-void scene7::run_belt(bool run) {
-    if (GameObject* belt = get(Belt)) {
-        if (auto* animator = belt->get<SpriteAnimator>()) {
-            run ? animator->play() : animator->stop();
-        } else {
-            log("scene object \"" + belt->name() + "\" has no SpriteAnimator");
-        }
-    }
-    // The wheels spin by their own looping tweens; the belt only holds and releases them.
-    for (ObjectRef wheel : Wheels) {
-        if (GameObject* w = get(wheel)) {
-            run ? keyed::resume(*w) : keyed::pause(*w);
-        }
-    }
+    stop_belt(*this, get(Belt), Wheels);
 }
 
 void scene7::BottlesIn() {
     counter += 1;
     if (counter <= kBottles) {
-        GameManager::Instance().Counter = counter;
+        GameManager::Instance(engine()).Counter = counter;
         ConveyerPlay();
         start_routine(bring_bottle(counter));
         return;
@@ -192,7 +168,7 @@ Routine scene7::bring_bottle(int k) {
 
 Routine scene7::close_box() {
     counter = 0;
-    GameManager::Instance().Counter = 0;
+    GameManager::Instance(engine()).Counter = 0;
     set_collider(get(PackingZone), false);
     set_active(get(OpenBox), false);
     for (int k = 1; k <= kBottles; ++k) {
@@ -209,7 +185,7 @@ Routine scene7::close_box() {
     invoke<&scene7::BusIn>(kBusPause);
 }
 
-void scene7::drive_bus(float x, const char* arrived) {
+void scene7::drive_bus(float x, std::string_view arrived) {
     if (GameObject* bus = get(Bus)) {
         keyed::move_to(*bus, {.x = x, .y = kBusY, .z = 0},
                        {.speed = kBusSpeed,
@@ -217,7 +193,7 @@ void scene7::drive_bus(float x, const char* arrived) {
                         .ease = Ease::Linear,
                         .loop = LoopType::None,
                         .complete_target = object().ref(),
-                        .on_complete = arrived});
+                        .on_complete = std::string(arrived)});
     }
 }
 
@@ -230,7 +206,7 @@ void scene7::for_each_tyre(const std::function<void(GameObject&)>& act) {
 }
 
 void scene7::BusIn() {
-    drive_bus(kBusStopX, "AddDragBox");
+    drive_bus(kBusStopX, op_name<&scene7::AddDragBox>());
     for_each_tyre([](GameObject& tyre) {
         keyed::rotate_to(tyre, {.z = kTyreAngle},
                          {.speed = kTyreSpeed,
@@ -241,8 +217,8 @@ void scene7::BusIn() {
 }
 
 void scene7::AddDragBox() {
-    SoundPlay();
-    ParticlePlay();
+    sound_play(*this);
+    particle_play(*this);
     // The bus stands while its door is open.
     for_each_tyre([](GameObject& tyre) { keyed::pause(tyre); });
     start_routine(open_door());
@@ -271,28 +247,10 @@ Routine scene7::close_door() {
         co_return;
     }
     co_await tween::local_move_x(*door, kDoorClosedX, kDoorSeconds);
-    SoundPlay();
-    ParticlePlay();
-    drive_bus(kBusGoneX, "NextCome");
-    for_each_tyre([](GameObject& tyre) { keyed::resume(tyre); });
-}
-
-void scene7::SoundPlay() {
     sound_play(*this);
-}
-
-void scene7::ParticlePlay() {
     particle_play(*this);
-}
-
-// Form B: the Next button jumps to (5.25, -1.25) after 1 s, and on landing "TaskSound6",
-// "StarPP1" and "GoodText" play and it is enabled (the values are the scene file's).
-void scene7::NextCome() {
-    next_come(*this, NextBtn, ending);
-}
-
-void scene7::NextButton() {
-    engine().load_scene("scene8");
+    drive_bus(kBusGoneX, kNextComeOp);
+    for_each_tyre([](GameObject& tyre) { keyed::resume(tyre); });
 }
 
 GLOOP_REGISTER_COMPONENT(scene7)

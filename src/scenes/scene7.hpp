@@ -35,13 +35,12 @@ public:
     ObjectRef Door;                       // the bus door; slides along its local x
     // The bottle in play: 1..6; 7 only within the call that closes the box, which sets it to 0.
     int counter = 0;
-    NextComeDesc ending; // the end-of-scene values, from the scene file
+    NextComeDesc ending; // the end-of-scene values (form B), from the scene file
 
     // Objects the script uses, bound by their names.
     ObjectRef Belt, Arrow1, Arrow2, PackingZone, Bus, EndP2;
 
     void start() override;
-    void update() override;
 
     void ConveyerPlay();
     void ConveyerStop();
@@ -49,20 +48,15 @@ public:
     void BusIn();
     void AddDragBox();
     void DoorClose();
-    void SoundPlay();
-    void ParticlePlay();
-    void NextCome();
-    void NextButton();
 
     GameObject* bottle_slot(int k) const override;
 
 private:
     // Entry k-1 of a list of six, or null.
     GameObject* entry(const std::vector<ObjectRef>& list, int k) const;
-    void run_belt(bool run);
     void for_each_tyre(const std::function<void(GameObject&)>& act);
     // The bus drives to (x, 0.33, 0) at a steady speed; `arrived` is called by name at the end.
-    void drive_bus(float x, const char* arrived);
+    void drive_bus(float x, std::string_view arrived);
     Routine bring_bottle(int k);
     Routine close_box();
     Routine open_door();

@@ -94,8 +94,6 @@ void scene8::describe(TypeBuilder<scene8>& t) {
     t.ref("Gate", &scene8::Gate, "ParentalGate");
     t.op<&scene8::OpenStorePage>("OpenStorePage");
     t.op<&scene8::CarReposition>("CarReposition");
-    t.op<&scene8::SoundPlay>("SoundPlay");
-    t.op<&scene8::ParticlePlay>("ParticlePlay");
 }
 
 void scene8::start() {
@@ -105,7 +103,6 @@ void scene8::start() {
 }
 
 void scene8::update() {
-    orientation_lock(*this);
     // Issued every frame: while a pass runs the identical request is dropped, so the car keeps
     // its pace; once a pass has ended (and CarReposition has put it back) the next one starts.
     if (GameObject* car = get(Car)) {
@@ -272,11 +269,11 @@ void scene8::ButtonTrue2() {
 }
 
 void scene8::ReplayButton() {
-    engine().load_scene("loading");
+    engine().load_after(kMainMenuScene);
 }
 
 void scene8::HomeButton() {
-    engine().load_scene("mainmenu");
+    engine().load_scene(kMainMenuScene);
 }
 
 void scene8::RateUsButton() {
@@ -291,14 +288,6 @@ void scene8::CarReposition() {
     if (GameObject* car = get(Car)) {
         car->set_position(kCarEnters);
     }
-}
-
-void scene8::SoundPlay() {
-    sound_play(*this);
-}
-
-void scene8::ParticlePlay() {
-    particle_play(*this);
 }
 
 GLOOP_REGISTER_COMPONENT(scene8)

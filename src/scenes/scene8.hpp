@@ -57,8 +57,6 @@ public:
     void RateUsButton();
     void OpenStorePage();
     void CarReposition();
-    void SoundPlay();
-    void ParticlePlay();
 
 private:
     // Whether a drive button still drives: it goes off at the end of the road, and a press it

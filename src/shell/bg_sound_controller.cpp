@@ -7,12 +7,8 @@ namespace gloop {
 
 void BgSoundController::describe(TypeBuilder<BgSoundController>&) {}
 
-BgSoundController* BgSoundController::Instance() {
-    Engine* engine = Engine::current();
-    if (!engine) {
-        return nullptr;
-    }
-    Component* kept = engine->get(engine->session<Kept>().instance);
+BgSoundController* BgSoundController::Instance(Engine& engine) {
+    Component* kept = engine.get(engine.session<Kept>().instance);
     return kept && !kept->is_destroyed() ? static_cast<BgSoundController*>(kept) : nullptr;
 }
 

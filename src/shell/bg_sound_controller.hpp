@@ -13,8 +13,8 @@ public:
     static constexpr std::string_view kTypeName = "BgSoundController";
     static void describe(TypeBuilder<BgSoundController>& t);
 
-    // The keeper kept alive by the engine running now, or null.
-    static BgSoundController* Instance();
+    // The keeper that engine keeps alive, or null.
+    static BgSoundController* Instance(Engine& engine);
     void awake() override;
 
 private:

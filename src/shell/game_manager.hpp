@@ -1,16 +1,18 @@
 // The session state: the few counters and choices that scene controllers, draggable items and
 // trigger zones share, and that outlive a scene change. One per run of the app, made on first use
 // and never cleared or saved; each scene that depends on a field resets it itself at its start.
-// It lives with the engine (Engine::session), so every engine — each test — has its own.
+// It lives with the engine (Engine::session), so every engine — each test — has its own, and code
+// reaches it through the engine its component belongs to: GameManager::Instance(engine()).
 #pragma once
 
 namespace gloop {
 
+class Engine;
+
 class GameManager {
 public:
-    // The one instance of this run (of the engine running now), made with the initial values on
-    // the first call.
-    static GameManager& Instance();
+    // The one instance of this engine's run, made with the initial values on the first call.
+    static GameManager& Instance(Engine& engine);
 
     GameManager(const GameManager&) = delete;
     GameManager& operator=(const GameManager&) = delete;

@@ -28,7 +28,6 @@ void loading::MaskMove() {
 }
 
 void loading::update() {
-    orientation_lock(*this);
     if (!isOk) {
         return;
     }
@@ -47,7 +46,7 @@ void loading::update() {
         sprite->clip = {0, 0, w + kGrowthPerSecond * static_cast<float>(engine().clock().delta), 1};
     } else {
         isOk = false;
-        engine().load_scene("scene1");
+        engine().load_next();
     }
 }
 

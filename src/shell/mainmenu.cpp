@@ -92,12 +92,12 @@ void mainmenu::ButtonTrue() {
 }
 
 void mainmenu::exit1() {
-    GameManager::Instance().exit = true;
+    GameManager::Instance(engine()).exit = true;
 }
 
 void mainmenu::play() {
-    GameManager::Instance().exit = false;
-    engine().load_scene("loading");
+    GameManager::Instance(engine()).exit = false;
+    engine().load_next();
 }
 
 void mainmenu::rate() {
@@ -140,8 +140,7 @@ void mainmenu::no() {
 }
 
 void mainmenu::update() {
-    orientation_lock(*this);
-    if (engine().pointer().back_released && GameManager::Instance().exit &&
+    if (engine().pointer().back_released && GameManager::Instance(engine()).exit &&
         !grown_up_panel_open()) {
         dialog_open_ = true;
         if (GameObject* pop = find("pop")) {

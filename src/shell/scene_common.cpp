@@ -9,6 +9,7 @@
 #include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
 #include "platform/world/scene_file.hpp"
+#include "shell/orientation_lock.hpp"
 
 #include <cctype>
 
@@ -45,6 +46,15 @@ void end_feedback(Component& controller, const NextComeDesc& desc) {
 void declare_cheers(TypeInfo& info) {
     info.numbered.push_back({"TaskSound", 1, kCheerSounds - 1});
     info.numbered.push_back({"Hit", 1, kHitBursts - 1});
+}
+
+void declare_cheer_ops(TypeInfo& info) {
+    info.ops.push_back({"SoundPlay", false, [](Component& c, int) { sound_play(c); }});
+    info.ops.push_back({"ParticlePlay", false, [](Component& c, int) { particle_play(c); }});
+}
+
+void declare_next_button_op(TypeInfo& info) {
+    info.ops.push_back({"NextButton", false, [](Component& c, int) { next_button(c); }});
 }
 
 void declare_on_named_object(TypeInfo& info) {
@@ -93,6 +103,12 @@ void screen_setup(Component& controller) {
             controller.object().add(*nudge);
         }
     }
+    // A component added now starts, and so updates, from the next frame: this frame's request is
+    // made here.
+    if (!controller.object().get<OrientationLock>()) {
+        controller.object().add<OrientationLock>();
+    }
+    orientation_lock(controller);
     engine.backend().set_fullscreen(false);
     if (Camera* camera = Camera::main(engine)) {
         camera->aspect = kSceneAspect;
@@ -135,6 +151,14 @@ void next_come(Component& controller, ObjectRef next_button, const NextComeDesc&
             }
             enable_control(owner->engine().get(next_button));
         });
+}
+
+void next_come_after(Component& controller, double seconds) {
+    controller.engine().invoke(controller, kNextComeOp, seconds);
+}
+
+void next_button(Component& controller) {
+    controller.engine().load_next();
 }
 
 void turn_valve(GameObject& wheel) {

@@ -1,7 +1,9 @@
 // What every scene controller shares: the screen set-up at start, the orientation lock every
-// frame, the random cheer sound and particle burst, the Next button's entrance and the enabling
-// and disabling of controls. Each controller (scene1 … scene8, mainmenu, loading) calls these; they
-// hold no state of their own.
+// frame, the random cheer sound and particle burst, the Next button's entrance, the way on to the
+// next scene and the enabling and disabling of controls. Each controller (scene1 … scene8,
+// mainmenu, loading) calls these; they hold no state of their own. describe_controller gives a
+// production controller the operations SoundPlay, ParticlePlay, NextCome and NextButton, so the
+// controller itself writes none of them.
 #pragma once
 
 #include "platform/core/handle.hpp"
@@ -17,11 +19,12 @@ namespace gloop {
 class Component;
 class GameObject;
 
-// Turns full-screen off and forces the main camera's aspect to 1.6. A production scene's
-// controller ("scene1" .. "scene8") also gets the idle nudge on its object.
+// Turns full-screen off, forces the main camera's aspect to 1.6 and locks the orientation from
+// this frame on (an OrientationLock on the controller's object). A production scene's controller
+// ("scene1" .. "scene8") also gets the idle nudge on its object.
 void screen_setup(Component& controller);
 inline constexpr std::string_view kIdleNudgeType = "IdleNudge";
-// Requests landscape-left orientation (every frame).
+// Requests landscape-left orientation (OrientationLock does, every frame).
 void orientation_lock(Component& controller);
 // Plays "TaskSound" + a random 1..13.
 void sound_play(Component& controller);
@@ -38,18 +41,42 @@ struct NextComeDesc {
     ObjectRef banner;           // e.g. "GoodText": its Animation component is enabled
 };
 
+// The Next button jumps in (power 2, 3 jumps, 2 s, after the delay); on landing its box collider
+// and then its touch button are enabled. Feedback before or after, as the desc says.
+void next_come(Component& controller, ObjectRef next_button, const NextComeDesc& desc);
+// The same with the controller's own NextBtn and end-of-scene values (what NextCome runs).
+template <class T> void next_come(T& controller) {
+    next_come(controller, controller.NextBtn, controller.ending);
+}
+// What NextButton does: the scene after this one in the build's scene list is loaded. Nothing
+// else; in particular the button is not disabled first.
+void next_button(Component& controller);
+// The main menu, where Home leads; a round of the production scenes starts with the scene listed
+// after it (the loading screen), where Play and Replay lead.
+inline constexpr std::string_view kMainMenuScene = "mainmenu";
+
 // What the controller of a scene declares beyond its own fields: the cheers it draws from
 // ("TaskSound1".."TaskSound13", "Hit1".."Hit4") and, with a Next button, the end-of-scene
 // values as fields NextFeedbackFirst, NextLand, NextDelay, EndSound, EndParticles and Banner,
 // which the scene file must set (all but NextFeedbackFirst). T then has `NextComeDesc ending`.
 void declare_cheers(TypeInfo& info);
 void declare_next_fields(TypeInfo& info, std::size_t first_field);
+// The operations every production controller answers by name: SoundPlay and ParticlePlay, and
+// with a Next button NextButton (NextCome needs the controller's own fields; see below).
+void declare_cheer_ops(TypeInfo& info);
+void declare_next_button_op(TypeInfo& info);
 // Checks that the controller sits on the object that bears its type's name ("scene2"), which
 // the zones and the scene's own completions reach it by.
 void declare_on_named_object(TypeInfo& info);
+// The shared end-of-scene operation's name: registered for every controller with a Next button and
+// used by the timed calls and completions that reach it, so the two cannot drift apart.
+inline constexpr std::string_view kNextComeOp = "NextCome";
+// Runs the controller's NextCome `seconds` of game time from now, as a timed call the trace shows.
+void next_come_after(Component& controller, double seconds);
 template <class T> void describe_controller(TypeBuilder<T>& t) {
     declare_cheers(t.info());
     declare_on_named_object(t.info());
+    declare_cheer_ops(t.info());
     if constexpr (requires(T c) { c.NextBtn; }) {
         t.ref("NextBtn", &T::NextBtn);
         const std::size_t first = t.info().fields.size();
@@ -67,12 +94,11 @@ template <class T> void describe_controller(TypeBuilder<T>& t) {
         t.field("Banner", FieldKind::Object,
                 [](T& c, const ResolvedValue& v) { c.ending.banner = v.object; });
         declare_next_fields(t.info(), first);
+        t.info().ops.push_back({std::string(kNextComeOp), false,
+                                [](Component& c, int) { next_come(static_cast<T&>(c)); }});
+        declare_next_button_op(t.info());
     }
 }
-
-// The Next button jumps in (power 2, 3 jumps, 2 s, after the delay); on landing its box collider
-// and then its touch button are enabled. Feedback before or after, as the desc says.
-void next_come(Component& controller, ObjectRef next_button, const NextComeDesc& desc);
 
 // The valve turn, the same for every valve wheel of the factory: a keyed rotate-to of z -1600
 // degrees in 2 s after 0.1 s, linear, so the wheel spins several turns while the valve opens.

@@ -24,7 +24,7 @@ void BeltCollider::on_trigger_enter(BoxCollider& other) {
         return;
     }
     log(" Collide Item is =" + item->name());
-    GameManager::Instance().PickCounter += 1;
+    GameManager::Instance(engine()).PickCounter += 1;
     item->set_local_position(kSnap);
     tween::move(*item, kRideEnd, kRideSeconds).delay(kRideDelay);
     tell_controller(kSoundPlay);

@@ -23,7 +23,8 @@ constexpr float kTipSeconds = 1.0f;
 void MachineZone::on_trigger_enter(BoxCollider& other) {
     // Only the chosen colour's bottle; it keeps its tag, for it is dragged again to the second
     // machine.
-    const std::string chosen = "Bottle" + std::to_string(GameManager::Instance().ColorSelect);
+    const std::string chosen =
+        "Bottle" + std::to_string(GameManager::Instance(engine()).ColorSelect);
     GameObject* taken = take_over(
         other, {.zone_name = zone_name_, .arrow = "Arrow2", .item_name = chosen, .keep_tag = true});
     if (!taken) {

@@ -50,7 +50,7 @@ void PackingCollider::on_trigger_enter(BoxCollider& other) {
         return;
     }
     GameObject& bottle = other.object();
-    const GameManager& session = GameManager::Instance();
+    const GameManager& session = GameManager::Instance(engine());
     const int k = session.Counter;
     if (bottle.name() != "Bottle" + std::to_string(k)) {
         return;

@@ -52,6 +52,10 @@ public:
     virtual Vec2 screen_size() const = 0;
     // Draws and shows the frame the engine has built.
     virtual void present(Engine& engine) = 0;
+    // The engine this backend serves: the engine passes itself as it is made and null as it goes.
+    // A backend that is asked about the game between frames (a browser page's exports) or logs
+    // outside the engine's calls keeps it; the others need not.
+    virtual void attach(Engine* engine) { (void)engine; }
 
     // Starts a sound clip (asset name) on a new voice; returns the voice, to stop a looping one.
     virtual std::uint64_t play_sound(const std::string& clip, float volume, bool loop) = 0;

@@ -10,13 +10,6 @@
 namespace gloop {
 
 namespace {
-// Engines alive, oldest first, and the one running a frame; see Engine::current().
-std::vector<Engine*>& live_engines() {
-    static std::vector<Engine*> engines;
-    return engines;
-}
-Engine* running_engine = nullptr;
-
 // A finger or the mouse can only go down on the screen. Presses that begin outside it (a
 // synthetic pointer, a window edge) are dropped, so an object parked off-screen cannot be hit.
 void drop_presses_off_screen(PointerState& pointer, Vec2 screen) {
@@ -33,18 +26,10 @@ void drop_presses_off_screen(PointerState& pointer, Vec2 screen) {
 }
 } // namespace
 
-Engine* Engine::current() {
-    if (running_engine) {
-        return running_engine;
-    }
-    return live_engines().empty() ? nullptr : live_engines().back();
-}
-
 Engine::Engine(const EngineDesc& desc)
     : backend_(desc.backend), assets_(desc.assets), log_to_stderr_(desc.log_to_stderr),
       rng_(desc.seed), physics_(std::make_unique<Physics>(*this)),
       tweens_(std::make_unique<Tweens>(*this)) {
-    live_engines().push_back(this);
     ads_ = std::make_unique<StandInAds>(*this, desc.ads);
     trace_.keep_in_memory(desc.trace_in_memory);
     const auto prefs_log = [this](std::string_view text) { log(text); };
@@ -73,14 +58,11 @@ Engine::Engine(const EngineDesc& desc)
         const auto& errors = std::get<std::vector<AssetError>>(manifest);
         startup_errors_.insert(startup_errors_.end(), errors.begin(), errors.end());
     }
+    backend_->attach(this);
 }
 
 Engine::~Engine() {
     ads_.reset(); // stops the ad worker before anything it could post to goes
-    std::erase(live_engines(), this);
-    if (running_engine == this) {
-        running_engine = nullptr;
-    }
     // Tear down in an order in which nothing refers to freed memory: routine frames first (they
     // hold pointers to their components), then the objects.
     for (auto& r : routines_) {
@@ -92,6 +74,7 @@ Engine::~Engine() {
     for (auto& slot : slots_) {
         slot.object.reset();
     }
+    backend_->attach(nullptr);
 }
 
 // --- Scene flow ---------------------------------------------------------------------------------
@@ -132,6 +115,25 @@ void Engine::load_scene(int position) {
     if (load_observer_) {
         load_observer_(name);
     }
+}
+
+void Engine::load_next() {
+    load_after(scene_name_);
+}
+
+void Engine::load_after(std::string_view scene) {
+    const int position = manifest_.position_of(scene);
+    if (position >= 0 && position + 1 < static_cast<int>(manifest_.scenes.size())) {
+        load_scene(manifest_.scenes[static_cast<std::size_t>(position) + 1]);
+        return;
+    }
+    const std::string from(scene);
+    const std::string why = position < 0 ? "it is not in the build's scene list"
+                                         : "it is the last in the build's scene list";
+    load_errors_ = {
+        {"scenes/manifest.json", "", "", "no scene to load after \"" + from + "\": " + why}};
+    trace_event("load", {{"after", from}, {"error", why}});
+    log(load_errors_.front().to_string());
 }
 
 bool Engine::resolve_position(int position, std::string& name) {
@@ -279,7 +281,6 @@ void Engine::instantiate(const SceneDesc& desc) {
 
 void Engine::run_frame() {
     in_frame_ = true;
-    Engine* const outer = std::exchange(running_engine, this);
     const double real_dt = backend_->begin_frame();
     BackendEvents events;
     backend_->poll(pointer_, events);
@@ -323,7 +324,6 @@ void Engine::run_frame() {
     backend_->present(*this);
     end_of_frame();
     trace_.flush();
-    running_engine = outer;
     in_frame_ = false;
 }
 

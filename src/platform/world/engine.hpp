@@ -91,6 +91,12 @@ public:
     // except the objects kept across loads. The last request of a frame wins.
     void load_scene(std::string_view name);
     void load_scene(int position);
+    // Requests the scene that follows the current one in the build's scene list: the game's flow
+    // is the list's order. After the last scene, or from one the list does not hold, nothing is
+    // loaded and load_errors() says why.
+    void load_next();
+    // The same for the scene that follows `scene` in the list (a round starts after the menu).
+    void load_after(std::string_view scene);
     // Loads a scene right away (start-up, tests). Returns the problems if it cannot be loaded.
     std::vector<AssetError> load_scene_now(const std::string& name);
     // The scene now loaded ("" before the first).
@@ -190,9 +196,6 @@ public:
         }
         return *static_cast<T*>(slot.get());
     }
-    // The engine whose frame is running, else the newest engine alive; null when there is none.
-    // Only for the few accessors the game's design makes class-wide (GameManager::Instance).
-    static Engine* current();
 
     // --- Random, log, trace --------------------------------------------------------------------
     // Uniform integer in [lo, hi) (lo when the range is empty).

@@ -97,9 +97,21 @@ constexpr double kMaxFrameSeconds = 0.1;
 
 constexpr const char* kCanvas = "#canvas";
 
+class WebBackend;
+// The page's one backend, through which its exports answer: the page's script calls them with no
+// context of their own. Set once the backend has taken the page over; null before and after.
+WebBackend* page_backend = nullptr;
+
 class WebBackend final : public Backend {
 public:
     explicit WebBackend(const WindowBackendDesc& desc);
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+    ~WebBackend() override {
+        if (page_backend == this) {
+            page_backend = nullptr;
+        }
+    }
 
     bool open();
 
@@ -118,6 +130,7 @@ public:
     }
     void stop_sound(std::uint64_t voice) override { audio_.stop(voice); }
     void pause_sounds(bool paused) override { audio_.set_paused(paused); }
+    void attach(Engine* engine) override { engine_ = engine; }
     std::unique_ptr<PrefsStore> prefs_store() override { return std::make_unique<WebStorage>(); }
     std::optional<std::string> asset_list() override;
     void open_url(const std::string& url) override { gloop_web_open_url(url.c_str()); }
@@ -125,8 +138,8 @@ public:
     void request_orientation(ScreenOrientation orientation) override;
 
     // The replies of the page's exports, kept until the next call.
-    const char* status_reply(const Engine* engine);
-    const char* object_rect_reply(Engine* engine, const std::string& name);
+    const char* status_reply();
+    const char* object_rect_reply(const std::string& name);
 
 private:
     static void frame(void* self);
@@ -139,6 +152,9 @@ private:
 
     WindowBackendDesc desc_;
     std::string assets_;
+    // The engine that runs the game on this page, from its making to its end (see attach); null
+    // before and after.
+    Engine* engine_ = nullptr;
     double start_ms_ = emscripten_get_now();
     double last_frame_ms_ = start_ms_;
     std::function<bool()> step_;
@@ -159,8 +175,8 @@ WebBackend::WebBackend(const WindowBackendDesc& desc)
       builder_([this](const DrawItem& text) { return painter_.measure_text(text); }) {}
 
 void WebBackend::note(const std::string& text) {
-    if (Engine* engine = Engine::current()) {
-        engine->log(text);
+    if (engine_) {
+        engine_->log(text);
     } else {
         std::fprintf(stderr, "gloopworks: %s\n", text.c_str());
     }
@@ -346,7 +362,8 @@ void WebBackend::request_orientation(ScreenOrientation orientation) {
     }
 }
 
-const char* WebBackend::status_reply(const Engine* engine) {
+const char* WebBackend::status_reply() {
+    const Engine* engine = engine_;
     nlohmann::json j;
     j["scene"] = engine ? nlohmann::json(engine->scene_name()) : nlohmann::json(nullptr);
     j["time"] = engine ? engine->clock().time : 0.0;
@@ -361,7 +378,8 @@ const char* WebBackend::status_reply(const Engine* engine) {
     return reply_.c_str();
 }
 
-const char* WebBackend::object_rect_reply(Engine* engine, const std::string& name) {
+const char* WebBackend::object_rect_reply(const std::string& name) {
+    Engine* engine = engine_;
     GameObject* object = engine ? engine->find(name) : nullptr;
     const Camera* camera = engine ? Camera::main(*engine) : nullptr;
     nlohmann::json j;
@@ -415,13 +433,6 @@ const char* WebBackend::object_rect_reply(Engine* engine, const std::string& nam
     return reply_.c_str();
 }
 
-// The backend of the engine whose frames run, for the page's exports; null before the game has
-// started (or when it could not).
-WebBackend* running_backend(Engine*& engine) {
-    engine = Engine::current();
-    return engine ? dynamic_cast<WebBackend*>(&engine->backend()) : nullptr;
-}
-
 } // namespace
 
 std::unique_ptr<Backend> make_window_backend(const WindowBackendDesc& desc) {
@@ -429,6 +440,7 @@ std::unique_ptr<Backend> make_window_backend(const WindowBackendDesc& desc) {
     if (!backend->open()) {
         return nullptr;
     }
+    page_backend = backend.get();
     return backend;
 }
 
@@ -442,18 +454,16 @@ bool window_backend_has_threads() {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* gloop_status() {
-    gloop::Engine* engine = nullptr;
-    if (gloop::WebBackend* backend = gloop::running_backend(engine)) {
-        return backend->status_reply(engine);
+    if (gloop::WebBackend* backend = gloop::page_backend) {
+        return backend->status_reply();
     }
     return R"({"scene": null, "time": 0, "frame": 0, "first_frame_ms": null, "frame_ms_p50": 0, )"
            R"("frame_ms_p95": 0, "frame_ms_max": 0})";
 }
 
 EMSCRIPTEN_KEEPALIVE const char* gloop_object_rect(const char* name) {
-    gloop::Engine* engine = nullptr;
-    if (gloop::WebBackend* backend = gloop::running_backend(engine)) {
-        return backend->object_rect_reply(engine, name ? name : "");
+    if (gloop::WebBackend* backend = gloop::page_backend) {
+        return backend->object_rect_reply(name ? name : "");
     }
     return R"({"found": false})";
 }

@@ -118,16 +118,72 @@ void scene3::start() {
             log("scene3: the build has no picture \"" + picture + "\"");
         }
     }
-    start_routine(open_popup());
+    start_routine(play());
 }
 
-Routine scene3::open_popup() {
+// The whole scene; each step ends by making the next step's control live, so one is live at a
+// time. Objects are looked up again after every wait for the player, who may take any time.
+Routine scene3::play() {
     if (GameObject* popup = get(PopUp)) {
         co_await tween::scale(*popup, kFull, kPopUpSeconds).delay(kPopUpDelay);
-        for (int i = 1; i <= kColours; ++i) {
-            enable_control(find("color", i));
-        }
+    } else {
+        co_return;
     }
+    for (int i = 1; i <= kColours; ++i) {
+        enable_control(find("color", i));
+    }
+    co_await colour_tapped_;
+    choose_colour(tapped_colour_);
+    if (GameObject* popup = get(PopUp)) {
+        co_await tween::scale(*popup, kNone, kPopUpSeconds).delay(kPopUpDelay);
+        popup->set_active(false);
+    } else {
+        co_return;
+    }
+    play_sound(get(TaskSound5));
+    play_particles(get(ShineP1));
+    GolBtnTrue1();
+
+    co_await tap_of(valve_tapped_, tapped_valve_, 1);
+    open_valve(1, Arrow1);
+    for (int m = 1; m <= kMachines; ++m) {
+        co_await bring_bottle(); // BottleDrag becomes m: only machine m's zone takes the bottle
+        co_await ColorAddition1; // that zone has tipped it over its funnel
+        co_await pour();
+    }
+    co_await send_bottle_away();
+    cheer();
+    set_color(get(Arrow5), kShown);
+    enable_control(find("Gol", 2));
+
+    co_await tap_of(valve_tapped_, tapped_valve_, 2);
+    open_valve(2, Arrow5);
+    LiverButton1();
+
+    co_await tap_of(lever_pulled_, pulled_lever_, 1);
+    co_await run_machine(1);
+    set_color(get(Arrow7), kShown);
+    enable_control(find("LiverUp", 2));
+    cheer();
+    // The machine sound starts once, here; machine 2 adds none of its own.
+    play_sound(get(MachineSound));
+
+    co_await tap_of(lever_pulled_, pulled_lever_, 2);
+    co_await run_machine(2);
+    set_color(get(Arrow8), kShown);
+    enable_control(find("Gol", 3));
+    cheer();
+
+    co_await tap_of(valve_tapped_, tapped_valve_, 3);
+    open_valve(3, Arrow8);
+    co_await drain_slimes();
+    next_come(*this);
+}
+
+Routine scene3::tap_of(Signal& tapped, const int& number, int k) {
+    do {
+        co_await tapped;
+    } while (number != k);
 }
 
 void scene3::ButtonFalse() {
@@ -144,25 +200,30 @@ void scene3::ButtonFalse() {
 }
 
 void scene3::ColorSelectButton(int num) {
-    GameManager::Instance(engine()).ColorSelect = num;
-    log(" Color Selected for Slime is = " + std::to_string(num));
+    tapped_colour_ = num;
+    colour_tapped_.fire();
+}
+
+void scene3::GolButton(int num) {
+    tapped_valve_ = num;
+    valve_tapped_.fire();
+}
+
+void scene3::LiverUpButton(int num) {
+    pulled_lever_ = num;
+    lever_pulled_.fire();
+}
+
+// The colour is kept for the session, and both machines' slimes take its picture.
+void scene3::choose_colour(int c) {
+    GameManager::Instance(engine()).ColorSelect = c;
+    log(" Color Selected for Slime is = " + std::to_string(c));
     for (int i = 1; i <= kColours; ++i) {
         disable_control(find("color", i));
     }
-    const std::string picture = numbered(kSlimePictures, num);
+    const std::string picture = numbered(kSlimePictures, c);
     for (int m = 1; m <= kMachines; ++m) {
         set_picture(find("Slime", m), picture);
-    }
-    start_routine(close_popup());
-}
-
-Routine scene3::close_popup() {
-    if (GameObject* popup = get(PopUp)) {
-        co_await tween::scale(*popup, kNone, kPopUpSeconds).delay(kPopUpDelay);
-        popup->set_active(false);
-        play_sound(get(TaskSound5));
-        play_particles(get(ShineP1));
-        GolBtnTrue1();
     }
 }
 
@@ -171,38 +232,15 @@ void scene3::GolBtnTrue1() {
     enable_control(find("Gol", 1));
 }
 
-void scene3::GolButton(int num) {
-    GameObject* wheel = find("Gol", num);
+// The wheel takes one tap: it goes dead before it turns.
+void scene3::open_valve(int k, ObjectRef hint) {
+    GameObject* wheel = find("Gol", k);
     disable_control(wheel);
-    if (!wheel || num < 1 || num > kValves) {
+    if (!wheel) {
         return;
     }
     turn_valve(*wheel);
-    switch (num) {
-    case 1:
-        set_color(get(Arrow1), kHidden);
-        BottleIn();
-        return;
-    case 2:
-        set_color(get(Arrow5), kHidden);
-        LiverButton1();
-        return;
-    default:
-        set_color(get(Arrow8), kHidden);
-        start_routine(drain_slimes());
-        return;
-    }
-}
-
-Routine scene3::drain_slimes() {
-    GameObject* first = find("Slime", 1);
-    GameObject* second = find("Slime", 2);
-    if (!first || !second) {
-        co_return;
-    }
-    co_await tween::scale(*first, kNone, kSlimeSeconds);
-    co_await tween::scale(*second, kNone, kSlimeSeconds);
-    next_come(*this);
+    set_color(get(hint), kHidden);
 }
 
 void scene3::BottleIn() {
@@ -236,30 +274,22 @@ Routine scene3::bring_bottle() {
     }
 }
 
-void scene3::ColorAddition1() {
+// The colour streams from the tipped bottle, which straightens once the stream has ended.
+Routine scene3::pour() {
     play_sound(get(WaterSound1));
-    play_particles(find("ColorP", GameManager::Instance(engine()).ColorSelect));
-    start_routine(after_pour());
+    play_particles(find("ColorP", colour()));
+    if (GameObject* b = bottle()) {
+        co_await tween::rotate(*b, {0, 0, 0}, kStraightenSeconds).delay(kStraightenDelay);
+    }
 }
 
-Routine scene3::after_pour() {
-    GameObject* b = bottle();
-    if (!b) {
-        co_return;
-    }
-    co_await tween::rotate(*b, {0, 0, 0}, kStraightenSeconds).delay(kStraightenDelay);
-    if (GameManager::Instance(engine()).BottleDrag != 2) {
-        // Machine 1 has been served: the bottle goes back to wait for machine 2.
-        BottleIn();
-        co_return;
-    }
-    const int c = GameManager::Instance(engine()).ColorSelect;
-    play_sound(find("TaskSound", c));
+// Both machines are served: the colour's sound and the confetti, and the bottle leaves.
+Routine scene3::send_bottle_away() {
+    play_sound(find("TaskSound", colour()));
     play_particles(get(EndP1));
-    co_await tween::move_x(*b, kBottleAwayX, kBottleAwaySeconds);
-    cheer();
-    set_color(get(Arrow5), kShown);
-    enable_control(find("Gol", 2));
+    if (GameObject* b = bottle()) {
+        co_await tween::move_x(*b, kBottleAwayX, kBottleAwaySeconds);
+    }
 }
 
 void scene3::LiverButton1() {
@@ -267,47 +297,42 @@ void scene3::LiverButton1() {
     enable_control(find("LiverUp", 1));
 }
 
-void scene3::LiverUpButton(int num) {
-    if (num < 1 || num > kMachines) {
-        return;
-    }
-    set_color(get(num == 1 ? Arrow6 : Arrow7), kHidden);
-    GameObject* lever = find("LiverUp", num);
+// Lever m is pulled: it goes dead and down, the machine's gauges, fan, wheel and lamp come on, and
+// its slime grows in the window.
+Routine scene3::run_machine(int m) {
+    set_color(get(m == 1 ? Arrow6 : Arrow7), kHidden);
+    GameObject* lever = find("LiverUp", m);
     disable_control(lever);
     set_color(lever, kHidden);
-    set_color(find("LiverDown", num), kShown);
-    enable_animation(find("RedBar", num));
-    enable_animation(find("GreenBar", num));
+    set_color(find("LiverDown", m), kShown);
+    enable_animation(find("RedBar", m));
+    enable_animation(find("GreenBar", m));
     for (const char* part : {"fan", "Round"}) {
-        if (GameObject* o = find(part, num)) {
+        if (GameObject* o = find(part, m)) {
             o->add<LoopRotateFast>();
         }
     }
-    set_color(find("light", num), kShown);
-    start_routine(run_machine(num));
+    set_color(find("light", m), kShown);
+    if (GameObject* slime = find("Slime", m)) {
+        co_await tween::scale(*slime, kFull, kSlimeSeconds);
+    }
 }
 
-Routine scene3::run_machine(int m) {
-    GameObject* slime = find("Slime", m);
-    if (!slime) {
-        co_return;
+// The third valve drains the machines: slime 1 shrinks away, then slime 2.
+Routine scene3::drain_slimes() {
+    for (int m = 1; m <= kMachines; ++m) {
+        if (GameObject* slime = find("Slime", m)) {
+            co_await tween::scale(*slime, kNone, kSlimeSeconds);
+        }
     }
-    co_await tween::scale(*slime, kFull, kSlimeSeconds);
-    if (m == 1) {
-        set_color(get(Arrow7), kShown);
-        enable_control(find("LiverUp", 2));
-        cheer();
-        // The machine sound starts once, here; machine 2 adds none of its own.
-        play_sound(get(MachineSound));
-    } else {
-        set_color(get(Arrow8), kShown);
-        enable_control(find("Gol", 3));
-        cheer();
-    }
+}
+
+int scene3::colour() const {
+    return GameManager::Instance(engine()).ColorSelect;
 }
 
 GameObject* scene3::bottle() const {
-    return find("Bottle", GameManager::Instance(engine()).ColorSelect);
+    return find("Bottle", colour());
 }
 
 void scene3::cheer() {

@@ -3,14 +3,19 @@
 // zones, MachineCollider1 and MachineCollider2, tip it and call ColorAddition1), opens the second
 // valve, pulls each machine's lever in turn (the machine runs and shows its coloured slime) and
 // opens the third valve, upon which both slimes shrink away. Then the Next button jumps in and
-// loads "scene4". Every step ends by enabling the control of the next one, so at most one control
-// is live at a time (the six colour buttons count as one). The controller sits on the object named
-// "scene3"; the machine zones and the controller's own completion actions reach it by that name.
+// loads "scene4". At most one control is live at a time (the six colour buttons count as one).
+//
+// The controller sits on the object named "scene3"; the machine zones and the controller's own
+// cheers reach it by that name. The story is one routine, play(), which waits for tweens, taps and
+// the zones' pours in turn; the messages the scene file and the zones send are thin entry points
+// that let it go on. The chosen colour and the machine whose turn it is are session values
+// (GameManager's ColorSelect and BottleDrag), which the bottle's drag and the zones read too.
 #pragma once
 
 #include "platform/core/handle.hpp"
 #include "platform/world/component.hpp"
 #include "platform/world/routine.hpp"
+#include "platform/world/signal.hpp"
 #include "shell/scene_common.hpp"
 
 namespace gloop {
@@ -35,26 +40,46 @@ public:
     void start() override;
 
     void ButtonFalse();
+    // Entry points of the controls, which send their number: each keeps the number and lets
+    // play() go on where it waits for that control.
     void ColorSelectButton(int num);
-    void GolBtnTrue1();
     void GolButton(int num);
-    void BottleIn();
-    void ColorAddition1();
-    void LiverButton1();
     void LiverUpButton(int num);
+    // A machine's zone has tipped the bottle over its funnel: play() pours.
+    Signal ColorAddition1;
+    // Small steps of the story, callable by name as the scene's operations.
+    void GolBtnTrue1();
+    void LiverButton1();
+    // Brings the bottle to its waiting place on a routine of its own; play() awaits the same
+    // step itself.
+    void BottleIn();
 
 private:
-    Routine open_popup();
-    Routine close_popup();
-    Routine drain_slimes();
+    // The scene's story, from the pop-up to the Next button.
+    Routine play();
+    // Waits until `tapped` fires with `number` at `k`; taps of other numbers are passed by.
+    Routine tap_of(Signal& tapped, const int& number, int k);
+    void choose_colour(int c);
+    void open_valve(int k, ObjectRef hint);
     Routine bring_bottle();
-    Routine after_pour();
+    Routine pour();
+    Routine send_bottle_away();
     Routine run_machine(int m);
+    Routine drain_slimes();
 
-    // The chosen colour's bottle ("Bottle" + ColorSelect), or null.
+    // The colour chosen (ColorSelect) and its bottle ("Bottle" + ColorSelect), or null.
+    int colour() const;
     GameObject* bottle() const;
     // SoundPlay and ParticlePlay through the object named "scene3".
     void cheer();
+
+    // What the number-sending controls last sent, and the signals their taps fire.
+    int tapped_colour_ = 0;
+    int tapped_valve_ = 0;
+    int pulled_lever_ = 0;
+    Signal colour_tapped_;
+    Signal valve_tapped_;
+    Signal lever_pulled_;
 };
 
 } // namespace gloop

@@ -43,14 +43,17 @@ void taps_off(const Component& controller) {
     }
 }
 
-void taps_on(const Component& controller) {
-    for (int n = 1; n <= kCompartments; ++n) {
-        set_color(controller.find("Arrow", n), kShown);
-        enable_control(controller.find("Gol", n));
-    }
+void CompartmentTaps::deliver(int n) {
+    number_ = n;
+    tapped_.fire();
 }
 
-void tap_used(const Component& controller, int n) {
+Routine CompartmentTaps::tap_with_hint(const Component& controller, int n) {
+    set_color(controller.find("Arrow", n), kShown);
+    enable_control(controller.find("Gol", n));
+    do {
+        co_await tapped_;
+    } while (number_ != n);
     set_color(controller.find("Arrow", n), kHidden);
     disable_control(controller.find("Gol", n));
 }

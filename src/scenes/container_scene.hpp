@@ -1,13 +1,14 @@
 // What scenes 4 and 5 share: a six-compartment container that rides in on the conveyor belt and
 // stops under six taps "Gol1".."Gol6" (hint arrows "Arrow1".."Arrow6"), which the player uses in
-// any order; each fill that completes is counted, and the sixth sends the container out. Both
-// controllers declare the same objects and operations; what a tap does is each scene's own.
+// any order; each compartment's fill runs on its own, and once all six are full the container
+// rides out. Each controller tells its story in its own play(); the pieces both use are here.
 #pragma once
 
 #include "platform/core/handle.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/component.hpp"
 #include "platform/world/routine.hpp"
+#include "platform/world/signal.hpp"
 #include "scenes/conveyor_belt.hpp"
 #include "shell/scene_common.hpp"
 
@@ -38,69 +39,45 @@ GameObject* entry(const Component& controller, const std::vector<ObjectRef>& lis
 
 // "Gol1".."Gol6" all dead (the Next button is left alone).
 void taps_off(const Component& controller);
-// For n = 1..6 in turn: "Arrow{n}" shown and "Gol{n}" live.
-void taps_on(const Component& controller);
-// The first thing a tap on "Gol{n}" does: its arrow hidden, the tap itself dead for good.
-void tap_used(const Component& controller, int n);
-// One more compartment done; at six the count goes back to 0 and "ContainerOut" is called
-// 1.5 s later.
-template <class T> void count_fill(T& controller, int& FillCounter) {
-    FillCounter += 1;
-    if (FillCounter == kCompartments) {
-        FillCounter = 0;
-        controller.template invoke<&T::ContainerOut>(kOutAfterLastFill);
-    }
-}
 
-// The start of both scenes: the screen set-up, every tap dead, the confetti, no fill yet, and
-// "ContainerIn" 1 s later.
-template <class T> void start_container_scene(T& c) {
-    screen_setup(c);
-    c.ButtonFalse();
-    play_particles(c.get(c.EndP1));
-    c.FillCounter = 0;
-    c.template invoke<&T::ContainerIn>(kContainerInDelay);
-}
+// The six taps all send GolButton with their number, so one signal serves them: the entry point
+// keeps the number and fires it, and the routine of each compartment lets the others' go by.
+class CompartmentTaps {
+public:
+    // What GolButton does with a number 1..6: the routine waiting for that tap goes on, inside
+    // this call. A number no routine waits for (its tap is used, or not offered yet) does nothing.
+    void deliver(int n);
+    // "Arrow{n}" shown and "Gol{n}" live; once its tap is delivered, the arrow hidden and the tap
+    // dead for good, before anything else of the tap happens.
+    Routine tap_with_hint(const Component& controller, int n);
+
+private:
+    Signal tapped_;  // GolButton ran, with `number_`
+    int number_ = 0; // the number of the tap being delivered
+};
 
 // The ride in: the tread runs (its wheels already spin) and the container slides under the taps
-// in 4 s at constant speed; on arrival the scene's own feedback, then the belt stops and all six
-// taps come live together.
-template <class T, class Arrival> Routine ride_in(T& c, Arrival arrived) {
-    GameObject* container = c.get(c.Container);
-    if (!container) {
-        co_return;
-    }
+// in 4 s at constant speed. The belt is left running.
+template <class T> Routine ride_in(T& c) {
     play_belt(c.get(c.Belt));
-    co_await tween::move(*container, kUnderTheTaps, kRideInSeconds).ease(Ease::Linear);
-    arrived();
-    stop_belt(c, c.get(c.Belt), c.Wheels);
-    taps_on(c);
+    if (GameObject* container = c.get(c.Container)) {
+        co_await tween::move(*container, kUnderTheTaps, kRideInSeconds).ease(Ease::Linear);
+    }
 }
 
-// The ride out, belt running, in 3 s; then the belt stops and the scene cheers (scene 5 cheers
-// first), and "NextCome" follows 1 s later.
-enum class CheerAtExit { AfterTheBeltStops, BeforeTheBeltStops };
-template <class T> Routine ride_out(T& c, CheerAtExit cheer) {
-    GameObject* container = c.get(c.Container);
-    if (!container) {
-        co_return;
-    }
+// The ride out: the belt runs, wheels and all, and the container slides away in 3 s. The belt
+// is left running.
+template <class T> Routine ride_out(T& c) {
     run_belt(c, c.get(c.Belt), c.Wheels);
-    co_await tween::move(*container, kAway, kRideOutSeconds).ease(Ease::OutQuad);
-    if (cheer == CheerAtExit::AfterTheBeltStops) {
-        stop_belt(c, c.get(c.Belt), c.Wheels);
+    if (GameObject* container = c.get(c.Container)) {
+        co_await tween::move(*container, kAway, kRideOutSeconds).ease(Ease::OutQuad);
     }
-    sound_play(c);
-    particle_play(c);
-    if (cheer == CheerAtExit::BeforeTheBeltStops) {
-        stop_belt(c, c.get(c.Belt), c.Wheels);
-    }
-    next_come_after(c, kNextAfterOut);
 }
 
 // The fields, names and operations both controllers have. T declares `Container`, `NextBtn`,
 // `ending`, `Numbers`, `BaseLayers`, `Lights`, `Wheels`, `FillCounter`, `Belt`, `ButtonSound3`,
-// `EndP1` and the operations below; the shared tail (SoundPlay, NextCome, …) comes with
+// `EndP1`, the method `ButtonFalse`, the entry points `ContainerIn` and `ContainerOut` (Signal
+// members) and `GolButton(int)`; the shared tail (SoundPlay, NextCome, …) comes with
 // describe_controller.
 template <class T> void describe_container_scene(TypeBuilder<T>& t) {
     describe_controller(t);

@@ -23,30 +23,53 @@ void scene4::describe(TypeBuilder<scene4>& t) {
 }
 
 void scene4::start() {
-    start_container_scene(*this);
+    screen_setup(*this);
+    start_routine(play());
 }
 
 void scene4::ButtonFalse() {
     taps_off(*this);
 }
 
-void scene4::ContainerIn() {
-    start_routine(ride_in(*this, [this] {
-        sound_play(*this);
-        particle_play(*this);
-    }));
+void scene4::GolButton(int num) {
+    if (num < 1 || num > kCompartments) {
+        log("GolButton: no valve " + std::to_string(num));
+        return;
+    }
+    taps.deliver(num);
 }
 
-void scene4::GolButton(int num) {
-    start_routine(open_valve(num));
+Routine scene4::play() {
+    ButtonFalse();
+    play_particles(get(EndP1));
+    FillCounter = 0;
+    invoke<&scene4::ContainerIn>(kContainerInDelay);
+    co_await ContainerIn;
+    co_await ride_in(*this);
+    sound_play(*this);
+    particle_play(*this);
+    stop_belt(*this, get(Belt), Wheels);
+    // All six valves are offered at once and opened in whatever order the player likes; their
+    // fills overlap, so the story counts them as they complete.
+    for (int n = 1; n <= kCompartments; ++n) {
+        start_routine(open_valve(n));
+    }
+    while (FillCounter < kCompartments) {
+        co_await compartment_full;
+        FillCounter += 1;
+    }
+    FillCounter = 0;
+    invoke<&scene4::ContainerOut>(kOutAfterLastFill);
+    co_await ContainerOut;
+    co_await ride_out(*this);
+    stop_belt(*this, get(Belt), Wheels);
+    sound_play(*this);
+    particle_play(*this);
+    next_come_after(*this, kNextAfterOut);
 }
 
 Routine scene4::open_valve(int n) {
-    if (n < 1 || n > kCompartments) {
-        log("GolButton: no valve " + std::to_string(n));
-        co_return;
-    }
-    tap_used(*this, n);
+    co_await taps.tap_with_hint(*this, n);
     if (GameObject* wheel = entry(*this, GolButtons, n)) {
         turn_valve(*wheel);
     }
@@ -66,11 +89,7 @@ Routine scene4::open_valve(int n) {
     co_await tween::scale(*layer, kFull, kFillSeconds).delay(kFillDelay).ease(Ease::OutQuad);
     play_sound(get(ButtonSound3));
     particle_play(*this);
-    count_fill(*this, FillCounter);
-}
-
-void scene4::ContainerOut() {
-    start_routine(ride_out(*this, CheerAtExit::AfterTheBeltStops));
+    compartment_full.fire();
 }
 
 GLOOP_REGISTER_COMPONENT(scene4)

@@ -23,30 +23,53 @@ void scene5::describe(TypeBuilder<scene5>& t) {
 }
 
 void scene5::start() {
-    start_container_scene(*this);
+    screen_setup(*this);
+    start_routine(play());
 }
 
 void scene5::ButtonFalse() {
     taps_off(*this);
 }
 
-void scene5::ContainerIn() {
-    start_routine(ride_in(*this, [this] {
-        play_sound(get(ButtonSound4));
-        play_particles(get(ShineP1));
-    }));
+void scene5::GolButton(int num) {
+    if (num < 1 || num > kCompartments) {
+        log("GolButton: no button " + std::to_string(num));
+        return;
+    }
+    taps.deliver(num);
 }
 
-void scene5::GolButton(int num) {
-    start_routine(add_glitter(num));
+Routine scene5::play() {
+    ButtonFalse();
+    play_particles(get(EndP1));
+    FillCounter = 0;
+    invoke<&scene5::ContainerIn>(kContainerInDelay);
+    co_await ContainerIn;
+    co_await ride_in(*this);
+    play_sound(get(ButtonSound4));
+    play_particles(get(ShineP1));
+    stop_belt(*this, get(Belt), Wheels);
+    // All six buttons are offered at once and tapped in whatever order the player likes; their
+    // fills overlap, so the story counts them as they complete.
+    for (int n = 1; n <= kCompartments; ++n) {
+        start_routine(add_glitter(n));
+    }
+    while (FillCounter < kCompartments) {
+        co_await compartment_full;
+        FillCounter += 1;
+    }
+    FillCounter = 0;
+    invoke<&scene5::ContainerOut>(kOutAfterLastFill);
+    co_await ContainerOut;
+    co_await ride_out(*this);
+    sound_play(*this);
+    particle_play(*this);
+    stop_belt(*this, get(Belt), Wheels);
+    next_come_after(*this, kNextAfterOut);
 }
 
 Routine scene5::add_glitter(int n) {
-    if (n < 1 || n > kCompartments) {
-        log("GolButton: no button " + std::to_string(n));
-        co_return;
-    }
-    tap_used(*this, n);
+    co_await taps.tap_with_hint(*this, n);
     set_color(entry(*this, GreenButtonnss, n), kLit);
     for (const auto* list : {&Glitterss, &Numbers, &Lights}) {
         if (GameObject* o = entry(*this, *list, n)) {
@@ -63,11 +86,7 @@ Routine scene5::add_glitter(int n) {
     if (GameObject* glitter = entry(*this, Glitterss, n)) {
         glitter->set_active(false);
     }
-    count_fill(*this, FillCounter);
-}
-
-void scene5::ContainerOut() {
-    start_routine(ride_out(*this, CheerAtExit::BeforeTheBeltStops));
+    compartment_full.fire();
 }
 
 GLOOP_REGISTER_COMPONENT(scene5)

@@ -4,12 +4,16 @@
 // button jumps in; it loads "scene6".
 // The controller sits on the object named "scene5". It differs from scene 4 in what arrives with
 // the container (a sparkle and its sound instead of a cheer), in what a tap moves (no valve, fan
-// or stream), in its fill (2 s, at once) and in cheering before the belt stops at the exit.
+// or stream), in its fill (2 s, at once) and in cheering before the belt stops at the exit. As
+// there, the story is one routine, play(), and each compartment's own sequence a routine that
+// play() starts for all six at once and counts as they complete.
 #pragma once
 
 #include "platform/core/handle.hpp"
 #include "platform/world/component.hpp"
 #include "platform/world/routine.hpp"
+#include "platform/world/signal.hpp"
+#include "scenes/container_scene.hpp"
 #include "shell/scene_common.hpp"
 
 #include <vector>
@@ -38,12 +42,21 @@ public:
     void start() override;
 
     void ButtonFalse();
-    void ContainerIn();
+    // Entry points of the timed calls; each lets play() go on from where it waits (see Signal).
+    Signal ContainerIn;  // 1 s after the start: the container rides in
+    Signal ContainerOut; // 1.5 s after the sixth compartment is done: it rides out
+    // The message of "Gol{num}"'s touch button: the compartment waiting for that tap gets its
+    // glitter, inside this call. A number outside 1..6 is logged and changes nothing.
     void GolButton(int num);
-    void ContainerOut();
 
 private:
+    // The scene's story, from the confetti to the Next button.
+    Routine play();
+    // Compartment n, from its hint to its full layer.
     Routine add_glitter(int n);
+
+    CompartmentTaps taps;    // what GolButton hands on to the compartment waiting for its number
+    Signal compartment_full; // a compartment's layer has risen
 };
 
 } // namespace gloop

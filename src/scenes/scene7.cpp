@@ -117,11 +117,61 @@ void scene7::start() {
     if (!live(engine())) {
         InstanceScene7(engine()) = id();
     }
+    start_routine(play());
+}
+
+// The whole scene: six bottles packed one by one, the box closed and loaded into the bus, the bus
+// gone; then the Next button. At most one item is draggable at a time.
+Routine scene7::play() {
     play_particles(get(EndP2));
-    counter = 0;
-    GameManager::Instance(engine()).Counter = 0;
+    set_bottle_in_play(0);
     ConveyerPlay();
     invoke<&scene7::BottlesIn>(kIntroPause);
+    co_await BottlesIn;
+    for (int k = 1; k <= kBottles; ++k) {
+        GameObject* bottle = entry(Bottles, k);
+        if (!bottle) {
+            co_return;
+        }
+        set_bottle_in_play(k);
+        ConveyerPlay(); // the belt brings the bottle to the box
+        co_await tween::move_x(*bottle, kBottleStopX, kBottleInSeconds).delay(kBottleInDelay);
+        ConveyerStop();
+        set_alpha(get(Arrow1), 1);
+        make_draggable(bottle);
+        co_await BottlesIn; // the packing zone has seated it
+    }
+    set_bottle_in_play(0);
+    co_await close_box();
+    invoke<&scene7::BusIn>(kBusPause);
+    co_await BusIn;
+    drive_bus(kBusStopX, op_name<&scene7::AddDragBox>());
+    spin_tyres();
+    co_await AddDragBox; // the bus stands at the box
+    sound_play(*this);
+    particle_play(*this);
+    for_each_tyre(keyed::pause); // they stand while the door is open
+    co_await slide_door(kDoorOpenX);
+    set_alpha(get(Arrow2), 1);
+    make_draggable(get(PackBox));
+    co_await DoorClose; // the bus zone has swallowed the box
+    co_await slide_door(kDoorClosedX);
+    sound_play(*this);
+    particle_play(*this);
+    drive_bus(kBusGoneX, kNextComeOp); // out of the picture, then NextCome
+    for_each_tyre(keyed::resume);
+}
+
+void scene7::set_bottle_in_play(int k) {
+    counter = k;
+    GameManager::Instance(engine()).Counter = k;
+}
+
+void scene7::make_draggable(GameObject* item) {
+    if (item) {
+        item->add<DragScene7>();
+        set_collider(item, true);
+    }
 }
 
 GameObject* scene7::entry(const std::vector<ObjectRef>& list, int k) const {
@@ -143,32 +193,8 @@ void scene7::ConveyerStop() {
     stop_belt(*this, get(Belt), Wheels);
 }
 
-void scene7::BottlesIn() {
-    counter += 1;
-    if (counter <= kBottles) {
-        GameManager::Instance(engine()).Counter = counter;
-        ConveyerPlay();
-        start_routine(bring_bottle(counter));
-        return;
-    }
-    start_routine(close_box());
-}
-
-Routine scene7::bring_bottle(int k) {
-    GameObject* bottle = entry(Bottles, k);
-    if (!bottle) {
-        co_return;
-    }
-    co_await tween::move_x(*bottle, kBottleStopX, kBottleInSeconds).delay(kBottleInDelay);
-    ConveyerStop();
-    set_alpha(get(Arrow1), 1);
-    bottle->add<DragScene7>();
-    set_collider(bottle, true);
-}
-
+// The open box and the six bottles in it give way to the closed box, which hops in place.
 Routine scene7::close_box() {
-    counter = 0;
-    GameManager::Instance(engine()).Counter = 0;
     set_collider(get(PackingZone), false);
     set_active(get(OpenBox), false);
     for (int k = 1; k <= kBottles; ++k) {
@@ -182,7 +208,6 @@ Routine scene7::close_box() {
     box->set_active(true);
     // The box is a root object, so its local position is where it stands: a hop in place.
     co_await tween::jump(*box, box->local_position(), kHopPower, kHops, kHopSeconds);
-    invoke<&scene7::BusIn>(kBusPause);
 }
 
 void scene7::drive_bus(float x, std::string_view arrived) {
@@ -205,8 +230,7 @@ void scene7::for_each_tyre(const std::function<void(GameObject&)>& act) {
     }
 }
 
-void scene7::BusIn() {
-    drive_bus(kBusStopX, op_name<&scene7::AddDragBox>());
+void scene7::spin_tyres() {
     for_each_tyre([](GameObject& tyre) {
         keyed::rotate_to(tyre, {.z = kTyreAngle},
                          {.speed = kTyreSpeed,
@@ -216,41 +240,11 @@ void scene7::BusIn() {
     });
 }
 
-void scene7::AddDragBox() {
-    sound_play(*this);
-    particle_play(*this);
-    // The bus stands while its door is open.
-    for_each_tyre([](GameObject& tyre) { keyed::pause(tyre); });
-    start_routine(open_door());
-}
-
-Routine scene7::open_door() {
-    GameObject* door = get(Door);
-    if (!door) {
-        co_return;
+// The bus door slides along the bus's side to local x.
+Routine scene7::slide_door(float x) {
+    if (GameObject* door = get(Door)) {
+        co_await tween::local_move_x(*door, x, kDoorSeconds);
     }
-    co_await tween::local_move_x(*door, kDoorOpenX, kDoorSeconds);
-    set_alpha(get(Arrow2), 1);
-    if (GameObject* box = get(PackBox)) {
-        box->add<DragScene7>();
-        set_collider(box, true);
-    }
-}
-
-void scene7::DoorClose() {
-    start_routine(close_door());
-}
-
-Routine scene7::close_door() {
-    GameObject* door = get(Door);
-    if (!door) {
-        co_return;
-    }
-    co_await tween::local_move_x(*door, kDoorClosedX, kDoorSeconds);
-    sound_play(*this);
-    particle_play(*this);
-    drive_bus(kBusGoneX, kNextComeOp);
-    for_each_tyre([](GameObject& tyre) { keyed::resume(tyre); });
 }
 
 GLOOP_REGISTER_COMPONENT(scene7)

@@ -98,23 +98,57 @@ void scene8::describe(TypeBuilder<scene8>& t) {
 
 void scene8::start() {
     screen_setup(*this);
-    ButtonFalse();
-    invoke<&scene8::CameraMove>(kIntroPause);
+    start_routine(play());
+    start_routine(car_passes());
 }
 
-void scene8::update() {
-    // Issued every frame: while a pass runs the identical request is dropped, so the car keeps
-    // its pace; once a pass has ended (and CarReposition has put it back) the next one starts.
-    if (GameObject* car = get(Car)) {
-        keyed::move_to(*car, axes(kCarGone),
-                       {.speed = kCarSpeed,
-                        .ease = Ease::Linear,
-                        .loop = LoopType::None,
-                        .complete_target = object().ref(),
-                        .on_complete = std::string(op_name<&scene8::CarReposition>())});
+// The whole drive, from the intro pause to the end buttons; the background car goes its own way.
+Routine scene8::play() {
+    ButtonFalse();
+    invoke<&scene8::CameraMove>(kIntroPause);
+    co_await CameraMove;
+    GameObject* camera = get(MainCamera);
+    if (!camera) {
+        co_return;
     }
+    co_await tween::move_x(*camera, kStartViewX, kPanSeconds).ease(Ease::Linear); // to the bus
+    start_routine(slide_in_drive_buttons());
+    ride_with_view(true);
+    ButtonTrue1(); // live at once, while they are still sliding in
+    // Held, the drive buttons take the view along the road (RightButton, LeftButton, Up) until the
+    // camera's drive reaches the right end.
+    co_await BusOut;
+    ride_with_view(false);
+    drive_buttons_leave();
+    Resume();
+    bus_drives_off();
+    co_await ButtonsIn;
+    co_await grow_end_buttons();
+    play_sound(get(TaskSound14));
+    play_particles(get(EndP2));
+    ButtonTrue2();
+}
+
+// Pass after pass: the car drives left across the road, CarReposition puts it back at the right
+// end, and the next pass starts in the following frame. Up never stops it.
+Routine scene8::car_passes() {
     rotate_for_ever(get(CarTyre1), kCarTyreTurn);
     rotate_for_ever(get(CarTyre2), kCarTyreTurn);
+    for (;;) {
+        GameObject* car = get(Car);
+        if (!car) {
+            co_return;
+        }
+        KeyedTween pass =
+            keyed::move_to(*car, axes(kCarGone),
+                           {.speed = kCarSpeed,
+                            .ease = Ease::Linear,
+                            .loop = LoopType::None,
+                            .complete_target = object().ref(),
+                            .on_complete = std::string(op_name<&scene8::CarReposition>())});
+        co_await pass;
+        co_await next_frame();
+    }
 }
 
 void scene8::ButtonFalse() {
@@ -123,34 +157,24 @@ void scene8::ButtonFalse() {
     }
 }
 
-void scene8::CameraMove() {
-    start_routine(pan_to_bus());
-}
-
-Routine scene8::pan_to_bus() {
-    GameObject* camera = get(MainCamera);
-    if (!camera) {
-        co_return;
-    }
-    co_await tween::move_x(*camera, kStartViewX, kPanSeconds).ease(Ease::Linear);
-    start_routine(slide_in_drive_buttons());
-    // From now on the drive buttons and the bus travel with the view.
-    for (ObjectRef rider : {Left, Right, Bus}) {
-        GameObject* o = get(rider);
-        if (GameObject* view = get(MainCamera); o && view) {
-            o->set_parent(view, true);
-        }
-    }
-    // Live at once, while they are still sliding in.
-    ButtonTrue1();
-}
-
 Routine scene8::slide_in_drive_buttons() {
     if (GameObject* left = get(Left)) {
         co_await tween::move_y(*left, kButtonShownY, kButtonSlideSeconds);
     }
     if (GameObject* right = get(Right)) {
         tween::move_y(*right, kButtonShownY, kButtonSlideSeconds);
+    }
+}
+
+void scene8::ride_with_view(bool riding) {
+    GameObject* view = riding ? get(MainCamera) : nullptr;
+    if (riding && !view) {
+        return;
+    }
+    for (ObjectRef rider : {Left, Right, Bus}) {
+        if (GameObject* o = get(rider)) {
+            o->set_parent(view, true);
+        }
     }
 }
 
@@ -218,22 +242,20 @@ void scene8::turn_bus_tyres(float z) {
     rotate_for_ever(get(BusTyre2), z);
 }
 
-void scene8::BusOut() {
-    for (ObjectRef rider : {Left, Right, Bus}) {
-        if (GameObject* o = get(rider)) {
-            o->set_parent(nullptr, true);
-        }
-    }
-    // The drive is over: the buttons slide away, off. A press that still caught one could drive
-    // the view back along the road, away from where the end buttons grow, with no drive button
-    // left on the screen to bring it back.
+// The drive is over: the buttons slide away, off. A press that still caught one could drive the
+// view back along the road, away from where the end buttons grow, with no drive button left on
+// the screen to bring it back.
+void scene8::drive_buttons_leave() {
     for (ObjectRef button : {Left, Right}) {
         if (GameObject* o = get(button)) {
             set_button(o, false);
             tween::move_y(*o, kButtonGoneY, kButtonLeaveSeconds);
         }
     }
-    Resume();
+}
+
+// The bus leaves the picture on its own, its tyres rolling forward; ButtonsIn once it has gone.
+void scene8::bus_drives_off() {
     if (GameObject* bus = get(Bus)) {
         keyed::move_to(*bus, axes(kBusExit),
                        {.speed = kDriveSpeed,
@@ -245,10 +267,7 @@ void scene8::BusOut() {
     turn_bus_tyres(kTyreForward);
 }
 
-void scene8::ButtonsIn() {
-    start_routine(grow_end_buttons());
-}
-
+// Replay, Rate Us and Home grow one after the other.
 Routine scene8::grow_end_buttons() {
     for (ObjectRef button : {Replay, RateUs, Home}) {
         GameObject* o = get(button);
@@ -257,9 +276,6 @@ Routine scene8::grow_end_buttons() {
         }
         co_await tween::scale(*o, {1, 1, 1}, kGrowSeconds).delay(kGrowDelay).ease(Ease::InOutExpo);
     }
-    play_sound(get(TaskSound14));
-    play_particles(get(EndP2));
-    ButtonTrue2();
 }
 
 void scene8::ButtonTrue2() {
@@ -277,7 +293,7 @@ void scene8::HomeButton() {
 }
 
 void scene8::RateUsButton() {
-    ask_parent(*this, Gate, "OpenStorePage");
+    ask_parent(*this, Gate, op_name<&scene8::OpenStorePage>());
 }
 
 void scene8::OpenStorePage() {

@@ -6,13 +6,16 @@
 // Replay loads "loading" (the eight scenes again), Home "mainmenu", Rate Us opens the store page.
 // A car passes in the background the whole time. There is no Next button here.
 // The controller sits on the object named "scene8"; the keyed completions reach it by that name.
-// The camera pan and the end buttons' entrance are routines that wait for their tweens; the drive
-// itself is keyed requests answered by the touch buttons' messages.
+// The story is one routine, play(): the pan, the drive until the camera's drive to the right end
+// completes (BusOut), the bus leaving until its drive completes (ButtonsIn), the end buttons. The
+// drive buttons' messages only start, turn and pause the drive's tweens. The background car is a
+// loop of its own, car_passes().
 #pragma once
 
 #include "platform/core/handle.hpp"
 #include "platform/world/component.hpp"
 #include "platform/world/routine.hpp"
+#include "platform/world/signal.hpp"
 
 namespace gloop {
 
@@ -39,32 +42,42 @@ public:
     ObjectRef MainCamera, BusTyre1, BusTyre2, Car, CarTyre1, CarTyre2, TaskSound14, EndP2;
 
     void start() override;
-    void update() override;
 
     void ButtonFalse();
-    void CameraMove();
     void ButtonTrue1();
     void LeftButton();
     void RightButton();
     void Up();
     void Resume();
-    void BusOut();
-    void ButtonsIn();
     void ButtonTrue2();
     void ReplayButton();
     void HomeButton();
     // Rate Us asks a grown-up first; the store page opens once the gate is passed.
     void RateUsButton();
     void OpenStorePage();
+    // The completion of each pass of the background car: puts it back at the far end.
     void CarReposition();
+    // Entry points of the intro's timed call and of two keyed completions; each lets play() go on
+    // from where it waits (see Signal).
+    Signal CameraMove; // the intro pause is over
+    Signal BusOut;     // the camera has reached the end of the road
+    Signal ButtonsIn;  // the bus has driven out of the picture
 
 private:
+    // The scene's story, from the intro pause to the live end buttons.
+    Routine play();
+    // The background car, pass after pass, for as long as the scene lasts.
+    Routine car_passes();
+    Routine slide_in_drive_buttons();
+    Routine grow_end_buttons();
+    // Left, Right and the bus become children of the camera (or roots again), where they stand.
+    void ride_with_view(bool riding);
+    // The drive buttons go off and slide down out of the picture.
+    void drive_buttons_leave();
+    void bus_drives_off();
     // Whether a drive button still drives: it goes off at the end of the road, and a press it
     // took just before then must not drive the view back from there.
     bool drives(ObjectRef button) const;
-    Routine pan_to_bus();
-    Routine slide_in_drive_buttons();
-    Routine grow_end_buttons();
     // The camera and the bus's tyres: what a drive moves and what Up stops.
     void for_each_driven(void (*act)(GameObject&));
     void turn_bus_tyres(float z);

@@ -16,7 +16,8 @@ void HeadlessBackend::poll(PointerState& pointer, BackendEvents& events) {
     advance_pointer_frame(next_);
 }
 
-std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float volume, bool) {
+std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float volume, bool,
+                                          const SoundStart&) {
     if (keep_clips_) {
         played_clips_.push_back(clip);
         played_volumes_.push_back(volume);

@@ -21,7 +21,9 @@ public:
     void poll(PointerState& pointer, BackendEvents& events) override;
     Vec2 screen_size() const override { return screen_; }
     void present(Engine&) override {}
-    std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
+    using Backend::play_sound;
+    std::uint64_t play_sound(const std::string& clip, float volume, bool loop,
+                             const SoundStart& how) override;
     void stop_sound(std::uint64_t voice) override;
     void set_sound_volume(std::uint64_t voice, float volume) override;
     void pause_sounds(bool paused) override { sounds_paused_ = paused; }

@@ -9,13 +9,13 @@ namespace gloop {
 
 namespace {
 
-// Between two samples the waveform can rise above both (a true peak). It is estimated at three
-// points between each pair, a quarter apart, by a windowed sinc over eight samples: the ones at
-// offsets -3..4 around the earlier sample of the pair.
-constexpr int kTapsBefore = 3;
-constexpr int kTapsAfter = 4;
+// Between two samples the waveform can rise above both (a true peak). It is estimated at seven
+// points between each pair, an eighth apart, by a windowed sinc over twelve samples: the ones at
+// offsets -5..6 around the earlier sample of the pair.
+constexpr int kTapsBefore = 5;
+constexpr int kTapsAfter = 6;
 constexpr int kTaps = kTapsBefore + kTapsAfter + 1;
-constexpr std::array<double, 3> kFractions = {0.25, 0.5, 0.75};
+constexpr std::array<double, 7> kFractions = {0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875};
 
 struct Interpolator {
     std::array<std::array<float, kTaps>, kFractions.size()> taps{};
@@ -38,6 +38,10 @@ const Interpolator& interpolator() {
     return made;
 }
 
+// The estimate of a true peak misses a little on the sharpest edges (a full-scale square wave's
+// ringing): the limiter aims this far under the ceiling so that what it misses stays under too.
+constexpr double kEstimateMarginDb = -0.2;
+
 float db_to_gain(double db) {
     return static_cast<float>(std::pow(10.0, db / 20.0));
 }
@@ -46,7 +50,7 @@ float db_to_gain(double db) {
 
 MasterLimiter::MasterLimiter(const LimiterDesc& desc)
     : desc_(desc), channels_(std::max(1, desc.channels)), headroom_(db_to_gain(desc.headroom_db)),
-      ceiling_(db_to_gain(desc.ceiling_db)) {
+      ceiling_(db_to_gain(desc.ceiling_db + kEstimateMarginDb)) {
     const double rate = std::max(1.0, desc.sample_rate);
     window_ = std::max<std::size_t>(
         1, static_cast<std::size_t>(std::lround(desc.lookahead_seconds * rate)));
@@ -88,7 +92,7 @@ float MasterLimiter::true_peak_of_newest() const {
     for (int c = 0; c < channels_; ++c) {
         std::array<float, kTaps> x{};
         for (int j = 0; j < kTaps; ++j) {
-            // j = 0 is the oldest of the eight (offset -3), j = kTaps - 1 the newest.
+            // j = 0 is the oldest (offset -kTapsBefore), j = kTaps - 1 the newest.
             x[static_cast<std::size_t>(j)] =
                 ring_[frame_at(static_cast<std::size_t>(kTaps - 1 - j)) +
                       static_cast<std::size_t>(c)];

@@ -33,8 +33,8 @@ double seconds_now() {
 
 } // namespace
 
-SdlMixer::SdlMixer(std::filesystem::path sounds, Log log)
-    : sounds_(std::move(sounds)), log_(std::move(log)) {}
+SdlMixer::SdlMixer(std::filesystem::path sounds, Log log, SoundLoader::Decode decode)
+    : sounds_(std::move(sounds)), log_(std::move(log)), decode_(std::move(decode)) {}
 
 SdlMixer::~SdlMixer() {
     loader_.reset(); // the worker decodes for this device's format: stopped first
@@ -71,14 +71,15 @@ bool SdlMixer::open() {
     }
     mixer_ =
         std::make_unique<VoiceMixer>(MixFormat{static_cast<double>(spec_.freq), spec_.channels});
-    loader_ =
-        std::make_unique<SoundLoader>([this](const std::string& name) { return decode(name); });
+    loader_ = decode_ ? std::make_unique<SoundLoader>(decode_)
+                      : std::make_unique<SoundLoader>(
+                            [this](const std::string& name) { return decode_wav(name); });
     SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
     return true;
 }
 
 // Runs on the loader's worker. SDL's WAV reader and converter keep no state between calls.
-std::variant<std::vector<float>, std::string> SdlMixer::decode(const std::string& name) const {
+std::variant<std::vector<float>, std::string> SdlMixer::decode_wav(const std::string& name) const {
     const std::string path = (sounds_ / (name + ".wav")).string();
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;

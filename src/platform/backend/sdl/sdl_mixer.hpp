@@ -23,8 +23,9 @@ public:
     using Log = std::function<void(const std::string&)>;
     using Names = std::set<std::string, std::less<>>;
 
-    // `sounds`: the directory holding <clip>.wav. Opens no device yet.
-    SdlMixer(std::filesystem::path sounds, Log log);
+    // `sounds`: the directory holding <clip>.wav. Opens no device yet. `decode` turns a clip into
+    // the device's format on the loader's worker; empty: SDL's WAV reader and converter.
+    SdlMixer(std::filesystem::path sounds, Log log, SoundLoader::Decode decode = {});
     SdlMixer(const SdlMixer&) = delete;
     SdlMixer& operator=(const SdlMixer&) = delete;
     ~SdlMixer();
@@ -56,10 +57,11 @@ public:
 
 private:
     static void SDLCALL callback(void* self, Uint8* stream, int bytes);
-    std::variant<std::vector<float>, std::string> decode(const std::string& name) const;
+    std::variant<std::vector<float>, std::string> decode_wav(const std::string& name) const;
 
     std::filesystem::path sounds_;
     Log log_;
+    SoundLoader::Decode decode_;
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec spec_{};
     bool subsystem_ = false;

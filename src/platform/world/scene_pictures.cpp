@@ -6,17 +6,16 @@ namespace gloop {
 
 namespace {
 
-using Names = std::set<std::string, std::less<>>;
-
-void add_named(const nlohmann::json& value, const Names& known, Names& into) {
+void add_named(const nlohmann::json& value, const AssetCatalog& catalog,
+               std::set<std::string, std::less<>>& into) {
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
-        if (known.contains(text)) {
+        if (catalog.pictures.contains(text)) {
             into.insert(text);
         }
     } else if (value.is_structured()) {
         for (const auto& element : value) {
-            add_named(element, known, into);
+            add_named(element, catalog, into);
         }
     }
 }
@@ -44,7 +43,7 @@ std::set<std::string, std::less<>> pictures_of(const SceneDesc& scene,
                         out.insert(*text); // a name the component draws by
                     }
                 } else if (const auto* json = std::get_if<JsonValue>(&value); json && json->json) {
-                    add_named(*json->json, catalog.pictures, out);
+                    add_named(*json->json, catalog, out);
                 }
             }
         }
@@ -52,21 +51,13 @@ std::set<std::string, std::less<>> pictures_of(const SceneDesc& scene,
     return out;
 }
 
-std::set<std::string, std::less<>> sounds_of(const SceneDesc& scene, const AssetCatalog& catalog) {
-    Names out;
+std::set<std::string, std::less<>> sounds_of(const SceneDesc& scene, const AssetCatalog&) {
+    std::set<std::string, std::less<>> out;
     for (const ObjectDesc& object : scene.objects) {
         for (const ComponentDesc& component : object.components) {
             for (const auto& [field, value] : component.fields) {
-                if (const auto* one = std::get_if<SoundRef>(&value)) {
-                    if (!one->name.empty()) {
-                        out.insert(one->name);
-                    }
-                } else if (const auto* text = std::get_if<std::string>(&value)) {
-                    if (catalog.sounds.contains(*text)) {
-                        out.insert(*text); // a name the component plays by
-                    }
-                } else if (const auto* json = std::get_if<JsonValue>(&value); json && json->json) {
-                    add_named(*json->json, catalog.sounds, out);
+                if (const auto* one = std::get_if<SoundRef>(&value); one && !one->name.empty()) {
+                    out.insert(one->name);
                 }
             }
         }

@@ -15,8 +15,8 @@ namespace gloop {
 // the build's pictures in text fields and inside structured values (sprite animator clips).
 std::set<std::string, std::less<>> pictures_of(const SceneDesc& scene, const AssetCatalog& catalog);
 
-// Every sound set on a component of the scene, found the same way: sound fields, and names of the
-// build's sounds in text fields and structured values. What a mixer decodes ahead of the scene.
+// Every sound set on a component of the scene (its sound fields): what a mixer decodes ahead of
+// the scene. Sounds its code plays by name are learnt as they are first played.
 std::set<std::string, std::less<>> sounds_of(const SceneDesc& scene, const AssetCatalog& catalog);
 
 } // namespace gloop

@@ -3,8 +3,10 @@
 #include "platform/backend/sdl/sdl_mixer.hpp"
 #include "platform/backend/sdl/sound_loader.hpp"
 #include "platform/media/limiter.hpp"
+#include "platform/media/sound_figures.hpp"
 #include "platform/media/voice_mixer.hpp"
 #include "platform/world/scene_pictures.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -455,6 +457,32 @@ TEST(SceneSounds, AreTheSoundsItsComponentsNameAndNothingElse) {
     ASSERT_TRUE(std::holds_alternative<SceneDesc>(parsed));
     EXPECT_EQ(sounds_of(std::get<SceneDesc>(parsed), catalog),
               (std::set<std::string, std::less<>>{"click", "music_game", "pop"}));
+}
+
+TEST(SoundFigures, TheAssetCheckNamesEverySoundTheBuildDidNotMeasure) {
+    test::TempAssets assets;
+    std::filesystem::create_directories(assets.root() / "sounds");
+    AssetCatalog catalog;
+    catalog.sounds = {"click", "music_game", "pop"};
+    const auto messages = [&] {
+        std::vector<std::string> out;
+        for (const AssetError& e : check_sound_figures(assets.root(), catalog)) {
+            out.push_back(e.field + (e.field.empty() ? "" : " ") + e.message);
+        }
+        return out;
+    };
+    ASSERT_EQ(messages().size(), 4u) << "no figures file: it, and each sound";
+    std::ofstream(assets.root() / "sounds" / "loudness.txt") << "click clicks -23.06 -1.59\n"
+                                                                "music_game music -17.4 -6\n"
+                                                                "pop clicks loud -1.6\n";
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "line 3 is not \"name group LUFS dBTP\"",
+                              "sound \"pop\" has no loudness figures in sounds/loudness.txt"}));
+    const SoundFiguresRead read = read_sound_figures(assets.root());
+    ASSERT_TRUE(read.figures.contains("click"));
+    EXPECT_EQ(read.figures.at("click").group, "clicks");
+    EXPECT_DOUBLE_EQ(read.figures.at("click").lufs, -23.06);
+    EXPECT_DOUBLE_EQ(read.figures.at("click").true_peak_db, -1.59);
 }
 
 } // namespace

@@ -294,8 +294,13 @@ TEST(VoiceMixer, MusicDucksUnderABurstAndComesBackSmoothly) {
     const auto music = steady_clip("music", 0.1f, 30);
     const auto silent = steady_clip("tap", 0.0f, 0.5); // effects that add nothing of their own
     mixer.start(music, 1, true, {.priority = SoundPriority::Music}, 0);
+    const auto bed = steady_clip("water_loop", 0.0f, 1);
+    for (int i = 0; i < static_cast<int>(kBurstVoices); ++i) {
+        mixer.start(bed, 1, true, {.source = static_cast<std::uint64_t>(i + 10)}, 0);
+    }
     const float alone = run(mixer, 0.5).back();
-    EXPECT_NEAR(alone, 0.1f * kHeadroom, 1e-6f) << "no duck while the music plays alone";
+    EXPECT_NEAR(alone, 0.1f * kHeadroom, 1e-6f)
+        << "no duck while the music plays alone (but for looping beds)";
     for (int i = 0; i < static_cast<int>(kBurstVoices); ++i) {
         mixer.start(silent, 1, false, {.source = static_cast<std::uint64_t>(i + 1)}, 1);
     }

@@ -104,11 +104,11 @@ void VoiceMixer::reap() {
 void VoiceMixer::mix(float* out, std::size_t frames) {
     std::fill(out, out + frames * channels_, 0.0f);
 
-    // The music ducks while a burst of effects plays over it, following its target smoothly
-    // across the buffer.
+    // The music ducks while a burst of one-shot effects plays over it (a looping bed, water or a
+    // machine, is no burst), following its target smoothly across the buffer.
     std::size_t effects = 0;
     for (const Voice& v : voices_) {
-        if (!v.ended && v.how.priority != SoundPriority::Music &&
+        if (!v.ended && !v.loop && v.how.priority != SoundPriority::Music &&
             v.clip->state.load(std::memory_order_acquire) == DecodedClip::Ready) {
             ++effects;
         }

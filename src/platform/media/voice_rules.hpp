@@ -29,7 +29,8 @@ struct SoundStart {
 inline constexpr double kRepeatWindowSeconds = 0.05;
 // Live voices at most (music and fanfares may go past it; nothing else does).
 inline constexpr std::size_t kMaxVoices = 12;
-// Effects playing at once that make a burst, and how far the music ducks under one.
+// One-shot effects playing at once that make a burst (looping beds do not count), and how far
+// the music ducks under one.
 inline constexpr std::size_t kBurstVoices = 3;
 inline constexpr double kDuckDb = -5;
 // Time constants of the duck going down and coming back, seconds.

@@ -71,9 +71,8 @@ bool SdlMixer::open() {
     }
     mixer_ =
         std::make_unique<VoiceMixer>(MixFormat{static_cast<double>(spec_.freq), spec_.channels});
-    loader_ = decode_ ? std::make_unique<SoundLoader>(decode_)
-                      : std::make_unique<SoundLoader>(
-                            [this](const std::string& name) { return decode_wav(name); });
+    loader_ = std::make_unique<SoundLoader>(
+        decode_ ? decode_ : [this](const std::string& name) { return decode_wav(name); });
     SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
     return true;
 }
@@ -87,26 +86,29 @@ std::variant<std::vector<float>, std::string> SdlMixer::decode_wav(const std::st
     if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
         return "cannot be read from " + path + ": " + SDL_GetError();
     }
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, spec_.format, spec_.channels,
-                          spec_.freq) < 0) {
+    // Converted through an audio stream, so that the clip's buffer is allocated once at its
+    // exact size rather than at the converter's worst case.
+    SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq,
+                                                 spec_.format, spec_.channels, spec_.freq);
+    if (!stream) {
         SDL_FreeWAV(data);
         return "(" + path + ") cannot be converted: " + SDL_GetError();
     }
-    // Converted in place in the buffer the mixer keeps, which is sized for the longer of the
-    // two forms and trimmed after.
-    const std::size_t bytes =
-        std::max<std::size_t>(length, static_cast<std::size_t>(length) * cvt.len_mult);
-    std::vector<float> samples((bytes + sizeof(float) - 1) / sizeof(float));
-    std::memcpy(samples.data(), data, length);
+    const bool put = SDL_AudioStreamPut(stream, data, static_cast<int>(length)) == 0 &&
+                     SDL_AudioStreamFlush(stream) == 0;
     SDL_FreeWAV(data);
-    cvt.buf = reinterpret_cast<Uint8*>(samples.data());
-    cvt.len = static_cast<int>(length);
-    if (SDL_ConvertAudio(&cvt) != 0) {
+    std::vector<float> samples;
+    if (put) {
+        samples.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)) / sizeof(float));
+    }
+    const int got = put ? SDL_AudioStreamGet(stream, samples.data(),
+                                             static_cast<int>(samples.size() * sizeof(float)))
+                        : -1;
+    SDL_FreeAudioStream(stream);
+    if (got < 0) {
         return "(" + path + ") cannot be converted: " + SDL_GetError();
     }
-    samples.resize(static_cast<std::size_t>(cvt.len_cvt) / sizeof(float));
-    samples.shrink_to_fit();
+    samples.resize(static_cast<std::size_t>(got) / sizeof(float));
     return samples;
 }
 

@@ -49,7 +49,7 @@ float db_to_gain(double db) {
 } // namespace
 
 MasterLimiter::MasterLimiter(const LimiterDesc& desc)
-    : desc_(desc), channels_(std::max(1, desc.channels)), headroom_(db_to_gain(desc.headroom_db)),
+    : channels_(std::max(1, desc.channels)), headroom_(db_to_gain(desc.headroom_db)),
       ceiling_(db_to_gain(desc.ceiling_db + kEstimateMarginDb)) {
     const double rate = std::max(1.0, desc.sample_rate);
     window_ = std::max<std::size_t>(
@@ -65,15 +65,6 @@ MasterLimiter::MasterLimiter(const LimiterDesc& desc)
     (void)interpolator(); // made here, never on the audio thread's first call
 }
 
-void MasterLimiter::reset() {
-    std::fill(ring_.begin(), ring_.end(), 0.0f);
-    std::fill(needed_.begin(), needed_.end(), 1.0f);
-    std::fill(envelope_.begin(), envelope_.end(), 1.0f);
-    sum_ = static_cast<double>(window_);
-    released_ = 1;
-    applied_ = 1;
-}
-
 double MasterLimiter::take_deepest_reduction_db() {
     const double db = 20.0 * std::log10(std::max(deepest_, 1e-6f));
     deepest_ = 1;
@@ -81,7 +72,7 @@ double MasterLimiter::take_deepest_reduction_db() {
 }
 
 // The highest level, over the channels, at the frame kTapsAfter before the newest and in the
-// three points after it.
+// seven points after it.
 float MasterLimiter::true_peak_of_newest() const {
     const auto& taps = interpolator().taps;
     const auto frame_at = [this](std::size_t back) {

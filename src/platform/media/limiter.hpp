@@ -32,13 +32,10 @@ public:
     float gain() const { return applied_; }
     // The deepest gain reduction since the last call, in dB (0 or negative).
     double take_deepest_reduction_db();
-    // Forgets the signal (the device was paused): the next output starts from silence.
-    void reset();
 
 private:
     float true_peak_of_newest() const;
 
-    LimiterDesc desc_;
     int channels_;
     float headroom_;
     float ceiling_;

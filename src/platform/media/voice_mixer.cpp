@@ -16,7 +16,7 @@ LimiterDesc with_format(LimiterDesc desc, const MixFormat& format) {
 } // namespace
 
 VoiceMixer::VoiceMixer(const MixFormat& format, const LimiterDesc& master)
-    : format_(format), channels_(static_cast<std::size_t>(std::max(1, format.channels))),
+    : channels_(static_cast<std::size_t>(std::max(1, format.channels))),
       master_(with_format(master, format)) {
     const double rate = std::max(1.0, format.sample_rate);
     fade_step_ = static_cast<float>(1.0 / std::max(1.0, kDropFadeSeconds * rate));

@@ -66,9 +66,6 @@ public:
     // The audio thread: writes `frames` interleaved frames, the voices' sum after the master
     // stage.
     void mix(float* out, std::size_t frames);
-    // The music's duck gain now (linear, 1 = none).
-    float duck() const { return duck_; }
-    MasterLimiter& master() { return master_; }
 
 private:
     struct Voice {
@@ -84,7 +81,6 @@ private:
     };
     bool live(const Voice& v) const { return !v.ended && v.fade == 1; }
 
-    MixFormat format_;
     std::size_t channels_;
     MasterLimiter master_;
     float fade_step_;

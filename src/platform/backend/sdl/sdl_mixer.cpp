@@ -1,7 +1,6 @@
 #include "platform/backend/sdl/sdl_mixer.hpp"
 
 #include <chrono>
-#include <cstring>
 #include <utility>
 
 namespace gloop {

@@ -1,11 +1,15 @@
 // The master stage, the voice rules, the sound loader and the desktop mixer's promise that no
 // clip is decoded on the thread that runs the frames.
+#include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/sdl/sdl_mixer.hpp"
 #include "platform/backend/sdl/sound_loader.hpp"
+#include "platform/media/audio_source.hpp"
 #include "platform/media/limiter.hpp"
 #include "platform/media/sound_figures.hpp"
 #include "platform/media/voice_mixer.hpp"
+#include "platform/world/engine.hpp"
 #include "platform/world/scene_pictures.hpp"
+#include "shell/scene_common.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>
@@ -462,6 +466,44 @@ TEST(SceneSounds, AreTheSoundsItsComponentsNameAndNothingElse) {
     ASSERT_TRUE(std::holds_alternative<SceneDesc>(parsed));
     EXPECT_EQ(sounds_of(std::get<SceneDesc>(parsed), catalog),
               (std::set<std::string, std::less<>>{"click", "music_game", "pop"}));
+}
+
+// The voice rules need to know who plays a sound and what it is: each source its own, music as
+// Music, the scene's end sound as a Fanfare.
+TEST(AudioSource, TellsTheBackendWhoPlaysASoundAndWhatItIs) {
+    HeadlessBackend backend;
+    EngineDesc desc;
+    desc.backend = &backend;
+    desc.log_to_stderr = false;
+    Engine engine(desc);
+    auto source_on = [&](const char* name, bool music) {
+        GameObject& o = engine.create_object(name);
+        auto* s = o.add<AudioSource>();
+        s->clip = SoundRef{music ? "music_game" : "task6"};
+        s->music = music;
+        s->loop = music;
+        return s;
+    };
+    AudioSource* music = source_on("Music", true);
+    AudioSource* button = source_on("Button", false);
+    AudioSource* other = source_on("Other", false);
+    AudioSource* end = source_on("TaskSound6", false);
+    music->play();
+    button->play_one_shot(SoundRef{"pop"});
+    button->play_one_shot(SoundRef{"pop"});
+    other->play_one_shot(SoundRef{"pop"});
+    play_sound(&end->object(), SoundPriority::Fanfare);
+    button->play();
+    const std::vector<SoundStart>& s = backend.played_starts();
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_EQ(s[0].priority, SoundPriority::Music);
+    EXPECT_EQ(s[1].priority, SoundPriority::Effect);
+    EXPECT_NE(s[1].source, 0u);
+    EXPECT_EQ(s[1].source, s[2].source) << "the same source each time";
+    EXPECT_NE(s[1].source, s[3].source) << "another object, another source";
+    EXPECT_NE(s[0].source, s[1].source);
+    EXPECT_EQ(s[4].priority, SoundPriority::Fanfare);
+    EXPECT_EQ(s[5].priority, SoundPriority::Effect);
 }
 
 TEST(SoundFigures, TheAssetCheckNamesEverySoundTheBuildDidNotMeasure) {

@@ -17,9 +17,10 @@ void HeadlessBackend::poll(PointerState& pointer, BackendEvents& events) {
 }
 
 std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float volume, bool,
-                                          const SoundStart&) {
+                                          const SoundStart& how) {
     if (keep_clips_) {
         played_clips_.push_back(clip);
+        played_starts_.push_back(how);
         played_volumes_.push_back(volume);
         played_voices_.push_back(next_voice_);
     }

@@ -3,7 +3,9 @@
 #                     -> art/**/*.pic   (tools/picture: premultiplied, with its halvings, ready
 #                                        to draw; the PNG stays for its size and as a fallback)
 #   scenes, prefabs   -> copied as they are
-#   sounds            -> synthesised by tools/synth (gloop-synth)
+#   sounds            -> synthesised by tools/synth (gloop-synth), then measured by
+#                        tools/loudness (gloop-loudness: loudness.txt, the build fails on a
+#                        sound too loud or far from its group)
 #   fonts             -> Comfortaa from Debian's fonts-comfortaa, with its licence
 
 set(GLOOP_ASSET_DIR "${CMAKE_BINARY_DIR}/assets")
@@ -66,15 +68,17 @@ list(APPEND gloop_asset_outputs "${out}")
 
 if(EXISTS "${CMAKE_SOURCE_DIR}/tools/synth/CMakeLists.txt")
     add_subdirectory(tools/synth)
+    add_subdirectory(tools/loudness)
     set(stamp "${GLOOP_ASSET_DIR}/sounds/.synth-stamp")
     file(GLOB gloop_synth_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/synth/*")
     add_custom_command(
         OUTPUT "${stamp}"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${GLOOP_ASSET_DIR}/sounds"
         COMMAND gloop-synth "${GLOOP_ASSET_DIR}/sounds"
+        COMMAND gloop-loudness "${GLOOP_ASSET_DIR}/sounds"
         COMMAND ${CMAKE_COMMAND} -E touch "${stamp}"
-        DEPENDS gloop-synth ${gloop_synth_sources}
-        COMMENT "Synthesising the game's sounds"
+        DEPENDS gloop-synth gloop-loudness ${gloop_synth_sources}
+        COMMENT "Synthesising the game's sounds and measuring their loudness"
         VERBATIM)
     list(APPEND gloop_asset_outputs "${stamp}")
 endif()

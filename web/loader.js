@@ -120,11 +120,40 @@
   document.addEventListener('dblclick', (e) => e.preventDefault());
 
   // ---- Sound: the page's AudioContext, started by the first touch as browsers require -----------
+  // The master stage every voice goes through, as on the desktop: a fixed headroom, then a
+  // compressor set as a limiter (hard knee, its highest ratio, the quickest attack; the browser
+  // looks a few ms ahead), then a gain that takes back the compressor's own make-up gain, so the
+  // peaks of a pile of sounds stay under -1 dBFS while a sound alone passes at the headroom's
+  // level. Music voices go in through `music`, the gain the game ducks under a burst of effects.
+  // The browser test renders the same chain offline (gloopPage.masterChain).
+  function masterChain(context) {
+    const headroom = context.createGain();
+    headroom.gain.value = 10 ** (-3 / 20);
+    const limiter = context.createDynamicsCompressor();
+    limiter.threshold.value = -6;
+    limiter.knee.value = 0;
+    limiter.ratio.value = 20;
+    limiter.attack.value = 0;
+    limiter.release.value = 0.08;
+    // The compressor raises its output by (1 / its gain at full scale) ^ 0.6 (Web Audio's
+    // make-up gain): at threshold -6 dB and ratio 20 that is 0.6 * 5.7 dB.
+    const makeUp = context.createGain();
+    makeUp.gain.value = 10 ** ((-0.6 * (6 - 6 / 20)) / 20);
+    const music = context.createGain();
+    music.connect(headroom);
+    headroom.connect(limiter);
+    limiter.connect(makeUp);
+    makeUp.connect(context.destination);
+    return { input: headroom, music, limiter };
+  }
+  page.masterChain = masterChain;
+
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-  const audio = { context: null, buffers: new Map() };
+  const audio = { context: null, buffers: new Map(), master: null };
   if (AudioContextClass) {
     try {
       audio.context = new AudioContextClass();
+      audio.master = masterChain(audio.context);
     } catch (e) {
       console.warn(`No sound: ${e.message}`);
     }

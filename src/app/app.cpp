@@ -8,6 +8,7 @@
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/backend/window_backend.hpp"
 #include "platform/core/frame_stats.hpp"
+#include "platform/media/sound_figures.hpp"
 #include "platform/world/engine.hpp"
 #include "platform/world/scene_file.hpp"
 #include "shell/child_settings.hpp"
@@ -63,6 +64,11 @@ int check_assets(const fs::path& assets, const std::string& only) {
         scenes = {only};
     }
     std::size_t problems = 0;
+    if (only.empty()) {
+        const std::vector<AssetError> figures = check_sound_figures(assets, engine.catalog());
+        print_errors(figures);
+        problems += figures.size();
+    }
     for (const auto& name : scenes) {
         auto result = engine.read_scene(name);
         if (auto* errors = std::get_if<std::vector<AssetError>>(&result)) {

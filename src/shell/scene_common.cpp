@@ -28,7 +28,7 @@ constexpr float kJumpSeconds = 2.0f;
 
 // The end sound, the end particles and the banner's animation.
 void end_feedback(Component& controller, const NextComeDesc& desc) {
-    play_sound(controller.get(desc.end_sound));
+    play_sound(controller.get(desc.end_sound), SoundPriority::Fanfare);
     play_particles(controller.get(desc.end_particles));
     GameObject* banner = controller.get(desc.banner);
     if (!banner) {
@@ -203,12 +203,12 @@ void play_sound(Component& from, const std::string& object_name) {
     play_sound(from.find(object_name));
 }
 
-void play_sound(GameObject* o) {
+void play_sound(GameObject* o, SoundPriority priority) {
     if (!o) {
         return;
     }
     if (auto* source = o->get<AudioSource>()) {
-        source->play();
+        source->play(priority);
     } else {
         o->engine().log("scene object \"" + o->name() + "\" has no AudioSource to play");
     }

@@ -9,6 +9,7 @@
 #include "platform/core/handle.hpp"
 #include "platform/core/math.hpp"
 #include "platform/media/sprite.hpp"
+#include "platform/media/voice_rules.hpp"
 #include "platform/world/component.hpp"
 #include "platform/world/reflect.hpp"
 
@@ -116,8 +117,9 @@ void disable_control(GameObject* control);
 // Plays the AudioSource / ParticleEffect of the named object (a missing one is logged).
 void play_sound(Component& from, const std::string& object_name);
 void play_particles(Component& from, const std::string& object_name);
-// The same for objects the controller holds references to, and stopping them.
-void play_sound(GameObject* o);
+// The same for objects the controller holds references to, and stopping them. The scene's end
+// sound plays as a Fanfare, which a crowded mix never drops.
+void play_sound(GameObject* o, SoundPriority priority = SoundPriority::Effect);
 void stop_sound(GameObject* o);
 void play_particles(GameObject* o);
 void stop_particles(GameObject* o);

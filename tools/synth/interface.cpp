@@ -168,6 +168,7 @@ std::vector<Sound> interfaceSounds() {
     out.push_back(oneShot("land.wav", land()));
     out.push_back(oneShot("sparkle.wav", sparkle()));
     out.push_back(oneShot("fanfare.wav", fanfare()));
+    out.back().group = "cheers";
     return out;
 }
 

@@ -10,11 +10,15 @@ namespace synth {
 struct Sound {
     std::string file;           // file name inside the output folder
     std::vector<Mono> channels; // one (mono) or two (stereo), equal lengths
+    // Sounds whose loudness the build holds together (gloop-loudness): "clicks", "cheers",
+    // "music" (music and the looping beds under it). Empty: the family's.
+    std::string group = {};
 };
 
 // Peak level of one-shot effects: loud and clear, with headroom for the lossy encoders of the
-// app stores' pipelines.
-inline constexpr double kEffectPeakDb = -1.0;
+// app stores' pipelines. The samples stop 0.6 dB under the build's -1 dBTP limit because a
+// bright sound (a sparkle, a whoosh) rises up to half a dB higher between its samples.
+inline constexpr double kEffectPeakDb = -1.6;
 // Loudest average (RMS) level of a one-shot: a pure whistle normalised to its peak would sound
 // far louder than a chime or a splash, so steady tones are held down to this.
 inline constexpr double kEffectMaxRmsDb = -13.0;
@@ -57,7 +61,7 @@ inline Sound loopSound(std::string file, const Mono& m) {
     Mono out = processLoop(
         m, [&dc](double x) { return dc.highpass(x); }, 1.0);
     setLevel(out, kBackgroundPeakDb, kBedMaxRmsDb);
-    return {std::move(file), {std::move(out)}};
+    return {std::move(file), {std::move(out)}, "music"};
 }
 
 // Adds a reverb of `wet` level to a one-shot, growing it by `tailSeconds` for the reverb to ring.

@@ -5,6 +5,7 @@
 #include "wav.hpp"
 
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <system_error>
 
@@ -22,20 +23,32 @@ int main(int argc, char** argv) {
                   << (error ? error.message() : "a file of that name is in the way") << "\n";
         return 1;
     }
+    struct Family {
+        std::vector<synth::Sound> (*sounds)();
+        const char* group;
+    };
+    std::ofstream groups(outDir / "groups.txt");
     try {
-        for (auto family : {synth::jingleSounds, synth::interfaceSounds, synth::factorySounds,
-                            synth::musicSounds}) {
-            for (const synth::Sound& sound : family()) {
+        for (const Family family :
+             {Family{synth::jingleSounds, "cheers"}, Family{synth::interfaceSounds, "clicks"},
+              Family{synth::factorySounds, "clicks"}, Family{synth::musicSounds, "music"}}) {
+            for (const synth::Sound& sound : family.sounds()) {
                 if (const std::string failure =
                         synth::writeWav(outDir / sound.file, sound.channels);
                     !failure.empty()) {
                     std::cerr << "gloop-synth: " << failure << "\n";
                     return 1;
                 }
+                groups << std::filesystem::path(sound.file).stem().string() << " "
+                       << (sound.group.empty() ? family.group : sound.group) << "\n";
             }
         }
     } catch (const std::exception& e) {
         std::cerr << "gloop-synth: " << e.what() << "\n";
+        return 1;
+    }
+    if (!groups.flush()) {
+        std::cerr << "gloop-synth: " << (outDir / "groups.txt").string() << " cannot be written\n";
         return 1;
     }
     return 0;

@@ -3,8 +3,9 @@
 // landscape phone with touch plays consent -> menu -> loading -> scene 1 through to the load of
 // scene 2 by touch, and compares the canvas at four moments with the desktop build's picture of
 // the same moment. It also checks the server's refusals, the page's address whitelist, its
-// messages for a failed or damaged download and its portrait picture, and prints the figures
-// (download size, first frame, frame times).
+// messages for a failed or damaged download and its portrait picture, renders scenes 2, 4 and 5's
+// sounds (and a storm of taps) through the page's master stage, and prints the figures
+// (download size, first frame, frame times, the sound's peak and level).
 //
 //   tools/web/test.mjs [--site build/web/site] [--game build/release/gloopworks] [--out build/web/test]
 //
@@ -487,6 +488,115 @@ function compareMoments(web, reference) {
     return rows;
 }
 
+// ---- The page's master stage -----------------------------------------------------------------
+// The sounds a scene plays, at the times it plays them: the desktop build's own autoplay (its
+// trace), headless. Looping clips (the "music" group of the build's sounds) play on until the
+// same object plays again or the run ends.
+const kSoundSeconds = 40;
+async function sceneSounds(scene) {
+    const trace = path.join(options.out, `sounds_${scene}.jsonl`);
+    const result = await run(options.game, ['--headless', '--autoplay', '--scene', scene, '--seconds', String(kSoundSeconds), '--trace', trace]);
+    if (result.status !== 0) {
+        throw new Error(`the desktop build's autoplay of ${scene} failed: ${result.stderr.trim().split('\n').pop()}`);
+    }
+    const groups = new Map(
+        fs.readFileSync(path.join(path.dirname(options.game), 'assets/sounds/groups.txt'), 'utf8')
+            .split('\n').filter(Boolean).map((line) => line.split(' ')),
+    );
+    const events = [];
+    const looping = new Map(); // object -> its looping event
+    for (const line of fs.readFileSync(trace, 'utf8').split('\n').filter(Boolean)) {
+        const e = JSON.parse(line);
+        if (e.ev !== 'sound') {
+            continue;
+        }
+        looping.get(e.object) && !e.one_shot && (looping.get(e.object).until = e.t);
+        const loop = groups.get(e.clip) === 'music';
+        const event = { clip: e.clip, t: e.t, loop, music: e.clip.startsWith('music_') };
+        if (loop) {
+            looping.set(e.object, event);
+        }
+        events.push(event);
+    }
+    return events;
+}
+
+// Renders `events` offline at 48 kHz through the page's own master chain, and straight into the
+// output as the page did before it had one; returns the figures of both.
+async function renderSounds(page, events, seconds) {
+    return page.evaluate(async ({ events, seconds }) => {
+        const figures = (buffer) => {
+            let peak = 0;
+            let above = 0;
+            let energy = 0;
+            let count = 0;
+            for (let c = 0; c < buffer.numberOfChannels; ++c) {
+                for (const s of buffer.getChannelData(c)) {
+                    const a = Math.min(1, Math.abs(s)); // what a device's output clips to
+                    peak = Math.max(peak, a);
+                    above += a > 0.9 ? 1 : 0;
+                    energy += a * a;
+                    ++count;
+                }
+            }
+            return { peak, above, rmsDb: 10 * Math.log10(energy / count) };
+        };
+        const buffers = window.gloopPage.module.gloopAudio.buffers;
+        const render = async (withChain) => {
+            const context = new OfflineAudioContext(2, Math.round(48000 * seconds), 48000);
+            const chain = withChain ? window.gloopPage.masterChain(context) : null;
+            for (const e of events) {
+                const source = context.createBufferSource();
+                source.buffer = buffers.get(e.clip);
+                source.loop = e.loop;
+                source.connect(chain ? (e.music ? chain.music : chain.input) : context.destination);
+                source.start(e.t);
+                if (e.until !== undefined) {
+                    source.stop(e.until);
+                }
+            }
+            return figures(await context.startRendering());
+        };
+        const missing = events.filter((e) => !buffers.get(e.clip)).map((e) => e.clip);
+        return { missing, before: await render(false), after: await render(true) };
+    }, { events, seconds });
+}
+
+async function checkMasterChain(browser, url) {
+    const context = await browser.newContext(kPhone);
+    const page = await context.newPage();
+    const rows = [];
+    try {
+        await page.goto(`${url}?seed=1`, { waitUntil: 'load' });
+        await waitFor('the game to start', 30, () => page.evaluate(() => window.gloopPage.ready || window.gloopPage.problem));
+        const sounds = fs.readFileSync(path.join(path.dirname(options.game), 'assets/sounds/groups.txt'), 'utf8').split('\n').filter(Boolean).length;
+        await waitFor('the sounds to be decoded', 30, () => page.evaluate((n) => window.gloopPage.module.gloopAudio.buffers.size >= n, sounds));
+        for (const scene of ['scene2', 'scene4', 'scene5']) {
+            const r = await renderSounds(page, await sceneSounds(scene), kSoundSeconds);
+            rows.push([scene, r]);
+            check(r.missing.length === 0, `${scene}: the page has every clip the scene plays (missing: ${r.missing.join(', ')})`);
+            check(r.after.above === 0, `${scene}: through the master stage no sample is above 0.9 (${r.after.above}, peak ${r.after.peak.toFixed(3)})`);
+            check(Math.abs(r.after.rmsDb - r.before.rmsDb) <= 6, `${scene}: the master stage keeps the level within 6 dB (${r.before.rmsDb.toFixed(1)} -> ${r.after.rmsDb.toFixed(1)} dBFS RMS)`);
+        }
+        // A storm of taps: every one-shot clip of scene 4 at once, twice a second, over its music.
+        const storm = (await sceneSounds('scene4')).filter((e) => !e.loop).map((e) => e.clip);
+        const events = [{ clip: 'music_game', t: 0, loop: true, music: true }];
+        for (let t = 0; t < 10; t += 0.5) {
+            for (const clip of new Set(storm)) {
+                events.push({ clip, t, loop: false, music: false });
+            }
+        }
+        const r = await renderSounds(page, events, 10);
+        rows.push(['a storm of taps', r]);
+        check(r.after.above === 0, `a storm of taps: through the master stage no sample is above 0.9 (${r.after.above}, peak ${r.after.peak.toFixed(3)})`);
+    } catch (e) {
+        check(false, `rendering the scenes' sounds through the master stage: ${e.message}`);
+    } finally {
+        await context.close();
+    }
+    return rows;
+}
+
 async function main() {
     fs.mkdirSync(options.out, { recursive: true });
     for (const file of ['index.html', 'loader.js', 'gloopworks.js', 'gloopworks.wasm', 'assets.pack.gz']) {
@@ -516,6 +626,12 @@ async function main() {
         const playSeconds = (Date.now() - started) / 1000;
         await checkPortrait(browser, url);
         await checkBadDownloads(browser, url);
+        const sound = await checkMasterChain(browser, url);
+        console.log('Sound through the page\'s master stage (offline, 48 kHz; before: no master stage):');
+        for (const [what, r] of sound) {
+            const f = (x) => `peak ${x.peak.toFixed(3)}, ${x.above} samples above 0.9, ${x.rmsDb.toFixed(1)} dBFS RMS`;
+            console.log(`  ${what.padEnd(16)} before: ${f(r.before)}; after: ${f(r.after)}`);
+        }
 
         let referenceShotsFound = null;
         try {

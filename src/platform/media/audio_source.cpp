@@ -20,6 +20,12 @@ float AudioSource::gain() const {
            100.0f;
 }
 
+SoundStart AudioSource::start_as(SoundPriority priority) const {
+    const ObjectId id = object().id();
+    return {.source = (static_cast<std::uint64_t>(id.generation) << 32) | id.index,
+            .priority = music ? SoundPriority::Music : priority};
+}
+
 void AudioSource::volume_changed() {
     // The music goes on where it is, only louder or softer.
     if (playing()) {
@@ -45,11 +51,12 @@ void AudioSource::on_disable() {
     stop();
 }
 
-void AudioSource::play() {
+void AudioSource::play(SoundPriority priority) {
     stop();
     engine().trace_event("sound", {{"object", object().name()}, {"clip", clip.name}});
     if (!clip.is_null()) {
-        voice_ = engine().backend().play_sound(clip.name, volume * gain(), loop);
+        voice_ =
+            engine().backend().play_sound(clip.name, volume * gain(), loop, start_as(priority));
     }
 }
 
@@ -66,7 +73,8 @@ void AudioSource::play_one_shot(const SoundRef& one_shot, float one_shot_volume)
     }
     engine().trace_event(
         "sound", {{"object", object().name()}, {"clip", one_shot.name}, {"one_shot", true}});
-    engine().backend().play_sound(one_shot.name, one_shot_volume * volume * gain(), false);
+    engine().backend().play_sound(one_shot.name, one_shot_volume * volume * gain(), false,
+                                  start_as(SoundPriority::Effect));
 }
 
 GLOOP_REGISTER_COMPONENT(AudioSource)

@@ -4,6 +4,7 @@
 // preferences, so a parent's choice holds across scenes and runs.
 #pragma once
 
+#include "platform/media/voice_rules.hpp"
 #include "platform/world/component.hpp"
 
 #include <cstdint>
@@ -30,7 +31,9 @@ public:
     bool play_on_awake = false;
     bool music = false; // which of the player's two volumes applies
 
-    void play();
+    // `priority`: Fanfare for the scene's end sound, which a crowded mix never drops (music
+    // sources are Music whatever is asked).
+    void play(SoundPriority priority = SoundPriority::Effect);
     void stop();
     void play_one_shot(const SoundRef& clip, float volume = 1);
     bool playing() const { return voice_ != 0; }
@@ -43,6 +46,7 @@ public:
 
 private:
     float gain() const;
+    SoundStart start_as(SoundPriority priority) const;
     std::uint64_t voice_ = 0; // the backend voice of play(), 0 = none
 };
 

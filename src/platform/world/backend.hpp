@@ -5,6 +5,7 @@
 
 #include "platform/core/input.hpp"
 #include "platform/core/math.hpp"
+#include "platform/media/voice_rules.hpp"
 #include "platform/storage/prefs_store.hpp"
 
 #include <cstdint>
@@ -58,7 +59,13 @@ public:
     virtual void attach(Engine* engine) { (void)engine; }
 
     // Starts a sound clip (asset name) on a new voice; returns the voice, to stop a looping one.
-    virtual std::uint64_t play_sound(const std::string& clip, float volume, bool loop) = 0;
+    // `how` says who plays it and what it is to the mix (voice_rules.hpp).
+    virtual std::uint64_t play_sound(const std::string& clip, float volume, bool loop,
+                                     const SoundStart& how) = 0;
+    // A sound of no source in particular, an effect.
+    std::uint64_t play_sound(const std::string& clip, float volume, bool loop) {
+        return play_sound(clip, volume, loop, SoundStart{});
+    }
     // Changes the volume (0..1) of a voice that plays, where it is; an ended voice is ignored.
     virtual void set_sound_volume(std::uint64_t voice, float volume) = 0;
     virtual void stop_sound(std::uint64_t voice) = 0;

@@ -51,4 +51,18 @@ std::set<std::string, std::less<>> pictures_of(const SceneDesc& scene,
     return out;
 }
 
+std::set<std::string, std::less<>> sounds_of(const SceneDesc& scene, const AssetCatalog&) {
+    std::set<std::string, std::less<>> out;
+    for (const ObjectDesc& object : scene.objects) {
+        for (const ComponentDesc& component : object.components) {
+            for (const auto& [field, value] : component.fields) {
+                if (const auto* one = std::get_if<SoundRef>(&value); one && !one->name.empty()) {
+                    out.insert(one->name);
+                }
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace gloop

@@ -16,9 +16,11 @@ void HeadlessBackend::poll(PointerState& pointer, BackendEvents& events) {
     advance_pointer_frame(next_);
 }
 
-std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float volume, bool) {
+std::uint64_t HeadlessBackend::play_sound(const std::string& clip, float volume, bool,
+                                          const SoundStart& how) {
     if (keep_clips_) {
         played_clips_.push_back(clip);
+        played_starts_.push_back(how);
         played_volumes_.push_back(volume);
         played_voices_.push_back(next_voice_);
     }

@@ -21,7 +21,9 @@ public:
     void poll(PointerState& pointer, BackendEvents& events) override;
     Vec2 screen_size() const override { return screen_; }
     void present(Engine&) override {}
-    std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
+    using Backend::play_sound;
+    std::uint64_t play_sound(const std::string& clip, float volume, bool loop,
+                             const SoundStart& how) override;
     void stop_sound(std::uint64_t voice) override;
     void set_sound_volume(std::uint64_t voice, float volume) override;
     void pause_sounds(bool paused) override { sounds_paused_ = paused; }
@@ -42,6 +44,8 @@ public:
     const std::vector<std::string>& played_clips() const { return played_clips_; }
     // The volume each of played_clips() plays at now (as started, or as changed since).
     const std::vector<float>& played_volumes() const { return played_volumes_; }
+    // Who played each of played_clips() and what it is to the mix.
+    const std::vector<SoundStart>& played_starts() const { return played_starts_; }
     // A long headless run (a soak, the monkey) plays sounds for hours; it turns the record
     // (clips, volumes and voices) off so that it does not grow with every sound.
     void keep_played_clips(bool on) { keep_clips_ = on; }
@@ -64,6 +68,7 @@ private:
     std::vector<std::string> played_clips_;
     bool keep_clips_ = true;
     std::vector<float> played_volumes_;
+    std::vector<SoundStart> played_starts_;
     std::vector<std::uint64_t> played_voices_; // the voice of each of played_clips_
 };
 

@@ -70,7 +70,9 @@ public:
     void poll(PointerState& pointer, BackendEvents& events) override;
     Vec2 screen_size() const override;
     void present(Engine& engine) override;
-    std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override;
+    using Backend::play_sound;
+    std::uint64_t play_sound(const std::string& clip, float volume, bool loop,
+                             const SoundStart& how) override;
     void stop_sound(std::uint64_t voice) override;
     void set_sound_volume(std::uint64_t voice, float volume) override;
     void pause_sounds(bool paused) override;
@@ -95,6 +97,8 @@ private:
     // What the painter should hold for `scene`: the pictures its file names and those its code
     // chose on an earlier visit.
     SdlPainter::Names pictures_of_scene(Engine& engine, const std::string& scene);
+    // The same for the mixer: the sounds the scene's file and code play.
+    SdlMixer::Names sounds_of_scene(Engine& engine, const std::string& scene);
 
     SdlBackendDesc desc_;
     std::string description_; // video driver, window size, renderer
@@ -126,6 +130,8 @@ private:
     std::uint64_t frame_count_ = 0; // frames presented
     // Per scene, pictures its code chose at run time: told to the painter on the next visit.
     std::map<std::string, SdlPainter::Names, std::less<>> chosen_by_code_;
+    // The same for sounds, told to the mixer.
+    std::map<std::string, SdlMixer::Names, std::less<>> sounds_chosen_by_code_;
     bool fullscreen_ = false;
     ScreenOrientation orientation_ = ScreenOrientation::Auto;
     bool orientation_noted_ = false;
@@ -444,6 +450,15 @@ SdlPainter::Names SdlBackend::pictures_of_scene(Engine& engine, const std::strin
     return names;
 }
 
+SdlMixer::Names SdlBackend::sounds_of_scene(Engine& engine, const std::string& scene) {
+    SdlMixer::Names names = sounds_chosen_by_code_[scene];
+    const SceneLoadResult read = engine.read_scene(scene);
+    if (const auto* desc = std::get_if<SceneDesc>(&read)) {
+        names.merge(sounds_of(*desc, engine.catalog()));
+    }
+    return names;
+}
+
 std::vector<std::string> SdlBackend::unwritten_outputs(double game_time) {
     std::vector<std::string> out = unwritten_;
     char when[32];
@@ -467,8 +482,14 @@ void SdlBackend::present(Engine& engine) {
     // more than it must.
     if (engine.scene_name() != shown_ || frame_count_ == 0) {
         chosen_by_code_[shown_].merge(painter_->take_unannounced());
+        sounds_chosen_by_code_[shown_].merge(mixer_->take_unannounced());
         shown_ = engine.scene_name();
         painter_->keep_only(pictures_of_scene(engine, shown_));
+        // Decoded while the scene before played; the first scene's are decoded now, ahead of
+        // the frames that play them.
+        const SdlMixer::Names sounds = sounds_of_scene(engine, shown_);
+        mixer_->keep_only(sounds);
+        mixer_->prefetch(sounds);
         prefetch_due_ = true;
     } else if (prefetch_due_) {
         prefetch_due_ = false;
@@ -476,8 +497,9 @@ void SdlBackend::present(Engine& engine) {
         const int at = engine.manifest().position_of(shown_);
         if (at >= 0 && static_cast<std::size_t>(at) + 1 < scenes.size()) {
             // The scene the flow goes on to: the next in the build's list.
-            painter_->prefetch(pictures_of_scene(engine, scenes[static_cast<std::size_t>(at) + 1]),
-                               false);
+            const std::string& next = scenes[static_cast<std::size_t>(at) + 1];
+            painter_->prefetch(pictures_of_scene(engine, next), false);
+            mixer_->prefetch(sounds_of_scene(engine, next));
         }
     }
     ++frame_count_;
@@ -492,11 +514,13 @@ void SdlBackend::present(Engine& engine) {
     }
     SDL_RenderPresent(renderer_);
     painter_->end_frame();
+    mixer_->update();
     engine_ = nullptr; // an engine may not outlive its frame's present
 }
 
-std::uint64_t SdlBackend::play_sound(const std::string& clip, float volume, bool loop) {
-    return mixer_->play(clip, volume, loop);
+std::uint64_t SdlBackend::play_sound(const std::string& clip, float volume, bool loop,
+                                     const SoundStart& how) {
+    return mixer_->play(clip, volume, loop, how);
 }
 
 void SdlBackend::set_sound_volume(std::uint64_t voice, float volume) {

@@ -1,7 +1,7 @@
 #include "platform/backend/sdl/sdl_mixer.hpp"
 
-#include <algorithm>
-#include <cstring>
+#include <chrono>
+#include <utility>
 
 namespace gloop {
 
@@ -25,12 +25,18 @@ private:
     SDL_AudioDeviceID device_;
 };
 
+double seconds_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
-SdlMixer::SdlMixer(std::filesystem::path sounds, Log log)
-    : sounds_(std::move(sounds)), log_(std::move(log)) {}
+SdlMixer::SdlMixer(std::filesystem::path sounds, Log log, SoundLoader::Decode decode)
+    : sounds_(std::move(sounds)), log_(std::move(log)), decode_(std::move(decode)) {}
 
 SdlMixer::~SdlMixer() {
+    loader_.reset(); // the worker decodes for this device's format: stopped first
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
     }
@@ -62,60 +68,78 @@ bool SdlMixer::open() {
         log_(std::string("no audio device: ") + SDL_GetError() + "; sounds are silent");
         return false;
     }
+    mixer_ =
+        std::make_unique<VoiceMixer>(MixFormat{static_cast<double>(spec_.freq), spec_.channels});
+    loader_ = std::make_unique<SoundLoader>(
+        decode_ ? decode_ : [this](const std::string& name) { return decode_wav(name); });
     SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
     return true;
 }
 
-std::shared_ptr<const SdlMixer::Clip> SdlMixer::clip(const std::string& name) {
-    if (const auto it = clips_.find(name); it != clips_.end()) {
-        return it->second;
-    }
-    std::shared_ptr<const Clip>& slot = clips_[name]; // a failure stays null: logged once
+// Runs on the loader's worker. SDL's WAV reader and converter keep no state between calls.
+std::variant<std::vector<float>, std::string> SdlMixer::decode_wav(const std::string& name) const {
     const std::string path = (sounds_ / (name + ".wav")).string();
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;
     Uint32 length = 0;
     if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
-        log_("sound \"" + name + "\" cannot be read from " + path + ": " + SDL_GetError());
-        return slot;
+        return "cannot be read from " + path + ": " + SDL_GetError();
     }
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, spec_.format, spec_.channels,
-                          spec_.freq) < 0) {
-        log_("sound \"" + name + "\" (" + path + ") cannot be converted: " + SDL_GetError());
+    // Converted through an audio stream, so that the clip's buffer is allocated once at its
+    // exact size rather than at the converter's worst case.
+    SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq,
+                                                 spec_.format, spec_.channels, spec_.freq);
+    if (!stream) {
         SDL_FreeWAV(data);
-        return slot;
+        return "(" + path + ") cannot be converted: " + SDL_GetError();
     }
-    std::vector<Uint8> buffer(static_cast<std::size_t>(length) *
-                              static_cast<std::size_t>(cvt.len_mult));
-    std::memcpy(buffer.data(), data, length);
+    const bool put = SDL_AudioStreamPut(stream, data, static_cast<int>(length)) == 0 &&
+                     SDL_AudioStreamFlush(stream) == 0;
     SDL_FreeWAV(data);
-    cvt.buf = buffer.data();
-    cvt.len = static_cast<int>(length);
-    if (SDL_ConvertAudio(&cvt) != 0) {
-        log_("sound \"" + name + "\" (" + path + ") cannot be converted: " + SDL_GetError());
-        return slot;
+    std::vector<float> samples;
+    if (put) {
+        samples.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)) / sizeof(float));
     }
-    auto converted = std::make_shared<Clip>();
-    converted->samples.resize(static_cast<std::size_t>(cvt.len_cvt) / sizeof(float));
-    std::memcpy(converted->samples.data(), buffer.data(),
-                converted->samples.size() * sizeof(float));
-    slot = std::move(converted);
-    return slot;
+    const int got = put ? SDL_AudioStreamGet(stream, samples.data(),
+                                             static_cast<int>(samples.size() * sizeof(float)))
+                        : -1;
+    SDL_FreeAudioStream(stream);
+    if (got < 0) {
+        return "(" + path + ") cannot be converted: " + SDL_GetError();
+    }
+    samples.resize(static_cast<std::size_t>(got) / sizeof(float));
+    return samples;
 }
 
-std::uint64_t SdlMixer::play(const std::string& name, float volume, bool loop) {
+std::uint64_t SdlMixer::play(const std::string& name, float volume, bool loop,
+                             const SoundStart& how) {
     if (device_ == 0) {
         return 0;
     }
-    std::shared_ptr<const Clip> c = clip(name);
-    if (!c || c->samples.empty()) {
-        return 0;
+    if (!announced_.contains(name)) {
+        unannounced_.insert(name);
     }
-    const std::uint64_t id = next_voice_++;
+    std::shared_ptr<const DecodedClip> clip;
+    {
+        DeviceLock lock(device_);
+        clip = mixer_->playing_clip(name);
+    }
+    if (!clip) {
+        clip = loader_->find(name);
+    }
+    if (!clip) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(sounds_ / (name + ".wav"), error)) {
+            if (missing_.insert(name).second) {
+                log_("sound \"" + name + "\" cannot be read from " +
+                     (sounds_ / (name + ".wav")).string() + ": no such file");
+            }
+            return 0;
+        }
+        clip = loader_->get(name); // decoded on the worker if not yet: the voice waits for it
+    }
     DeviceLock lock(device_);
-    voices_.push_back({id, std::move(c), 0, std::clamp(volume, 0.0f, 1.0f), loop});
-    return id;
+    return mixer_->start(std::move(clip), volume, loop, how, seconds_now());
 }
 
 void SdlMixer::stop(std::uint64_t voice) {
@@ -123,7 +147,7 @@ void SdlMixer::stop(std::uint64_t voice) {
         return;
     }
     DeviceLock lock(device_);
-    std::erase_if(voices_, [voice](const Voice& v) { return v.id == voice; });
+    mixer_->stop(voice);
 }
 
 void SdlMixer::set_volume(std::uint64_t voice, float volume) {
@@ -131,11 +155,7 @@ void SdlMixer::set_volume(std::uint64_t voice, float volume) {
         return;
     }
     DeviceLock lock(device_);
-    for (Voice& v : voices_) {
-        if (v.id == voice) {
-            v.volume = std::clamp(volume, 0.0f, 1.0f);
-        }
-    }
+    mixer_->set_volume(voice, volume);
 }
 
 void SdlMixer::set_paused(bool paused) {
@@ -150,45 +170,48 @@ std::size_t SdlMixer::voices() const {
         return 0;
     }
     DeviceLock lock(device_);
-    return voices_.size();
+    return mixer_->live();
+}
+
+void SdlMixer::update() {
+    if (device_ == 0) {
+        return;
+    }
+    for (const std::string& failure : loader_->take_failures()) {
+        log_("sound " + failure);
+    }
+    DeviceLock lock(device_);
+    mixer_->reap();
+}
+
+void SdlMixer::keep_only(const Names& keep) {
+    announced_ = keep;
+    if (loader_) {
+        loader_->keep_only(keep);
+    }
+}
+
+void SdlMixer::prefetch(const Names& ahead) {
+    announced_.insert(ahead.begin(), ahead.end());
+    if (loader_) {
+        loader_->prefetch(ahead);
+    }
+}
+
+SdlMixer::Names SdlMixer::take_unannounced() {
+    return std::exchange(unannounced_, {});
+}
+
+std::size_t SdlMixer::clips_held() const {
+    return loader_ ? loader_->held() : 0;
 }
 
 void SDLCALL SdlMixer::callback(void* self, Uint8* stream, int bytes) {
     auto* mixer = static_cast<SdlMixer*>(self);
-    const std::size_t channels = mixer->spec_.channels;
-    mixer->mix(reinterpret_cast<float*>(stream),
-               static_cast<std::size_t>(bytes) / sizeof(float) / channels);
-}
-
-// Runs on the audio thread with the device lock held. Must not allocate: the voices' clips are
-// also held by the clip cache, so dropping a voice never frees a clip here.
-void SdlMixer::mix(float* out, std::size_t frames) {
-    const std::size_t channels = spec_.channels;
-    std::fill(out, out + frames * channels, 0.0f);
-    for (Voice& v : voices_) {
-        const std::vector<float>& s = v.clip->samples;
-        const std::size_t length = s.size() / channels;
-        std::size_t written = 0;
-        while (written < frames && v.frame < length) {
-            const std::size_t n = std::min(frames - written, length - v.frame);
-            const float* src = s.data() + v.frame * channels;
-            float* dst = out + written * channels;
-            for (std::size_t i = 0; i < n * channels; ++i) {
-                dst[i] += src[i] * v.volume;
-            }
-            written += n;
-            v.frame += n;
-            if (v.frame >= length && v.loop) {
-                v.frame = 0;
-            }
-        }
-    }
-    std::erase_if(voices_, [channels](const Voice& v) {
-        return !v.loop && v.frame >= v.clip->samples.size() / channels;
-    });
-    for (std::size_t i = 0; i < frames * channels; ++i) {
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
-    }
+    const auto channels = static_cast<std::size_t>(mixer->spec_.channels);
+    // SDL holds the device lock around the callback.
+    mixer->mixer_->mix(reinterpret_cast<float*>(stream),
+                       static_cast<std::size_t>(bytes) / sizeof(float) / channels);
 }
 
 } // namespace gloop

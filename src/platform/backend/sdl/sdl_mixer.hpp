@@ -1,7 +1,10 @@
-// The desktop backend's sound: one SDL audio device, clips loaded from WAV files on first use
-// and converted once to the device's format, and our own mixer in the device callback. Any
-// number of voices play at once; starting one never cuts another.
+// The desktop backend's sound: one SDL audio device and our own mixer (VoiceMixer: the voice
+// rules and the master stage) in the device callback. Clips are decoded from WAV files on the
+// sound loader's worker, converted once to the device's format, never on the main thread.
 #pragma once
+
+#include "platform/backend/sdl/sound_loader.hpp"
+#include "platform/media/voice_mixer.hpp"
 
 #include <SDL.h>
 
@@ -9,8 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace gloop {
@@ -18,17 +21,20 @@ namespace gloop {
 class SdlMixer {
 public:
     using Log = std::function<void(const std::string&)>;
+    using Names = std::set<std::string, std::less<>>;
 
-    // `sounds`: the directory holding <clip>.wav. Opens no device yet.
-    SdlMixer(std::filesystem::path sounds, Log log);
+    // `sounds`: the directory holding <clip>.wav. Opens no device yet. `decode` turns a clip into
+    // the device's format on the loader's worker; empty: SDL's WAV reader and converter.
+    SdlMixer(std::filesystem::path sounds, Log log, SoundLoader::Decode decode = {});
     SdlMixer(const SdlMixer&) = delete;
     SdlMixer& operator=(const SdlMixer&) = delete;
     ~SdlMixer();
 
     // Opens the default output device. False (logged once) when there is none: sounds are silent.
     bool open();
-    // A new voice playing `clip` at `volume` (0..1); 0 when nothing plays (no device, no file).
-    std::uint64_t play(const std::string& clip, float volume, bool loop);
+    // A new voice playing `clip` at `volume` (0..1), or the voice the repeat rule keeps; 0 when
+    // nothing plays (no device, no file, no room for an effect).
+    std::uint64_t play(const std::string& clip, float volume, bool loop, const SoundStart& how);
     // The voice goes on where it is at the new volume (0..1).
     void set_volume(std::uint64_t voice, float volume);
     // Stops a voice; voices that already ended and unknown ids are ignored.
@@ -38,34 +44,34 @@ public:
     // Voices still playing (one-shot voices end by themselves).
     std::size_t voices() const;
 
-private:
-    // Interleaved samples in the device's format (32-bit float, the device's channel count).
-    struct Clip {
-        std::vector<float> samples;
-    };
-    struct Voice {
-        std::uint64_t id = 0;
-        std::shared_ptr<const Clip> clip;
-        std::size_t frame = 0; // next frame to play
-        float volume = 1;
-        bool loop = false;
-    };
+    // Once a frame: logs clips that could not be decoded and lets go of ended voices.
+    void update();
+    // The scene's sounds (and the next one's) are decoded ahead; the clips of neither are let
+    // go of. `keep` is what to hold, `ahead` what to decode now.
+    void keep_only(const Names& keep);
+    void prefetch(const Names& ahead);
+    // Clips played since the last call that the last keep_only did not name (chosen by code).
+    Names take_unannounced();
+    // Clips held now (decoded or on their way).
+    std::size_t clips_held() const;
 
+private:
     static void SDLCALL callback(void* self, Uint8* stream, int bytes);
-    void mix(float* out, std::size_t frames);
-    // The clip, loaded and converted on first use; null (logged once) when unreadable.
-    std::shared_ptr<const Clip> clip(const std::string& name);
+    std::variant<std::vector<float>, std::string> decode_wav(const std::string& name) const;
 
     std::filesystem::path sounds_;
     Log log_;
+    SoundLoader::Decode decode_;
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec spec_{};
     bool subsystem_ = false;
     bool paused_ = false;
-    std::unordered_map<std::string, std::shared_ptr<const Clip>> clips_;
+    Names announced_;
+    Names unannounced_;
+    Names missing_; // logged once each
+    std::unique_ptr<SoundLoader> loader_;
     // Shared with the audio thread: touched only under SDL_LockAudioDevice.
-    std::vector<Voice> voices_;
-    std::uint64_t next_voice_ = 1;
+    std::unique_ptr<VoiceMixer> mixer_;
 };
 
 } // namespace gloop

@@ -122,8 +122,10 @@ public:
     void poll(PointerState& pointer, BackendEvents& events) override;
     Vec2 screen_size() const override;
     void present(Engine& engine) override;
-    std::uint64_t play_sound(const std::string& clip, float volume, bool loop) override {
-        return audio_.play(clip, volume, loop);
+    using Backend::play_sound;
+    std::uint64_t play_sound(const std::string& clip, float volume, bool loop,
+                             const SoundStart& how) override {
+        return audio_.play(clip, volume, loop, how);
     }
     void set_sound_volume(std::uint64_t voice, float volume) override {
         audio_.set_volume(voice, volume);

@@ -1,0 +1,59 @@
+// The master stage every mix goes through before it reaches the speakers: a fixed headroom gain,
+// then a true-peak limiter with a short look-ahead, so that however many sounds pile up the
+// output never goes past the ceiling, while a sound playing alone passes untouched (only the
+// headroom gain applies). Pure arithmetic on interleaved float buffers: no device, no threads,
+// no allocation once made, so the audio callback can run it and tests can feed it buffers.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace gloop {
+
+struct LimiterDesc {
+    double sample_rate = 48000; // frames a second
+    int channels = 2;           // interleaved; the gain is shared, so the stereo image holds
+    double headroom_db = -3;    // applied to every sample before the limiter looks at it
+    double ceiling_db = -1;     // highest true peak let through, dBFS
+    double lookahead_seconds = 0.003;
+    double release_seconds = 0.08; // time constant of the gain's return to unity
+};
+
+class MasterLimiter {
+public:
+    explicit MasterLimiter(const LimiterDesc& desc = {});
+
+    // Limits `frames` interleaved frames in place. The output is the input of latency_frames()
+    // frames ago; the first call's first frames are silence.
+    void process(float* samples, std::size_t frames);
+    // Frames by which the output trails the input.
+    std::size_t latency_frames() const { return delay_; }
+    // The gain (linear, 0..1, headroom not counted) applied to the last frame written.
+    float gain() const { return applied_; }
+    // The deepest gain reduction since the last call, in dB (0 or negative).
+    double take_deepest_reduction_db();
+
+private:
+    float true_peak_of_newest() const;
+
+    int channels_;
+    float headroom_;
+    float ceiling_;
+    float release_step_; // share of the way back to unity gained per frame
+    std::size_t window_; // look-ahead, frames: the gain starts falling this long before a peak
+    std::size_t delay_;  // window_ plus the interpolator's half length
+    // The input after headroom, a ring of delay_ + 1 + the interpolator's future taps frames.
+    std::vector<float> ring_;
+    std::size_t ring_frames_;
+    std::size_t newest_ = 0; // ring frame of the newest input
+    // The gain each of the last window_ frames needs, and the held, released envelope of those.
+    std::vector<float> needed_;
+    std::vector<float> envelope_;
+    std::size_t slot_ = 0;
+    float released_ = 1; // the envelope's value last frame
+    double sum_ = 0;     // sum of envelope_ (the smoothed gain is its average)
+    float applied_ = 1;
+    float deepest_ = 1;
+};
+
+} // namespace gloop

@@ -3,6 +3,7 @@
 #include "effects/left_arrow_effect.hpp"
 #include "effects/scale_btn_effect.hpp"
 #include "input/drag_scene2.hpp"
+#include "input/tapped.hpp"
 #include "platform/media/sprite_animator.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
@@ -56,6 +57,7 @@ constexpr Color kHidden{1, 1, 1, 0};
 // Layers that have been replaced by the mix disappear altogether.
 constexpr Color kGone{0, 0, 0, 0};
 constexpr Vec3 kFull{1, 1, 1};
+constexpr Vec3 kNone{0, 0, 0};
 
 SpriteAnimator* animator_of(GameObject* o) {
     if (!o) {
@@ -100,13 +102,10 @@ void scene2::describe(TypeBuilder<scene2>& t) {
     t.op<&scene2::CameraLeft>("CameraLeft");
     t.op<&scene2::AddWater>("AddWater");
     t.op<&scene2::GolButton>("GolButton");
-    t.op<&scene2::BottlesIn>("BottlesIn");
     t.op<&scene2::LidButton>("LidButton");
     t.op<&scene2::BowlLayerScaleUp>("BowlLayerScaleUp");
     t.op<&scene2::LiverUpButton>("LiverUpButton");
-    t.op<&scene2::MixtureMix>("MixtureMix");
     t.op<&scene2::MixtureMix1>("MixtureMix1");
-    t.op<&scene2::CameraMove>("CameraMove");
     t.op<&scene2::HandleButton>("HandleButton");
 }
 
@@ -115,7 +114,7 @@ void scene2::start() {
     ButtonFalse();
     counter = 0;
     PourCounter = 0;
-    invoke<&scene2::CameraLeft>(kIntroPause);
+    start_routine(play());
 }
 
 void scene2::ButtonFalse() {
@@ -128,68 +127,85 @@ void scene2::ButtonFalse() {
     }
 }
 
-void scene2::CameraLeft() {
-    start_routine(pan_to_bowl());
+void scene2::GolButton(int num) {
+    tapped_valve = num;
+    valve_tapped.fire();
 }
 
-Routine scene2::pan_to_bowl() {
+void scene2::LidButton(int /*num*/) {
+    lid_tapped.fire();
+}
+
+void scene2::HandleButton(int num) {
+    tapped_handle = num;
+    handle_tapped.fire();
+}
+
+// The whole scene, step by step; each step makes its own control live and waits for it.
+Routine scene2::play() {
+    invoke<&scene2::CameraLeft>(kIntroPause);
+    co_await CameraLeft;
+    co_await pan_camera(kBowlViewX);
+    invoke<&scene2::AddWater>(kValvePause);
+    co_await AddWater;
+
+    co_await open_valve(1, Arrow1);
+    co_await pour_water();
+    for (int k = 1; k <= kBottles; ++k) {
+        counter = k;
+        co_await bring_bottle(k);
+        co_await take_lid(k);
+        co_await BowlLayerScaleUp; // the bowl has taken bottle k and tipped it over
+        co_await pour(k);
+    }
+    counter = kBottles + 1;
+
+    co_await open_valve(2, Arrow3);
+    // The water is already full: this scale only gives the valve its time before the lever.
+    co_await scale_layer(WaterLayer, kFull, kWaterSeconds);
+    co_await pull_lever();
+    co_await mix();
+
+    co_await open_valve(3, Arrow4);
+    co_await scale_layer(MixLayerFinal, kNone, kWaterSeconds); // the drain
+    co_await pan_camera(kTubsViewX);
+    co_await fill_tubs();
+    next_come(*this);
+}
+
+// A step of the story that is one tween; an object gone meanwhile makes it no step at all.
+Routine scene2::pan_camera(float x) {
     if (GameObject* camera = get(MainCamera)) {
-        co_await tween::move_x(*camera, kBowlViewX, kPanSeconds);
-        invoke<&scene2::AddWater>(kValvePause);
+        co_await tween::move_x(*camera, x, kPanSeconds);
     }
 }
 
-void scene2::AddWater() {
-    set_color(get(Arrow1), kShown);
-    enable_control(find("Gol", 1));
+Routine scene2::scale_layer(ObjectRef layer, Vec3 to, float seconds) {
+    if (GameObject* o = get(layer)) {
+        co_await tween::scale(*o, to, seconds);
+    }
 }
 
-void scene2::GolButton(int num) {
-    start_routine(open_valve(num));
+Routine scene2::pour_water() {
+    play_sound(get(WaterSound1));
+    play_particles(get(WaterP));
+    co_await scale_layer(WaterLayer, kFull, kWaterSeconds);
+    stop_sound(get(WaterSound1));
+    stop_particles(get(WaterP));
 }
 
-Routine scene2::open_valve(int num) {
+Routine scene2::open_valve(int num, ObjectRef hint) {
+    set_color(get(hint), kShown);
+    enable_control(find("Gol", num));
+    do {
+        co_await valve_tapped;
+    } while (tapped_valve != num);
     GameObject* wheel = find("Gol", num);
     disable_control(wheel);
-    if (!wheel || num < 1 || num > 3) {
-        co_return;
+    if (wheel) {
+        turn_valve(*wheel);
     }
-    turn_valve(*wheel);
-    if (num == 1) {
-        set_color(get(Arrow1), kHidden);
-        play_sound(get(WaterSound1));
-        play_particles(get(WaterP));
-        if (GameObject* water = get(WaterLayer)) {
-            co_await tween::scale(*water, kFull, kWaterSeconds);
-            stop_sound(get(WaterSound1));
-            stop_particles(get(WaterP));
-            BottlesIn();
-        }
-    } else if (num == 2) {
-        set_color(get(Arrow3), kHidden);
-        // The water is already full: this scale only gives the valve its time before the lever.
-        if (GameObject* water = get(WaterLayer)) {
-            co_await tween::scale(*water, kFull, kWaterSeconds);
-            set_color(get(Arrow5), kShown);
-            enable_control(get(LiverUp));
-        }
-    } else {
-        set_color(get(Arrow4), kHidden);
-        if (GameObject* mix = get(MixLayerFinal)) {
-            co_await tween::scale(*mix, {0, 0, 0}, kWaterSeconds);
-            CameraMove();
-        }
-    }
-}
-
-void scene2::BottlesIn() {
-    counter += 1;
-    if (counter > kBottles) {
-        set_color(get(Arrow3), kShown);
-        enable_control(find("Gol", 2));
-        return;
-    }
-    start_routine(bring_bottle(counter));
+    set_color(get(hint), kHidden);
 }
 
 Routine scene2::bring_bottle(int k) {
@@ -205,20 +221,17 @@ Routine scene2::bring_bottle(int k) {
     if (GameObject* belt = get(Belt)) {
         belt->set_parent(nullptr, true);
     }
+}
+
+// Whatever number the lid's button sends, the lid that comes off is bottle k's: only that one is
+// ever live.
+Routine scene2::take_lid(int k) {
     enable_control(find("Lid", k));
     if (GameObject* hint = find("ArrowLid", k)) {
         set_color(hint, kShown);
         hint->add<LeftArrowEffect>();
     }
-}
-
-// Whatever number the lid's button sends, the lid that comes off is the current bottle's: only
-// that one is ever live.
-void scene2::LidButton(int /*num*/) {
-    start_routine(take_lid(counter));
-}
-
-Routine scene2::take_lid(int k) {
+    co_await lid_tapped;
     GameObject* lid = find("Lid", k);
     GameObject* bottle = find("Bottle", k);
     disable_control(lid);
@@ -235,13 +248,9 @@ Routine scene2::take_lid(int k) {
     bottle->add<DragScene2>();
 }
 
-void scene2::BowlLayerScaleUp() {
-    const int k = counter;
-    log(" Bowl Layer Scale Up Function for Layer = " + std::to_string(k));
-    start_routine(pour(k));
-}
-
+// Bottle k is tipped over the bowl: it pours, springs upright with a cheer and leaves on the belt.
 Routine scene2::pour(int k) {
+    log(" Bowl Layer Scale Up Function for Layer = " + std::to_string(k));
     play_sound(get(WaterSound1));
     play_particles(find("BottleP", k));
     GameObject* layer = find("Layer", k);
@@ -260,10 +269,12 @@ Routine scene2::pour(int k) {
     particle_play(*this);
     co_await tween::local_move_x(*bottle, kBottleExitLocalX, kBottleExitSeconds);
     co_await tween::move_x(*belt, kBeltRestX, kBeltSeconds);
-    BottlesIn();
 }
 
-void scene2::LiverUpButton() {
+Routine scene2::pull_lever() {
+    set_color(get(Arrow5), kShown);
+    enable_control(get(LiverUp));
+    co_await tapped(LiverUp);
     set_color(get(Arrow5), kHidden);
     GameObject* lever = get(LiverUp);
     disable_control(lever);
@@ -271,14 +282,11 @@ void scene2::LiverUpButton() {
     if (GameObject* down = get(LiverDown)) {
         down->set_active(true);
     }
-    MixtureMix();
 }
 
-void scene2::MixtureMix() {
-    start_routine(lower_rod());
-}
-
-Routine scene2::lower_rod() {
+// The rod goes down into the bowl, the layers become one mix that turns for a while, then the
+// finished mix shows and the rod rises.
+Routine scene2::mix() {
     GameObject* rod = get(MixRod);
     if (!rod) {
         co_return;
@@ -292,16 +300,15 @@ Routine scene2::lower_rod() {
     }
     set_color(get(WaterLayer), kGone);
     set_color(get(MixLayer), kShown);
-    if (SpriteAnimator* a = animator_of(rod)) {
+    if (SpriteAnimator* a = animator_of(get(MixRod))) {
         a->play("MixRod2");
     }
     if (SpriteAnimator* a = animator_of(get(MixLayer))) {
         a->play();
     }
     invoke<&scene2::MixtureMix1>(kMixSeconds);
-}
+    co_await MixtureMix1;
 
-void scene2::MixtureMix1() {
     sound_play(*this);
     particle_play(*this);
     // Back to the rod's resting picture, held still.
@@ -314,36 +321,30 @@ void scene2::MixtureMix1() {
     }
     set_color(get(MixLayer), kGone);
     set_color(get(MixLayerFinal), kShown);
-    start_routine(raise_rod());
-}
-
-Routine scene2::raise_rod() {
-    if (GameObject* rod = get(MixRod)) {
-        co_await tween::move_y(*rod, kRodUpY, kRodSeconds);
-        set_color(get(Arrow4), kShown);
-        enable_control(find("Gol", 3));
+    rod = get(MixRod);
+    if (!rod) {
+        co_return;
     }
+    co_await tween::move_y(*rod, kRodUpY, kRodSeconds);
 }
 
-void scene2::CameraMove() {
-    start_routine(pan_to_tubs());
-}
-
-Routine scene2::pan_to_tubs() {
-    if (GameObject* camera = get(MainCamera)) {
-        co_await tween::move_x(*camera, kTubsViewX, kPanSeconds);
-        for (int i = 1; i <= kTubs; ++i) {
-            set_color(find("ArrowHandle", i), kShown);
-            enable_control(find("handle", i));
-        }
+Routine scene2::fill_tubs() {
+    for (int i = 1; i <= kTubs; ++i) {
+        start_routine(fill_tub(i));
     }
-}
-
-void scene2::HandleButton(int num) {
-    start_routine(fill_tub(num));
+    while (PourCounter < kTubs) {
+        co_await tub_filled;
+        PourCounter += 1;
+    }
+    PourCounter = 0;
 }
 
 Routine scene2::fill_tub(int num) {
+    set_color(find("ArrowHandle", num), kShown);
+    enable_control(find("handle", num));
+    do {
+        co_await handle_tapped;
+    } while (tapped_handle != num);
     GameObject* handle = find("handle", num);
     disable_control(handle);
     GameObject* base = find("BaseLayer", num);
@@ -356,11 +357,7 @@ Routine scene2::fill_tub(int num) {
     co_await tween::scale(*base, kFull, kFillSeconds);
     play_sound(get(ButtonSound5));
     set_color(find("PourLayer", num), kHidden);
-    PourCounter += 1;
-    if (PourCounter == kTubs) {
-        PourCounter = 0;
-        next_come(*this);
-    }
+    tub_filled.fire();
 }
 
 GLOOP_REGISTER_COMPONENT(scene2)

@@ -3,17 +3,19 @@
 // bowl (whose zone, BowlCollider, tips it and calls BowlLayerScaleUp), opens the second valve,
 // pulls the lever that lowers the mixing rod, opens the drain valve, and once the camera has
 // panned right turns the four handles that fill the tubs. Then the Next button jumps in, and it
-// loads "scene3". Every step ends by enabling the control of the next one, so at most one control
-// is live at a time (the four handles count as one).
+// loads "scene3". At most one control is live at a time (the four handles count as one).
 //
-// Each operation that starts a sequence runs it as a routine that reads in order, waiting for its
-// tweens; the objects it uses are reference fields (bound by name, checked when the scene loads),
-// and the numbered ones ("Bottle" + k) are declared with their ranges.
+// The story is one routine, play(), from the intro pause to the Next button: a `for` over the four
+// bottles, each step waiting for its tweens, its tap or the bowl as it comes. The messages the
+// scene file names, the timed calls and the bowl's call are thin entry points that let it go on;
+// the objects it uses are reference fields (bound by name, checked when the scene loads), and the
+// numbered ones ("Bottle" + k) are declared with their ranges.
 #pragma once
 
 #include "platform/core/handle.hpp"
 #include "platform/world/component.hpp"
 #include "platform/world/routine.hpp"
+#include "platform/world/signal.hpp"
 #include "shell/scene_common.hpp"
 
 namespace gloop {
@@ -41,28 +43,41 @@ public:
     void start() override;
 
     void ButtonFalse();
-    void CameraLeft();
-    void AddWater();
-    void GolButton(int num);
-    void BottlesIn();
-    void LidButton(int num);
-    void BowlLayerScaleUp();
-    void LiverUpButton();
-    void MixtureMix();
-    void MixtureMix1();
-    void CameraMove();
-    void HandleButton(int num);
+    // Entry points: each lets play() go on from where it waits (see Signal).
+    Signal CameraLeft;       // the intro pause is over (a timed call)
+    Signal AddWater;         // the pause after the pan is over (a timed call)
+    Signal BowlLayerScaleUp; // the bowl has tipped the bottle in play over it (the bowl's call)
+    Signal LiverUpButton;    // the lever was pulled
+    Signal MixtureMix1;      // the mixing has run its time (a timed call)
+    // The controls that send their number keep it and fire their signal.
+    void GolButton(int num);    // valve wheel num (1..3) was tapped
+    void LidButton(int num);    // the lid of the bottle in play was tapped; the number is not used
+    void HandleButton(int num); // tub handle num (1..4) was tapped
 
 private:
-    Routine pan_to_bowl();
-    Routine open_valve(int num);
+    // The scene's story, from the intro pause to the Next button's entrance.
+    Routine play();
+    // Hint shown and wheel live until that wheel's tap; then the wheel is dead, turns, and the
+    // hint goes.
+    Routine open_valve(int num, ObjectRef hint);
+    Routine pan_camera(float x);
+    Routine scale_layer(ObjectRef layer, Vec3 to, float seconds);
+    Routine pour_water();
     Routine bring_bottle(int k);
     Routine take_lid(int k);
     Routine pour(int k);
-    Routine lower_rod();
-    Routine raise_rod();
-    Routine pan_to_tubs();
+    Routine pull_lever();
+    Routine mix();
+    // The four handles are live together; each tub fills on its own handle's tap.
+    Routine fill_tubs();
     Routine fill_tub(int num);
+
+    Signal valve_tapped;  // GolButton: the wheel's number is in tapped_valve
+    Signal lid_tapped;    // LidButton
+    Signal handle_tapped; // HandleButton: the handle's number is in tapped_handle
+    Signal tub_filled;    // a tub has filled (fill_tub)
+    int tapped_valve = 0;
+    int tapped_handle = 0;
 };
 
 } // namespace gloop

@@ -178,6 +178,8 @@ bool scaling(GameObject& obj);
 } // namespace keyed
 
 // The engine's tween system: owns both kinds of tween and advances them.
+// One per engine, made by Engine::tweens() with the first tween; it runs in the engine's tween
+// and scene-unload phases.
 class Tweens {
 public:
     explicit Tweens(Engine& engine);

@@ -10,6 +10,8 @@ gloop_packages=(
     libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
     nlohmann-json3-dev libsimdjson-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
     librsvg2-bin fonts-comfortaa
+    # The include-graph check (tools/include-graph).
+    python3
     xvfb xauth
     # The web build (docs/web.md): the compiler, the browser its test drives, oggenc for the sounds.
     emscripten chromium vorbis-tools

@@ -93,13 +93,6 @@ Engine::~Engine() {
     for (auto& slot : slots_) {
         slot.object.reset();
     }
-    // The subsystems last, newest slot first; their phase slots hold pointers to them.
-    for (auto& phase : phases_) {
-        phase.fill({});
-    }
-    for (auto it = subsystems_.rbegin(); it != subsystems_.rend(); ++it) {
-        it->reset();
-    }
 }
 
 // --- Scene flow ---------------------------------------------------------------------------------

@@ -231,7 +231,8 @@ public:
     // Bands of the screen (pixels) that the camera's picture leaves free for banners.
     ScreenBands screen_bands(Vec2 screen) const;
 
-    // The subsystem in `slot`, or null before it is made.
+    // The subsystem in `slot`, or null before it is made. T is the type that slot is made with
+    // (make_subsystem); only the accessor of that subsystem's room calls these two.
     template <class T> T* find_subsystem(Subsystem slot) const {
         return static_cast<T*>(subsystems_[static_cast<std::size_t>(slot)].get());
     }
@@ -350,7 +351,8 @@ private:
     std::function<void(PointerState&)> input_filter_;
     std::unique_ptr<Prefs> prefs_;
 
-    // Held without their types, which live in the rooms above.
+    // Held without their types, which live in the rooms above; they go after the objects (and
+    // the session state), the last slot first.
     std::array<std::shared_ptr<void>, kSubsystemCount> subsystems_;
     std::array<std::array<std::function<void()>, kSubsystemCount>, kPhaseCount> phases_;
     std::array<std::uint64_t, kPhaseCount> phase_frames_{};

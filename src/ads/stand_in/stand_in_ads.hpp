@@ -163,6 +163,7 @@ private:
 // The stand-in networks as an engine's ad provider (EngineDesc::ads, DriverDesc::ads).
 AdProviderMaker stand_in_ads(const AdSettings& settings = {});
 // The stand-in networks of `engine`, or null when its ads come from another provider.
-StandInAds* stand_in_ads_of(const Engine& engine);
+StandInAds* stand_in_ads_of(Engine& engine);
+const StandInAds* stand_in_ads_of(const Engine& engine);
 
 } // namespace gloop

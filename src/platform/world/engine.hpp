@@ -227,7 +227,8 @@ public:
     Inbox& inbox() { return inbox_; }
     PrimaryAdNetwork& primary_ads();
     VideoAdNetwork& video_ads();
-    AdProvider& ad_provider() const { return *ads_; }
+    AdProvider& ad_provider() { return *ads_; }
+    const AdProvider& ad_provider() const { return *ads_; }
     // Bands of the screen (pixels) that the camera's picture leaves free for banners.
     ScreenBands screen_bands(Vec2 screen) const;
 

@@ -3,6 +3,7 @@
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/media/camera.hpp"
 #include "platform/physics/box_collider.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/world/engine.hpp"
 
 #include <benchmark/benchmark.h>

@@ -20,13 +20,13 @@ bool requested(const Driver& d, const std::string& scene, std::size_t times = 1)
 }
 
 TEST(AdsInTheGame, ConsentReachesTheVideoNetworkBeforeItStarts) {
-    Driver driver{{.assets = GLOOP_BUILD_ASSETS}};
+    Driver driver{{.assets = GLOOP_BUILD_ASSETS, .ads = stand_in_ads()}};
     ASSERT_TRUE(driver.start("consent").empty());
     driver.advance(1);
     ASSERT_TRUE(driver.tap("continue"));
     ASSERT_TRUE(driver.run_until([&] { return requested(driver, "mainmenu"); }, 5));
     driver.frames(2);
-    const StandInAds& ads = driver.engine().stand_in_ads();
+    const StandInAds& ads = *stand_in_ads_of(driver.engine());
     ASSERT_TRUE(ads.metadata().contains("gdpr"));
     EXPECT_EQ(ads.metadata().at("gdpr").at("consent"), "true");
     std::vector<std::string> calls;
@@ -42,14 +42,14 @@ TEST(AdsInTheGame, ConsentReachesTheVideoNetworkBeforeItStarts) {
 // scene 2 again, which passes the interstitial hook a second time. The scenes' game times.
 std::vector<std::pair<std::string, double>> play(const AdSettings& settings,
                                                  std::vector<std::string>& shown) {
-    Driver driver{{.assets = GLOOP_BUILD_ASSETS, .seed = 5, .ads = settings}};
+    Driver driver{{.assets = GLOOP_BUILD_ASSETS, .seed = 5, .ads = stand_in_ads(settings)}};
     Autoplay autoplay(driver.engine());
     driver.engine().set_input_filter([&](PointerState& p) { autoplay.drive(p); });
     EXPECT_TRUE(driver.start("consent").empty());
     EXPECT_TRUE(driver.run_until([&] { return requested(driver, "scene2"); }, 120));
     driver.engine().load_scene("mainmenu");
     EXPECT_TRUE(driver.run_until([&] { return requested(driver, "scene2", 2); }, 120));
-    shown = driver.engine().stand_in_ads().shown();
+    shown = stand_in_ads_of(driver.engine())->shown();
     std::vector<std::pair<std::string, double>> times;
     for (const auto& e : driver.events("scene")) {
         times.emplace_back(e["name"], e["t"]);

@@ -48,7 +48,7 @@ protected:
         std::ofstream(root / "scenes" / "other.json") << R"({ "objects": [ )" << kCamera << "] }";
         DriverDesc d;
         d.assets = root;
-        d.ads = settings;
+        d.ads = stand_in_ads(settings);
         driver = std::make_unique<Driver>(d);
         const auto errors = driver->start("holder");
         for (const auto& e : errors) {
@@ -61,7 +61,7 @@ protected:
         driver->engine().load_scene(scene);
         driver->frames(2); // the load, then the new scene's starts
     }
-    StandInAds& ads() { return driver->engine().stand_in_ads(); }
+    StandInAds& ads() { return *stand_in_ads_of(driver->engine()); }
     AdCalls& manager() {
         AdCalls* m = AdCalls::instance(driver->engine());
         EXPECT_NE(m, nullptr);

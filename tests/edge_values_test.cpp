@@ -4,6 +4,7 @@
 #include "platform/backend/headless/driver.hpp"
 #include "platform/media/camera.hpp"
 #include "platform/physics/box_collider.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
 #include "test_files.hpp"

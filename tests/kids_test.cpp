@@ -2,6 +2,7 @@
 // the parental gate before every link out, tap to place as the one-finger way to drag, the idle
 // nudge, the parents' corner (volumes kept across runs, consent withdrawn) and holding still while
 // the window is in the background.
+#include "ads/stand_in/stand_in_ads.hpp"
 #include "gate_helpers.hpp"
 #include "input/drag.hpp"
 #include "input/idle_nudge.hpp"
@@ -420,7 +421,7 @@ protected:
     }
     std::unique_ptr<Driver> run(const std::string& scene) {
         auto d = std::make_unique<Driver>(
-            DriverDesc{.assets = GLOOP_BUILD_ASSETS, .prefs_file = prefs_});
+            DriverDesc{.assets = GLOOP_BUILD_ASSETS, .prefs_file = prefs_, .ads = stand_in_ads()});
         EXPECT_TRUE(d->start(scene).empty());
         d->frames(1);
         return d;

@@ -60,12 +60,12 @@ void load_full_screen_ad(Driver& d, AdId& ad) {
 void show_full_screen_ad(Driver& d, AdId& ad) {
     d.engine().primary_ads().show(ad);
     d.frames(1);
-    ASSERT_TRUE(d.engine().stand_in_ads().covering());
+    ASSERT_TRUE(stand_in_ads_of(d.engine())->covering());
 }
 
 void close_full_screen_ad(Driver& d, AdId&) {
     const Vec2 screen = d.backend().screen_size();
-    StandInAds& ads = d.engine().stand_in_ads();
+    StandInAds& ads = *stand_in_ads_of(d.engine());
     ASSERT_TRUE(d.run_until([&] { return ads.close_button(screen).has_value(); }, 30));
     const ScreenRect r = *ads.close_button(screen);
     d.press_screen({r.x + r.w / 2, r.y + r.h / 2});
@@ -86,7 +86,7 @@ const Hold kHolds[] = {
 
 class PausedRoutines : public ::testing::TestWithParam<Hold> {
 protected:
-    Driver driver{{.assets = GLOOP_TEST_FIXTURES "/core"}};
+    Driver driver{{.assets = GLOOP_TEST_FIXTURES "/core", .ads = stand_in_ads()}};
     AdId ad;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/media/camera.hpp"
 #include "platform/media/sprite.hpp"
 #include "platform/physics/box_collider.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/world/engine.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // What a scene names, the loader checks: the real scene files with one thing broken each, read as
 // --check-assets reads them, must fail with the file, the object and the field that misses.
-#include "platform/world/scene_file.hpp"
+#include "platform/world/scene_checks.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>

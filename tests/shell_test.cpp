@@ -1,5 +1,6 @@
 // The game shell on the real scenes: the consent screen and the stored consent, the main menu's
 // intro, back key and exit dialog, the loading bar, and the music keeper across loads.
+#include "ads/stand_in/stand_in_ads.hpp"
 #include "input/touch_button.hpp"
 #include "platform/backend/headless/driver.hpp"
 #include "platform/media/audio_source.hpp"
@@ -66,6 +67,7 @@ protected:
         desc.assets = GLOOP_BUILD_ASSETS;
         desc.prefs_file = prefs_;
         desc.step = step;
+        desc.ads = stand_in_ads(); // the consent record reaches the video network's trace
         return std::make_unique<Driver>(desc);
     }
     // A driver already on `scene`.

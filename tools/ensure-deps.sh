@@ -12,6 +12,8 @@ gloop_packages=(
     librsvg2-bin fonts-comfortaa
     # The build measures its sounds' loudness and true peak (EBU R128).
     libebur128-dev
+    # The include-graph check (tools/include-graph).
+    python3
     xvfb xauth
     # The web build (docs/web.md): the compiler, the browser its test drives, oggenc for the sounds.
     emscripten chromium vorbis-tools

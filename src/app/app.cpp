@@ -327,17 +327,18 @@ int run_app(const std::vector<std::string>& args) {
     desc.assets = assets;
     desc.trace_file = opt.trace_file;
     desc.prefs_file = opt.prefs_file.empty() ? default_prefs_path() : fs::path(opt.prefs_file);
-    desc.ads = opt.ads;
+    AdSettings ads = opt.ads;
     // In a window the networks answer in real time; a headless run counts its own frames, and
     // a browser page has no threads for them.
-    desc.ads.threaded = !opt.headless && window_backend_has_threads();
+    ads.threaded = !opt.headless && window_backend_has_threads();
+    desc.ads = stand_in_ads(ads);
     desc.seed = opt.seed_given ? opt.seed
                                : static_cast<std::uint64_t>(
                                      std::chrono::steady_clock::now().time_since_epoch().count());
     Engine engine(desc);
     apply_settings(engine);
     // Nothing reads the stand-in networks' record of requests and shows in a run of the program.
-    engine.stand_in_ads().keep_records(false);
+    stand_in_ads_of(engine)->keep_records(false);
     if (!engine.startup_errors().empty()) {
         print_errors(engine.startup_errors());
         return 1;

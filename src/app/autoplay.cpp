@@ -126,15 +126,18 @@ void Autoplay::drive(PointerState& pointer) {
 }
 
 bool Autoplay::close_ad(PointerState& pointer) {
-    const StandInAds& ads = engine_.stand_in_ads();
-    if (!ads.covering()) {
+    if (!engine_.ad_provider().covering()) {
         return false;
     }
     // Game time stands still under the ad, and so does everything autoplay was doing.
     PointerState out;
     out.multi_touch = pointer.multi_touch;
     out.mouse_position = mouse_;
-    if (const auto close = ads.close_button(engine_.backend().screen_size())) {
+    // Only the stand-in networks' card says where its close button is; under another network's
+    // card autoplay waits.
+    const StandInAds* stand_in = stand_in_ads_of(engine_);
+    if (const auto close =
+            stand_in ? stand_in->close_button(engine_.backend().screen_size()) : std::nullopt) {
         out.mouse_position = {close->x + close->w * 0.5f, close->y + close->h * 0.5f};
         out.mouse_went_down = true;
         out.mouse_held = true;

@@ -6,6 +6,8 @@
 #include "platform/media/camera.hpp"
 #include "platform/media/sprite.hpp"
 #include "platform/physics/box_collider.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
 
 #include <algorithm>

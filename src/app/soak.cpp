@@ -1,6 +1,7 @@
 #include "app/soak.hpp"
 
 #include "platform/media/camera.hpp"
+#include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
 
 #include <malloc.h>

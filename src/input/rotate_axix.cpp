@@ -1,6 +1,7 @@
 #include "input/rotate_axix.hpp"
 
 #include "platform/media/camera.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/world/engine.hpp"
 #include "platform/world/object.hpp"
 

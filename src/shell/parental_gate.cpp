@@ -2,6 +2,7 @@
 
 #include "platform/media/camera.hpp"
 #include "platform/media/text.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/world/engine.hpp"
 #include "shell/child_settings.hpp"
 

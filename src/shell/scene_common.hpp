@@ -8,8 +8,8 @@
 
 #include "platform/core/handle.hpp"
 #include "platform/core/math.hpp"
+#include "platform/core/voice_rules.hpp"
 #include "platform/media/sprite.hpp"
-#include "platform/media/voice_rules.hpp"
 #include "platform/world/component.hpp"
 #include "platform/world/reflect.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/timing.hpp"
 #include "platform/physics/box_collider.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/world/engine.hpp"
 
 #include <algorithm>

@@ -94,6 +94,18 @@ StandInAds::StandInAds(Engine& engine, const AdSettings& settings)
 
 StandInAds::~StandInAds() = default;
 
+AdProviderMaker stand_in_ads(const AdSettings& settings) {
+    return [settings](Engine& engine) { return std::make_unique<StandInAds>(engine, settings); };
+}
+
+StandInAds* stand_in_ads_of(Engine& engine) {
+    return dynamic_cast<StandInAds*>(&engine.ad_provider());
+}
+
+const StandInAds* stand_in_ads_of(const Engine& engine) {
+    return dynamic_cast<const StandInAds*>(&engine.ad_provider());
+}
+
 PrimaryAdNetwork& StandInAds::primary() {
     return *primary_;
 }

@@ -6,7 +6,8 @@
 // only the card, whose close button appears after a countdown. Banners are strips at their
 // anchors: a banner at the top or the bottom takes a band of the screen that the camera's picture
 // leaves free, so it never covers what a child must touch. Every call is written to the trace
-// (event "ads").
+// (event "ads"). The app and the tests that need them wire them into an engine as its ad
+// provider (stand_in_ads()).
 #pragma once
 
 #include "ads/stand_in/ad_settings.hpp"
@@ -14,6 +15,7 @@
 #include "platform/media/camera.hpp"
 #include "platform/media/render.hpp"
 #include "platform/world/ad_network.hpp"
+#include "platform/world/ad_provider.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -29,33 +31,27 @@ namespace gloop {
 class AdWorker;
 class Engine;
 
-// Screen bands, in pixels, that the camera's picture must leave free.
-struct ScreenBands {
-    float top = 0;
-    float bottom = 0;
-};
-
-class StandInAds {
+class StandInAds : public AdProvider, public ScreenOverlay {
 public:
     StandInAds(Engine& engine, const AdSettings& settings);
     StandInAds(const StandInAds&) = delete;
     StandInAds& operator=(const StandInAds&) = delete;
     ~StandInAds();
 
-    PrimaryAdNetwork& primary();
-    VideoAdNetwork& video();
+    PrimaryAdNetwork& primary() override;
+    VideoAdNetwork& video() override;
     const AdSettings& settings() const { return settings_; }
     void set_settings(const AdSettings& settings) { settings_ = settings; }
 
     // Called by the engine each frame, in this order: hands what is due to the inbox (frame-timed
     // mode), then, after the inbox ran, lets the card take the frame's pointer.
-    void pump();
-    void take_input(PointerState& pointer, Vec2 screen);
+    void pump() override;
+    void take_input(PointerState& pointer, Vec2 screen) override;
     // A full-screen ad is showing: game time, tweens and sound pause.
-    bool covering() const { return card_.has_value(); }
-    ScreenBands bands(Vec2 screen) const;
+    bool covering() const override { return card_.has_value(); }
+    ScreenBands bands(Vec2 screen) const override;
     // Banners and the card, in screen pixels, on top of the frame.
-    void draw(Vec2 screen, const TextMeasure& measure, std::vector<DrawItem>& out) const;
+    void draw(Vec2 screen, const TextMeasure& measure, std::vector<DrawItem>& out) const override;
 
     // --- What tests and autoplay read ----------------------------------------------------------
     struct Request {
@@ -163,5 +159,11 @@ private:
     std::map<std::string, std::map<std::string, std::string>> metadata_;
     mutable bool centre_banner_logged_ = false;
 };
+
+// The stand-in networks as an engine's ad provider (EngineDesc::ads, DriverDesc::ads).
+AdProviderMaker stand_in_ads(const AdSettings& settings = {});
+// The stand-in networks of `engine`, or null when its ads come from another provider.
+StandInAds* stand_in_ads_of(Engine& engine);
+const StandInAds* stand_in_ads_of(const Engine& engine);
 
 } // namespace gloop

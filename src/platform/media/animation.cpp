@@ -1,5 +1,6 @@
 #include "platform/media/animation.hpp"
 
+#include "platform/media/animation_system.hpp"
 #include "platform/media/sprite.hpp"
 #include "platform/world/engine.hpp"
 
@@ -119,6 +120,10 @@ float Animation::length() const {
     }
     return std::max({last_key_time(position_keys), last_key_time(scale_keys),
                      last_key_time(rotation_keys), last_key_time(color_keys)});
+}
+
+void Animation::awake() {
+    run_animations_in(engine());
 }
 
 void Animation::on_enable() {

@@ -51,6 +51,8 @@ public:
     // for every enabled animation on an active object.
     void advance(double dt);
 
+    // Plugs the animation phase into the engine's frame (run_animations_in).
+    void awake() override;
     void on_enable() override;
 
 private:

@@ -24,4 +24,11 @@ void step_animations(Engine& engine, double game_dt) {
     advance_all<ParticleEffect>(engine, game_dt);
 }
 
+void run_animations_in(Engine& engine) {
+    if (!engine.runs_in_phase(Phase::Animations, Subsystem::Animations)) {
+        engine.set_phase(Phase::Animations, Subsystem::Animations,
+                         [&engine] { step_animations(engine, engine.clock().delta); });
+    }
+}
+
 } // namespace gloop

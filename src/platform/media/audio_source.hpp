@@ -4,7 +4,7 @@
 // preferences, so a parent's choice holds across scenes and runs.
 #pragma once
 
-#include "platform/media/voice_rules.hpp"
+#include "platform/core/voice_rules.hpp"
 #include "platform/world/component.hpp"
 
 #include <cstdint>

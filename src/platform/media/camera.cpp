@@ -1,6 +1,5 @@
 #include "platform/media/camera.hpp"
 
-#include "ads/stand_in/stand_in_ads.hpp"
 #include "platform/world/engine.hpp"
 
 namespace gloop {

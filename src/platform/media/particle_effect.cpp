@@ -1,5 +1,6 @@
 #include "platform/media/particle_effect.hpp"
 
+#include "platform/media/animation_system.hpp"
 #include "platform/world/engine.hpp"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
 }
 
 void ParticleEffect::awake() {
+    run_animations_in(engine());
     if (play_on_awake) {
         play();
     }

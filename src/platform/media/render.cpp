@@ -1,6 +1,5 @@
 #include "platform/media/render.hpp"
 
-#include "ads/stand_in/stand_in_ads.hpp"
 #include "platform/media/particle_effect.hpp"
 #include "platform/media/sprite.hpp"
 #include "platform/world/engine.hpp"
@@ -69,7 +68,9 @@ DrawListBuilder::DrawListBuilder(TextMeasure measure) : measure_(std::move(measu
 
 const DrawList& DrawListBuilder::build(Engine& engine, Vec2 screen) {
     list_.overlay.clear();
-    engine.stand_in_ads().draw(screen, measure_, list_.overlay);
+    if (const auto* overlay = dynamic_cast<const ScreenOverlay*>(&engine.ad_provider())) {
+        overlay->draw(screen, measure_, list_.overlay);
+    }
     return build_scene(engine, screen);
 }
 

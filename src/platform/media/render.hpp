@@ -8,7 +8,8 @@
 // their objects (and the component order within an object). The camera's picture is fitted into
 // the screen with bars (letterbox or pillarbox) in the camera's background colour, which is also
 // the colour the screen is cleared to; nothing of the scene is drawn outside the viewport. The ad
-// networks' banners and full-screen ads come on top, as the list's overlay.
+// networks' banners and full-screen ads come on top, as the list's overlay, when the engine's ad
+// provider is a ScreenOverlay.
 #pragma once
 
 #include "platform/core/math.hpp"
@@ -66,6 +67,16 @@ struct DrawList {
 
 // The size in pixels of a text item (source, font_pixels, bold and align are set) as rasterised.
 using TextMeasure = std::function<Vec2(const DrawItem& text)>;
+
+// What an ad provider draws over the whole frame (banners, a full-screen card). The draw list asks
+// the engine's AdProvider for it, so the engine's room needs no drawing types.
+class ScreenOverlay {
+public:
+    virtual ~ScreenOverlay() = default;
+    // Appends the items, in screen pixels, back to front, for a screen of `screen` pixels.
+    virtual void draw(Vec2 screen, const TextMeasure& measure,
+                      std::vector<DrawItem>& out) const = 0;
+};
 
 // A measure that needs no font: Comfortaa's average advance and line height. For backends that
 // never draw text and for tests of the layout.

@@ -1,5 +1,6 @@
 #include "platform/media/sprite_animator.hpp"
 
+#include "platform/media/animation_system.hpp"
 #include "platform/media/sprite.hpp"
 #include "platform/world/engine.hpp"
 
@@ -140,6 +141,10 @@ const SpriteClip* SpriteAnimator::clip() const {
     return clip_ >= 0 && clip_ < static_cast<int>(clips.size())
                ? &clips[static_cast<std::size_t>(clip_)]
                : nullptr;
+}
+
+void SpriteAnimator::awake() {
+    run_animations_in(engine());
 }
 
 void SpriteAnimator::start() {

@@ -53,6 +53,8 @@ public:
     // animator on an active object.
     void advance(double dt);
 
+    // Plugs the animation phase into the engine's frame (run_animations_in).
+    void awake() override;
     void start() override;
 
 private:

@@ -5,8 +5,8 @@
 // main thread reaps them.
 #pragma once
 
+#include "platform/core/voice_rules.hpp"
 #include "platform/media/limiter.hpp"
-#include "platform/media/voice_rules.hpp"
 
 #include <atomic>
 #include <cstdint>

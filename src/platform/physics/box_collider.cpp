@@ -1,6 +1,8 @@
 #include "platform/physics/box_collider.hpp"
 
 #include "platform/media/sprite.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/world/engine.hpp"
 #include "platform/world/object.hpp"
 
 #include <algorithm>
@@ -143,6 +145,10 @@ void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
     t.field("center", &BoxCollider::center);
     t.field("size", &BoxCollider::size);
     t.field("isTrigger", &BoxCollider::is_trigger);
+}
+
+void BoxCollider::awake() {
+    engine().physics();
 }
 
 void BoxCollider::fit_to_sprite() {

@@ -47,6 +47,8 @@ public:
     Vec3 size{1, 1, 0.2f}; // local units; z is the depth along the camera's view
     bool is_trigger = false;
 
+    // Makes the engine's physics, so the pointer and trigger phases run from the first collider.
+    void awake() override;
     // Sets the size from the object's sprite (x and y), keeping z. No sprite: unchanged.
     void fit_to_sprite();
     // Where the box is in the world now, from its object's current transform.

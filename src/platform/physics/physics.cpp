@@ -84,6 +84,17 @@ struct Physics::State {
 Physics::Physics(Engine& engine) : engine_(engine), state_(std::make_unique<State>()) {}
 Physics::~Physics() = default;
 
+Physics& Engine::physics() {
+    if (Physics* made = find_subsystem<Physics>(Subsystem::Physics)) {
+        return *made;
+    }
+    Physics& p = make_subsystem<Physics>(Subsystem::Physics);
+    set_phase(Phase::Pointer, Subsystem::Physics, [&p] { p.pointer_phase(); });
+    set_phase(Phase::Triggers, Subsystem::Physics, [&p] { p.trigger_phase(); });
+    set_phase(Phase::SceneUnload, Subsystem::Physics, [&p] { p.on_scene_unloaded(); });
+    return p;
+}
+
 Ray Physics::screen_ray(const Camera& camera, Vec2 p) const {
     return {camera.screen_to_world(p, engine_.backend().screen_size(), 0), {0, 0, 1}};
 }

@@ -38,6 +38,8 @@ struct RayHit {
     float distance = 0;              // along the ray to where it enters the box, world units
 };
 
+// One per engine, made by Engine::physics() with the first collider; it runs in the engine's
+// pointer, trigger and scene-unload phases.
 class Physics {
 public:
     explicit Physics(Engine& engine);

@@ -1,3 +1,5 @@
+// Over 600 lines, kept whole: the one job of the tween kinds' handles and their one store, whose
+// rules for delays, loops, kills and completions must read side by side.
 #include "platform/tween/tween.hpp"
 
 #include "platform/core/timing.hpp"
@@ -126,7 +128,9 @@ TweenStore& store_of(GameObject& obj) {
 
 // --- The store ----------------------------------------------------------------------------------
 
-TweenStore::TweenStore(Engine& engine) : engine_(engine) {}
+// A store made in the middle of a run (the first tween) starts as if it had stepped all along.
+TweenStore::TweenStore(Engine& engine)
+    : engine_(engine), stepped_frame_(engine.phase_ran_in(Phase::Tweens)) {}
 
 std::uint32_t TweenStore::allocate() {
     std::uint32_t index;
@@ -710,6 +714,15 @@ Tweens::Tweens(Engine& engine) : engine_(engine), store_(std::make_unique<TweenS
 Tweens::~Tweens() = default;
 void Tweens::observe_starts(std::function<void(const TweenStart&)> observer) {
     store_->start_observer = std::move(observer);
+}
+Tweens& Engine::tweens() {
+    if (Tweens* made = find_subsystem<Tweens>(Subsystem::Tweens)) {
+        return *made;
+    }
+    Tweens& t = make_subsystem<Tweens>(Subsystem::Tweens);
+    set_phase(Phase::Tweens, Subsystem::Tweens, [this, &t] { t.step(clock().delta); });
+    set_phase(Phase::SceneUnload, Subsystem::Tweens, [&t] { t.on_scene_unloaded(); });
+    return t;
 }
 void Tweens::step(double game_dt) {
     store_->step(game_dt);

@@ -194,6 +194,8 @@ struct TweenStart {
 };
 
 // The engine's tween system: owns both kinds of tween and advances them.
+// One per engine, made by Engine::tweens() with the first tween; it runs in the engine's tween
+// and scene-unload phases.
 class Tweens {
 public:
     explicit Tweens(Engine& engine);

@@ -5,7 +5,7 @@
 
 #include "platform/core/input.hpp"
 #include "platform/core/math.hpp"
-#include "platform/media/voice_rules.hpp"
+#include "platform/core/voice_rules.hpp"
 #include "platform/storage/prefs_store.hpp"
 
 #include <cstdint>

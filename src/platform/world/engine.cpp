@@ -1,8 +1,7 @@
+// Over 600 lines, kept whole: it is the one job of running the object pool, the component
+// lifecycle and the frame, whose parts share the engine's private lists at every step.
 #include "platform/world/engine.hpp"
-#include "ads/stand_in/stand_in_ads.hpp"
 #include "platform/core/timing.hpp"
-
-#include "platform/media/animation_system.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,9 +27,11 @@ void drop_presses_off_screen(PointerState& pointer, Vec2 screen) {
 
 Engine::Engine(const EngineDesc& desc)
     : backend_(desc.backend), assets_(desc.assets), log_to_stderr_(desc.log_to_stderr),
-      rng_(desc.seed), physics_(std::make_unique<Physics>(*this)),
-      tweens_(std::make_unique<Tweens>(*this)) {
-    ads_ = std::make_unique<StandInAds>(*this, desc.ads);
+      rng_(desc.seed) {
+    ads_ = desc.ads ? desc.ads(*this) : nullptr;
+    if (!ads_) {
+        ads_ = make_unfilled_ads(inbox_);
+    }
     trace_.keep_in_memory(desc.trace_in_memory);
     const auto prefs_log = [this](std::string_view text) { log(text); };
     if (auto store = backend_->prefs_store()) {
@@ -221,8 +222,7 @@ void Engine::unload_scene() {
     for (GameObject* root : doomed) {
         destroy(*root);
     }
-    physics_->on_scene_unloaded();
-    tweens_->on_scene_unloaded();
+    run_phase(Phase::SceneUnload);
     // Timed calls die with their components; components of the old scene are gone now.
     std::erase_if(timed_calls_, [this](const TimedCall& t) { return get(t.component) == nullptr; });
     collect_garbage();
@@ -311,16 +311,16 @@ void Engine::run_frame() {
     clock_.time += clock_.delta;
 
     run_starts();
-    physics_->pointer_phase();
+    run_phase(Phase::Pointer);
     run_updates();
     // A routine waiting one frame would otherwise step on while everything else holds still.
     if (!paused_) {
         run_routines();
     }
     run_timed_calls();
-    tweens_->step(clock_.delta);
-    step_animations(*this, clock_.delta);
-    physics_->trigger_phase();
+    run_phase(Phase::Tweens);
+    run_phase(Phase::Animations);
+    run_phase(Phase::Triggers);
     backend_->present(*this);
     end_of_frame();
     trace_.flush();
@@ -405,6 +405,26 @@ void Engine::run_timed_calls() {
         trace_event("call", {{"object", c->object().name()}, {"operation", t.op->name}});
         t.op->call(*c, 0);
     }
+}
+
+void Engine::set_phase(Phase phase, Subsystem owner, std::function<void()> run) {
+    phases_[static_cast<std::size_t>(phase)][static_cast<std::size_t>(owner)] = std::move(run);
+}
+
+bool Engine::runs_in_phase(Phase phase, Subsystem owner) const {
+    return static_cast<bool>(
+        phases_[static_cast<std::size_t>(phase)][static_cast<std::size_t>(owner)]);
+}
+
+void Engine::run_phase(Phase phase) {
+    // By index: a slot's run may make another subsystem, which fills slots of other phases.
+    auto& slots = phases_[static_cast<std::size_t>(phase)];
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i]) {
+            slots[i]();
+        }
+    }
+    phase_frames_[static_cast<std::size_t>(phase)] = clock_.frame;
 }
 
 void Engine::end_of_frame() {

@@ -2,21 +2,24 @@
 // scene flow, log and trace, and the subsystems that run in each frame. One per run; everything
 // happens on the thread that calls run_frame(). The frame order is documented in
 // docs/architecture.md and implemented in run_frame().
+//
+// The engine sits in the world room and includes nothing above it: the subsystems of the higher
+// rooms (physics, tweens, animations) are made where first needed and plug into the fixed phase
+// slots of the frame (Phase), and the ads come from an AdProvider the app wires in.
 #pragma once
 
-#include "ads/stand_in/ad_settings.hpp"
 #include "platform/core/handle.hpp"
 #include "platform/core/inbox.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/trace.hpp"
-#include "platform/physics/physics.hpp"
 #include "platform/storage/prefs.hpp"
-#include "platform/tween/tween.hpp"
+#include "platform/world/ad_provider.hpp"
 #include "platform/world/backend.hpp"
 #include "platform/world/object.hpp"
 #include "platform/world/routine.hpp"
 #include "platform/world/scene_file.hpp"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,10 +34,8 @@
 
 namespace gloop {
 
-class PrimaryAdNetwork;
-class StandInAds;
-class VideoAdNetwork;
-struct ScreenBands;
+class Physics;
+class Tweens;
 
 struct EngineDesc {
     Backend* backend = nullptr;   // required; outlives the engine
@@ -44,8 +45,24 @@ struct EngineDesc {
     bool trace_in_memory = false; // keep trace events for tests
     bool log_to_stderr = true;
     std::filesystem::path prefs_file; // "" = preferences in memory only
-    AdSettings ads;                   // how the stand-in ad networks behave
+    AdProviderMaker ads;              // the ad networks; empty = networks that never fill
 };
+
+// The phases of a frame that the subsystems of the rooms above the engine's run in, each at its
+// fixed place in run_frame() (docs/architecture.md, "The frame order"). A subsystem fills its
+// slots when it is first made.
+enum class Phase : std::uint8_t {
+    Pointer,     // after the starts, before the updates: presses, drags, releases on colliders
+    Tweens,      // after the timed calls: tweens advance on game time, their completions run
+    Animations,  // after the tweens: keyframed animations, sprite clips, particles
+    Triggers,    // after everything that moves objects: overlap starts with trigger volumes
+    SceneUnload, // the old scene's objects are marked destroyed; before its timed calls go
+};
+inline constexpr std::size_t kPhaseCount = 5;
+
+// The subsystems that plug into phases; within one phase they run in this order.
+enum class Subsystem : std::uint8_t { Physics, Tweens, Animations };
+inline constexpr std::size_t kSubsystemCount = 3;
 
 struct Clock {
     double time = 0;       // seconds of game time since start-up (scaled, paused with focus)
@@ -207,16 +224,40 @@ public:
     void trace_event(std::string_view ev, nlohmann::json fields = {});
 
     // --- Subsystems ----------------------------------------------------------------------------
-    Physics& physics() { return *physics_; }
+    // Made on first use (defined in physics.cpp and tween.cpp, the rooms that hold them).
+    Physics& physics();
+    Tweens& tweens();
     Prefs& prefs() { return *prefs_; }
-    Tweens& tweens() { return *tweens_; }
     // Where other threads post what must run on the main thread; drained once a frame.
     Inbox& inbox() { return inbox_; }
     PrimaryAdNetwork& primary_ads();
     VideoAdNetwork& video_ads();
-    StandInAds& stand_in_ads() { return *ads_; }
+    AdProvider& ad_provider() { return *ads_; }
+    const AdProvider& ad_provider() const { return *ads_; }
     // Bands of the screen (pixels) that the camera's picture leaves free for banners.
     ScreenBands screen_bands(Vec2 screen) const;
+
+    // The subsystem in `slot`, or null before it is made. T is the type that slot is made with
+    // (make_subsystem); only the accessor of that subsystem's room calls these two.
+    template <class T> T* find_subsystem(Subsystem slot) const {
+        return static_cast<T*>(subsystems_[static_cast<std::size_t>(slot)].get());
+    }
+    // Makes the subsystem of `slot` as T(*this); it stays until the engine goes, after the
+    // objects. For the accessors of the rooms above, which then fill its phase slots.
+    template <class T> T& make_subsystem(Subsystem slot) {
+        auto made = std::make_shared<T>(*this);
+        T& subsystem = *made;
+        subsystems_[static_cast<std::size_t>(slot)] = std::move(made);
+        return subsystem;
+    }
+    // What `owner` runs in `phase` of every frame from now on (an empty function: nothing).
+    void set_phase(Phase phase, Subsystem owner, std::function<void()> run);
+    bool runs_in_phase(Phase phase, Subsystem owner) const;
+    // The frame in which the frame last ran `phase`, its slots filled or not (0 before the
+    // first frame); a subsystem made later starts from where the frame stands.
+    std::uint64_t phase_ran_in(Phase phase) const {
+        return phase_frames_[static_cast<std::size_t>(phase)];
+    }
 
     // Called by GameObject and Component; not for game code.
     void on_component_added(Component& c);
@@ -266,6 +307,8 @@ private:
     void run_updates();
     void run_routines();
     void run_timed_calls();
+    // The slots of `phase`, in subsystem order.
+    void run_phase(Phase phase);
     void end_of_frame();
     void stop_routines_of(ObjectId object, std::uint64_t component);
     void collect_garbage();
@@ -314,11 +357,14 @@ private:
     std::function<void(PointerState&)> input_filter_;
     std::unique_ptr<Prefs> prefs_;
 
-    std::unique_ptr<Physics> physics_;
-    std::unique_ptr<Tweens> tweens_;
+    // Held without their types, which live in the rooms above; they go after the objects (and
+    // the session state), the last slot first.
+    std::array<std::shared_ptr<void>, kSubsystemCount> subsystems_;
+    std::array<std::array<std::function<void()>, kSubsystemCount>, kPhaseCount> phases_;
+    std::array<std::uint64_t, kPhaseCount> phase_frames_{};
     // Before the ad networks: their worker posts here until it is stopped.
     Inbox inbox_;
-    std::unique_ptr<StandInAds> ads_;
+    std::unique_ptr<AdProvider> ads_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> session_;
 };
 

@@ -1,6 +1,6 @@
 // The checks of a scene that need all of it at once: names a component binds to or computes at
 // run time, and each type's own scene checks (a button's message against its receiver).
-#include "platform/world/scene_file.hpp"
+#include "platform/world/scene_checks.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "platform/core/math.hpp"
+#include "platform/world/asset_catalog.hpp"
 #include "platform/world/reflect.hpp"
 
 #include <cstdint>
@@ -36,44 +37,10 @@
 
 namespace gloop {
 
-// Pictures are rasterised at 150 pixels per world unit (SVG sources: 100 px per unit, zoom 1.5).
-inline constexpr float kPicturePixelsPerUnit = 150.0f;
-
-// Limits on what a scene may ask of the loader, so that no file can make it run for minutes or
-// fill the memory. Far above what the game's scenes need.
-inline constexpr std::size_t kMaxAssetFileBytes = std::size_t{4} << 20; // scene, prefab, manifest
-inline constexpr std::size_t kMaxSceneObjects = 20000;                  // after prefab expansion
-inline constexpr int kMaxNesting = 32; // levels of children below a root object
-
-struct AssetError {
-    std::string file;
-    std::string object; // path of the object in the scene, "" when the problem is file-wide
-    std::string field;  // "component 'Type', field 'Name'", or a key of the object, or ""
-    std::string message;
-
-    std::string to_string() const;
-};
-
-// The pictures and sounds the build produced, by asset name.
-struct AssetCatalog {
-    std::set<std::string, std::less<>> pictures; // "scene1/belt_1" for art/scene1/belt_1.png
-    std::set<std::string, std::less<>> sounds;   // "click" for sounds/click.wav
-    // Pixel size of each picture as rasterised (kPicturePixelsPerUnit pixels per world unit).
-    std::map<std::string, Vec2, std::less<>> picture_pixels;
-    // Directories that hold the asset files.
-    std::filesystem::path root;
-
-    static AssetCatalog scan(const std::filesystem::path& assets_root);
-
-    // The catalog as a list made at build time, for a backend that cannot look into
-    // directories (a browser): one line per asset, "picture NAME WIDTH HEIGHT" or "sound NAME".
-    std::string to_list() const;
-    // Reads such a list (`file` names it in errors); every line that is not one of the two
-    // forms is an error.
-    static std::variant<AssetCatalog, std::vector<AssetError>>
-    from_list(const std::filesystem::path& assets_root, std::string_view file,
-              std::string_view list);
-};
+// Limits on what a scene may ask of the loader (with kMaxAssetFileBytes), so that no file can
+// make it run for minutes or fill the memory. Far above what the game's scenes need.
+inline constexpr std::size_t kMaxSceneObjects = 20000; // after prefab expansion
+inline constexpr int kMaxNesting = 32;                 // levels of children below a root object
 
 struct ComponentDesc {
     const TypeInfo* type = nullptr;
@@ -109,36 +76,6 @@ enum class MissingFiles { Error, Allow };
 
 using SceneLoadResult = std::variant<SceneDesc, std::vector<AssetError>>;
 
-// How many objects of a scene have each name (or path) and the first of them, for the loader's
-// lookups. One flat table sized once from the object count: a scene of thousands of objects is
-// looked up thousands of times, and a table of separately allocated entries spreads over memory.
-// It views the names it is given: they must stay where they are while it is used.
-class ObjectNames {
-public:
-    struct Entry {
-        int first = -1;
-        int count = 0;
-    };
-    // Makes room for `names` names without growing.
-    void reserve(std::size_t names);
-    void add(std::string_view name, int index);
-    Entry find(std::string_view name) const;
-
-private:
-    struct Slot {
-        std::string_view name;
-        Entry entry; // count 0: a free slot
-        std::uint32_t tag = 0;
-    };
-    void rehash(std::size_t capacity);
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
-};
-
-// The checks that need the whole scene: binds the reference fields the file left unset to the
-// objects of their names, and checks every component's declared names and scene checks. Adds
-// what it finds to `errors`.
-void bind_and_check_scene(SceneDesc& scene, std::vector<AssetError>& errors);
 // The value a component's description sets for a field, or null.
 const FieldValue* field_value(const ComponentDesc& component, std::string_view field);
 // The component's description of that type on the object, or null.
@@ -153,16 +90,5 @@ SceneLoadResult parse_scene(const std::string& text, const std::string& file,
                             const std::string& name, const std::filesystem::path& assets_root,
                             const AssetCatalog& catalog,
                             MissingFiles missing = MissingFiles::Error);
-
-// The build's scene list, in order, and the extra scenes outside the game's flow (the engine's
-// demo), loadable by name only.
-struct Manifest {
-    std::vector<std::string> scenes;
-    std::vector<std::string> extras;
-    int position_of(std::string_view name) const; // -1 when not in `scenes`
-    bool listed(std::string_view name) const;     // in `scenes` or in `extras`
-};
-using ManifestResult = std::variant<Manifest, std::vector<AssetError>>;
-ManifestResult load_manifest(const std::filesystem::path& assets_root);
 
 } // namespace gloop

@@ -22,7 +22,7 @@ struct DriverDesc {
     std::string trace_file;
     bool log_to_stderr = false;
     std::filesystem::path prefs_file; // "" = preferences in memory only
-    AdSettings ads;                   // the stand-in ad networks (timed by the frames by default)
+    AdProviderMaker ads;              // the ad networks; empty = networks that never fill
 };
 
 class Driver {

@@ -1,3 +1,5 @@
+// A little over 600 lines, kept whole: one job, the desktop window's side of the Backend
+// interface (events, frame pacing, present, screenshots, sounds handed to the mixer, URLs).
 #include "platform/backend/sdl/sdl_backend.hpp"
 
 #include "platform/backend/sdl/sdl_mixer.hpp"

@@ -1,3 +1,5 @@
+// Over 600 lines, kept whole: one job, compositing a draw list in software, whose tiles, scaled
+// copies and pixel loops (with their SSE2 and AVX2 forms side by side) share one frame's state.
 #include "platform/backend/sdl/sdl_compositor.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // the desktop's (voice_rules.hpp): the repeat rule here, the cap and the ducking on the page.
 #pragma once
 
-#include "platform/media/voice_rules.hpp"
+#include "platform/core/voice_rules.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -8,6 +8,7 @@
 #include "platform/physics/box_collider.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/routine.hpp"
+#include "platform/world/signal.hpp"
 #include "test_files.hpp"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,10 @@ Routine wait_a_while() {
     co_await wait_game(30);
 }
 
+Routine wait_for(Signal& entry_point) {
+    co_await entry_point;
+}
+
 struct Playground {
     Playground() {
         EXPECT_TRUE(driver->start("empty").empty());
@@ -47,6 +52,8 @@ struct Playground {
         drag_of(object("Blob"))->set_enabled(false);
     }
 
+    // An entry point nothing calls: a routine waiting for it moves nothing on by itself.
+    Signal never_called;
     test::TempAssets assets{kPlayground};
     std::unique_ptr<Driver> driver = std::make_unique<Driver>(DriverDesc{.assets = assets.root()});
 };
@@ -118,7 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
                                        auto* knob = g.object("Knob").get<TouchButton>();
                                        g.driver->engine().start_routine(*knob, wait_a_while());
                                    },
-                                   false, false, 0, 1}),
+                                   false, false, 0, 1},
+                      ProspectCase{"ARoutineWaitingForAnEntryPoint",
+                                   [](Playground& g) {
+                                       g.take_away_the_controls();
+                                       auto* knob = g.object("Knob").get<TouchButton>();
+                                       g.driver->engine().start_routine(*knob,
+                                                                        wait_for(g.never_called));
+                                   },
+                                   false, false, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Runs the monkey on the playground until it is done or `seconds` of game time have passed.

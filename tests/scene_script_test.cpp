@@ -84,7 +84,7 @@ protected:
     }
     std::size_t routines() {
         std::size_t n = 0;
-        driver.engine().for_each_routine([&](const Component*) { ++n; });
+        driver.engine().for_each_routine([&](const Component*, bool) { ++n; });
         return n;
     }
     // Whether a log line holds `part`.

@@ -65,8 +65,10 @@ Prospects prospects_of(Engine& engine) {
     });
     p.timed_calls = engine.timed_call_count();
     p.tweens = engine.tweens().ending_count();
-    engine.for_each_routine([&](const Component* owner) {
-        if (!endless(owner)) {
+    // A routine that waits for a tween, a tap, a zone or an entry point moves the scene on only
+    // through what resumes it, which is counted on its own (tweens, controls, items, timed calls).
+    engine.for_each_routine([&](const Component* owner, bool by_itself) {
+        if (by_itself && !endless(owner)) {
             ++p.routines;
         }
     });

@@ -77,7 +77,7 @@ void Soak::after_frame() {
              .heap_kb = heap_kb(),
              .resident_kb = resident_kb(),
              .peak_kb = peak_kb()};
-    engine_.for_each_routine([&](const Component*) { ++s.routines; });
+    engine_.for_each_routine([&](const Component*, bool) { ++s.routines; });
     samples_.push_back(s);
 }
 

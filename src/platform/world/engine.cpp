@@ -480,10 +480,11 @@ std::size_t Engine::object_count() const {
     return slots_.size() - free_slots_.size();
 }
 
-void Engine::for_each_routine(const std::function<void(const Component*)>& visit) const {
+void Engine::for_each_routine(
+    const std::function<void(const Component*, bool by_itself)>& visit) const {
     for (const auto& r : routines_) {
         if (!r->finished && !r->stopped) {
-            visit(get(ComponentId{r->object, r->component}));
+            visit(get(ComponentId{r->object, r->component}), r->wait != WaitKind::External);
         }
     }
 }

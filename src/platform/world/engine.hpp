@@ -199,8 +199,10 @@ public:
     // Timed calls waiting to run.
     std::size_t timed_call_count() const { return timed_calls_.size(); }
     // Visits every routine that has neither finished nor been stopped, with the component that
-    // started it (null once that component is gone). The pointer is valid within the call.
-    void for_each_routine(const std::function<void(const Component*)>& visit) const;
+    // started it (null once that component is gone; the pointer is valid within the call) and
+    // whether it goes on by itself (it waits for a frame or for time) rather than for something
+    // else to resume it (a tween, a tap, a zone, an entry point).
+    void for_each_routine(const std::function<void(const Component*, bool by_itself)>& visit) const;
 
     // --- Session state ------------------------------------------------------------------------
     // The one value of type T of this engine: made on first use (T's default constructor may be

@@ -337,8 +337,8 @@ GameObject* scene3::bottle() const {
 
 void scene3::cheer() {
     if (GameObject* o = find("scene3")) {
-        engine().send_message(*o, "SoundPlay");
-        engine().send_message(*o, "ParticlePlay");
+        engine().send_message(*o, kSoundPlayOp);
+        engine().send_message(*o, kParticlePlayOp);
     }
 }
 

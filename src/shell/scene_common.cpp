@@ -49,8 +49,10 @@ void declare_cheers(TypeInfo& info) {
 }
 
 void declare_cheer_ops(TypeInfo& info) {
-    info.ops.push_back({"SoundPlay", false, [](Component& c, int) { sound_play(c); }});
-    info.ops.push_back({"ParticlePlay", false, [](Component& c, int) { particle_play(c); }});
+    info.ops.push_back(
+        {std::string(kSoundPlayOp), false, [](Component& c, int) { sound_play(c); }});
+    info.ops.push_back(
+        {std::string(kParticlePlayOp), false, [](Component& c, int) { particle_play(c); }});
 }
 
 void declare_next_button_op(TypeInfo& info) {

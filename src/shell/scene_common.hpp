@@ -69,6 +69,10 @@ void declare_next_button_op(TypeInfo& info);
 // Checks that the controller sits on the object that bears its type's name ("scene2"), which
 // the zones and the scene's own completions reach it by.
 void declare_on_named_object(TypeInfo& info);
+// The shared cheer operations' names, registered for every controller and used by code that sends
+// them by message, so the two cannot drift apart.
+inline constexpr std::string_view kSoundPlayOp = "SoundPlay";
+inline constexpr std::string_view kParticlePlayOp = "ParticlePlay";
 // The shared end-of-scene operation's name: registered for every controller with a Next button and
 // used by the timed calls and completions that reach it, so the two cannot drift apart.
 inline constexpr std::string_view kNextComeOp = "NextCome";

@@ -233,7 +233,7 @@ const SceneTweens kScenes[] = {
         {"Strawberry", "position", {"trigger", "other", "Strawberry"}, 12, 150, Ease::OutQuad},
         next_jumps_in(60),
     }},
-    {"scene2", "BottlesIn", {
+    {"scene2", "BowlLayerScaleUp", {
         // The shared valve turn: 2 s after 0.1 s, linear.
         {"Gol1", "rotation", kGol1Sent, 6, 120, Ease::Linear},
     }},

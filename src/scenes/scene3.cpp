@@ -32,6 +32,10 @@ constexpr float kBottleAwayX = 10;
 constexpr float kBottleAwaySeconds = 1.0f;
 // A machine's slime grows in its window as it runs, and both shrink away at the end.
 constexpr float kSlimeSeconds = 1.0f;
+// The poured colour settles at the bottom of the machine's window while the bottle empties, so
+// the child sees where it went before the lever is pulled.
+constexpr Vec3 kPoured{0.8f, 0.3f, 1};
+constexpr float kPouredSeconds = kStraightenDelay + kStraightenSeconds;
 // The slime pictures are loaded by this path followed by the colour number.
 constexpr std::string_view kSlimePictures = "SlimeColor/SlimeColor";
 
@@ -87,6 +91,7 @@ void scene3::describe(TypeBuilder<scene3>& t) {
     t.ref("Arrow6", &scene3::Arrow6);
     t.ref("Arrow7", &scene3::Arrow7);
     t.ref("Arrow8", &scene3::Arrow8);
+    t.ref("ChosenColour", &scene3::ChosenColour);
     for (const char* base : {"color", "Bottle", "ColorP", "TaskSound"}) {
         t.numbered(base, 1, kColours);
     }
@@ -110,6 +115,8 @@ void scene3::start() {
     ButtonFalse();
     play_particles(get(EndP1));
     GameManager::Instance(engine()).BottleDrag = 0;
+    // A colour chosen in an earlier round shows on the sign until the child picks again.
+    show_chosen_colour();
     // The slime pictures are named only at run time, so the build's catalog is asked now: a
     // missing one would leave a machine's window empty.
     for (int n = 1; n <= kColours; ++n) {
@@ -225,6 +232,17 @@ void scene3::choose_colour(int c) {
     for (int m = 1; m <= kMachines; ++m) {
         set_picture(find("Slime", m), picture);
     }
+    show_chosen_colour();
+}
+
+// The sign by the pipes shows the slime of the chosen colour, and nothing before one is chosen.
+void scene3::show_chosen_colour() {
+    GameObject* shown = get(ChosenColour);
+    const std::string picture = GameManager::Instance(engine()).chosen_picture(kSlimePictures);
+    if (!picture.empty()) {
+        set_picture(shown, picture);
+    }
+    set_color(shown, picture.empty() ? kHidden : kShown);
 }
 
 void scene3::GolBtnTrue1() {
@@ -274,10 +292,14 @@ Routine scene3::bring_bottle() {
     }
 }
 
-// The colour streams from the tipped bottle, which straightens once the stream has ended.
+// The colour streams from the tipped bottle, which straightens once the stream has ended; the
+// machine being served shows the colour settling in its window meanwhile.
 Routine scene3::pour() {
     play_sound(get(WaterSound1));
     play_particles(find("ColorP", colour()));
+    if (GameObject* slime = find("Slime", GameManager::Instance(engine()).BottleDrag)) {
+        tween::scale(*slime, kPoured, kPouredSeconds);
+    }
     if (GameObject* b = bottle()) {
         co_await tween::rotate(*b, {0, 0, 0}, kStraightenSeconds).delay(kStraightenDelay);
     }

@@ -24,6 +24,11 @@ constexpr float kPopUpDelay = 0.5f;
 constexpr Vec3 kBottleWait{-5.25f, -2.75f, 0};
 constexpr float kBottleInSeconds = 1.0f;
 constexpr float kBottleInDelay = 3.0f;
+// The cork pops off the bottle as it arrives to be dragged: up, a little to the left, and out of
+// the top of the picture (world y).
+constexpr float kCorkDriftX = -1.5f;
+constexpr float kCorkGoneY = 6.5f;
+constexpr float kCorkSeconds = 0.8f;
 // After pouring, the bottle waits for the stream to end, then straightens.
 constexpr float kStraightenSeconds = 1.0f;
 constexpr float kStraightenDelay = 1.5f;
@@ -92,7 +97,7 @@ void scene3::describe(TypeBuilder<scene3>& t) {
     t.ref("Arrow7", &scene3::Arrow7);
     t.ref("Arrow8", &scene3::Arrow8);
     t.ref("ChosenColour", &scene3::ChosenColour);
-    for (const char* base : {"color", "Bottle", "ColorP", "TaskSound"}) {
+    for (const char* base : {"color", "Bottle", "Cork", "ColorP", "TaskSound"}) {
         t.numbered(base, 1, kColours);
     }
     t.numbered("Gol", 1, kValves);
@@ -271,6 +276,7 @@ Routine scene3::bring_bottle() {
         co_return;
     }
     co_await tween::move(*b, kBottleWait, kBottleInSeconds).delay(kBottleInDelay);
+    pop_cork(*b);
     play_sound(get(TaskSound7));
     play_particles(get(Star2));
     GameManager& game = GameManager::Instance(engine());
@@ -312,6 +318,17 @@ Routine scene3::send_bottle_away() {
     if (GameObject* b = bottle()) {
         co_await tween::move_x(*b, kBottleAwayX, kBottleAwaySeconds);
     }
+}
+
+// The first arrival opens the bottle: its cork leaves it and flies off, so the bottle pours open.
+void scene3::pop_cork(GameObject& bottle) {
+    GameObject* cork = find("Cork", colour());
+    if (!cork || cork->parent() != &bottle) {
+        return;
+    }
+    cork->set_parent(nullptr, true);
+    const Vec3 at = cork->position();
+    tween::move(*cork, {at.x + kCorkDriftX, kCorkGoneY, at.z}, kCorkSeconds);
 }
 
 void scene3::LiverButton1() {

@@ -65,6 +65,7 @@ private:
     void show_chosen_colour();
     void open_valve(int k, ObjectRef hint);
     Routine bring_bottle();
+    void pop_cork(GameObject& bottle);
     Routine pour();
     Routine send_bottle_away();
     Routine run_machine(int m);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace gloop {
@@ -37,6 +38,10 @@ struct Carried {
     const char* family;    // what every item shows: family + number
     bool numbered_by_item; // the number is the item's own (the scene's pictures), not the colour
 };
+
+void PrintTo(const Carried& c, std::ostream* os) {
+    *os << c.scene << " with colour " << c.colour;
+}
 
 class CarriedColourTest : public ChosenColourTest, public ::testing::WithParamInterface<Carried> {};
 

@@ -1030,6 +1030,7 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
         };
         keep_inside(s0, s_x, inv_sx);
         keep_inside(t0, t_x, inv_tx);
+        const int quad_xb = xb; // positions step from here, wherever drawing starts
         // Texel positions along the row: u = ua + du * xc, v = va + dv * xc.
         const auto keep_between = [&](double f0, double fx, double lo, double hi) {
             if (lo == -kNoBound && hi == kNoBound) {
@@ -1055,9 +1056,11 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
         if (xe <= xb) {
             continue;
         }
-        const double s = s0 + s_x * (xb + 0.5), t = t0 + t_x * (xb + 0.5);
-        const auto u = static_cast<std::int32_t>((u0 + us * s + ut * t) * kOne + 0.5);
-        const auto v = static_cast<std::int32_t>((v0 + vs * s + vt * t) * kOne + 0.5);
+        const double s = s0 + s_x * (quad_xb + 0.5), t = t0 + t_x * (quad_xb + 0.5);
+        const auto u = static_cast<std::int32_t>((u0 + us * s + ut * t) * kOne + 0.5) +
+                       (xb - quad_xb) * step_u;
+        const auto v = static_cast<std::int32_t>((v0 + vs * s + vt * t) * kOne + 0.5) +
+                       (xb - quad_xb) * step_v;
         sample_row(texels, pitch, u, v, step_u, step_v, tx0, tx1, ty0, ty1, row_.data(), xe - xb,
                    wide_);
         blend_span(frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + xb, row_.data(),

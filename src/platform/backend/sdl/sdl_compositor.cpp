@@ -534,9 +534,17 @@ std::size_t Compositor::ScaledHash::operator()(const ScaledKey& k) const {
 namespace {
 // FNV-1a, for tile signatures and what fills covered.
 constexpr std::uint64_t kHashSeed = 14695981039346656037ull;
+// Eight bytes a step (a busy frame hashes thousands of quads), the rest one at a time.
 void hash_bytes(std::uint64_t& h, const void* data, std::size_t bytes) {
     const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < bytes; ++i) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < bytes; ++i) {
         h = (h ^ p[i]) * 1099511628211ull;
     }
 }
@@ -1006,6 +1014,7 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
     const auto step_v = static_cast<std::int32_t>(dv * kOne);
     // Where a row enters and leaves the quad costs a few multiplies: no divisions, no libm.
     const double inv_sx = s_x != 0 ? 1 / s_x : 0, inv_tx = t_x != 0 ? 1 / t_x : 0;
+    const double inv_du = du != 0 ? 1 / du : 0, inv_dv = dv != 0 ? 1 / dv : 0;
     for (int y = y_begin; y < y_end; ++y) {
         const double dy = y + 0.5 - oy;
         // At frame x (pixel centre xc): s = s0 + s_x * xc, t = t0 + t_x * xc.
@@ -1032,7 +1041,7 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
         keep_inside(t0, t_x, inv_tx);
         const int quad_xb = xb; // positions step from here, wherever drawing starts
         // Texel positions along the row: u = ua + du * xc, v = va + dv * xc.
-        const auto keep_between = [&](double f0, double fx, double lo, double hi) {
+        const auto keep_between = [&](double f0, double fx, double inv, double lo, double hi) {
             if (lo == -kNoBound && hi == kNoBound) {
                 return;
             }
@@ -1042,7 +1051,7 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
                 }
                 return;
             }
-            double a = (lo - f0) / fx, b = (hi - f0) / fx;
+            double a = (lo - f0) * inv, b = (hi - f0) * inv;
             if (a > b) {
                 std::swap(a, b);
             }
@@ -1051,8 +1060,8 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
             xe = std::min(xe, ceil_int(std::clamp(b - 0.5, static_cast<double>(x_lo),
                                                   static_cast<double>(x_hi))));
         };
-        keep_between(u0 + us * s0 + ut * t0, du, vx0, vx1);
-        keep_between(v0 + vs * s0 + vt * t0, dv, vy0, vy1);
+        keep_between(u0 + us * s0 + ut * t0, du, inv_du, vx0, vx1);
+        keep_between(v0 + vs * s0 + vt * t0, dv, inv_dv, vy0, vy1);
         if (xe <= xb) {
             continue;
         }

@@ -302,7 +302,7 @@ TEST(CompositorTest, ScaledCopiesKeepEdgesAndPremultipliedColour) {
     expect_pixel(big.pixels[63], 0);
 }
 
-// What goes to the window after a frame: only the tiles (256 x 128) drawn again, joined; the
+// What goes to the window after a frame: only the tiles (128 x 64) drawn again, joined; the
 // whole frame when its size or its fills change; nothing when the frame is the one before.
 TEST(CompositorTest, ChangedRectanglesAreTheTilesDrawnAgain) {
     PremultipliedImage red = image(3, 3, std::vector<std::uint32_t>(9, kRed));
@@ -316,12 +316,13 @@ TEST(CompositorTest, ChangedRectanglesAreTheTilesDrawnAgain) {
     const Frame frames[] = {
         {"the first frame", 600, 10, 20, 50, {{0, 0, 600, 300}}},
         {"the same again", 600, 10, 20, 50, {}},
-        {"red moved in its tile", 600, 12, 20, 50, {{0, 256, 256, 44}}},
-        {"red moved across two tiles", 600, 254, 20, 50, {{0, 256, 512, 44}}},
-        {"red up a tile row", 600, 254, 150, 50, {{0, 128, 512, 172}}},
-        {"a wider fill", 600, 254, 150, 60, {{0, 0, 600, 300}}},
-        {"another size", 500, 254, 150, 60, {{0, 0, 500, 300}}},
-        {"the same again", 500, 254, 150, 60, {}},
+        {"red moved in its tile", 600, 12, 20, 50, {{0, 256, 128, 44}}},
+        {"red moved across tiles", 600, 254, 20, 50, {{0, 256, 384, 44}}},
+        {"red up two tile rows", 600, 254, 150, 50, {{128, 128, 256, 64}, {128, 256, 256, 44}}},
+        {"red down a row: one rectangle", 600, 254, 190, 50, {{128, 64, 256, 128}}},
+        {"a wider fill", 600, 254, 190, 60, {{0, 0, 600, 300}}},
+        {"another size", 500, 254, 190, 60, {{0, 0, 500, 300}}},
+        {"the same again", 500, 254, 190, 60, {}},
     };
     Compositor comp;
     std::vector<PixelRect> got;

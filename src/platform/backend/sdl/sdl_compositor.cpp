@@ -32,10 +32,12 @@ constexpr std::uint64_t kKeepFrames = 120;
 constexpr int kMaxScaledSide = 2048;
 constexpr std::size_t kScaledBudgetBytes = std::size_t{64} << 20;
 
-// The frame is composed in tiles of this many pixels (128 KiB of frame at most, which stays in
-// a core's cache while every quad over it is blended in).
-constexpr int kTileWidth = 256;
-constexpr int kTileHeight = 128;
+// The frame is composed in tiles of this many pixels (32 KiB of frame, which stays in a core's
+// cache while every quad over it is blended in). Small, so that a few small sprites moving over
+// an otherwise still screen draw and send little of it again; much smaller, and a busy frame
+// pays more for each quad's setup in each tile than it saves.
+constexpr int kTileWidth = 128;
+constexpr int kTileHeight = 64;
 
 // Channel shifts in a 0xAARRGGBB word.
 constexpr int kShift[4] = {0, 8, 16, 24}; // blue, green, red, alpha

@@ -224,6 +224,8 @@ TEST(CompositorTest, AFrameReusingUnchangedTilesEqualsOneDrawnAfresh) {
         {12, 520, half, {1, 0, 0, 1}, 600}, // another background
         {12, 520, half, {1, 0, 0, 1}, 400}, // a narrower clip
         {12, 520, half, {1, 0, 0, 1}, 400},
+        {390, 520, half, {1, 0, 0, 1}, 400}, // red moved into the tile the bar shares
+        {392, 520, half, {1, 0, 0, 1}, 400}, // and within it, the bar as it was
     };
     const auto draw = [&](Compositor& comp, const Scene& sc) {
         comp.begin(600, 200, sc.background);

@@ -559,6 +559,8 @@ void Compositor::begin(int width, int height, Color background) {
     }
     last_fills_ = fills_;
     fills_ = kHashSeed;
+    last_fill_hashes_.swap(fill_hashes_);
+    fill_hashes_.clear();
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     frame_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
@@ -615,9 +617,29 @@ void Compositor::fill(const ScreenRect& rect, Color color) {
     // as it was.
     hash_bytes(fills_, &r, sizeof r);
     hash_bytes(fills_, &c, sizeof c);
-    for (int y = r.y; y < r.y + r.h; ++y) {
-        std::uint32_t* row = frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + r.x;
-        std::fill(row, row + r.w, c);
+    const std::size_t k = fill_hashes_.size();
+    fill_hashes_.push_back(fills_);
+    const auto paint = [&](const PixelRect& part) {
+        for (int y = part.y; y < part.y + part.h; ++y) {
+            std::uint32_t* row = frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + part.x;
+            std::fill(row, row + part.w, c);
+        }
+    };
+    // The same fills so far as the frame before: the tiles kept from it hold this one already
+    // (the bars around the camera's picture), only those drawn again need it.
+    if (all_changed_ || k >= last_fill_hashes_.size() || last_fill_hashes_[k] != fills_) {
+        paint(r);
+        return;
+    }
+    if (r.w <= 0 || r.h <= 0) {
+        return;
+    }
+    for (int ty = r.y / kTileHeight; ty <= (r.y + r.h - 1) / kTileHeight; ++ty) {
+        for (int tx = r.x / kTileWidth; tx <= (r.x + r.w - 1) / kTileWidth; ++tx) {
+            if (tile_drawn_[static_cast<std::size_t>(ty * tiles_across_ + tx)]) {
+                paint(intersect(r, {tx * kTileWidth, ty * kTileHeight, kTileWidth, kTileHeight}));
+            }
+        }
     }
 }
 

@@ -151,8 +151,10 @@ private:
     bool all_changed_ = true;      // this frame's size differs from the one before (or none was)
     std::uint64_t fills_ = 0;      // what this frame's fill() calls covered, hashed
     std::uint64_t last_fills_ = 0; // the same of the frame before
-    std::uint32_t background_ = 0xff000000u; // this frame's clear colour
-    bool fresh_ = false;                     // begun, and its first pass not run yet
+    std::vector<std::uint64_t> fill_hashes_;      // fills_ after each fill() of this frame
+    std::vector<std::uint64_t> last_fill_hashes_; // the same of the frame before
+    std::uint32_t background_ = 0xff000000u;      // this frame's clear colour
+    bool fresh_ = false;                          // begun, and its first pass not run yet
     int tiles_across_ = 0;
     std::vector<std::uint32_t> row_; // one row of sampled texels, reused
     std::vector<int> columns_;       // texel column of each destination column, reused

@@ -8,6 +8,8 @@ gloop_packages=(
     build-essential cmake ninja-build pkg-config clang-format git
     clang libclang-rt-14-dev
     libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
+    # Ready pictures are stored zstd-packed.
+    libzstd-dev
     nlohmann-json3-dev libsimdjson-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
     librsvg2-bin fonts-comfortaa
     # The build measures its sounds' loudness and true peak (EBU R128).

@@ -194,7 +194,9 @@
   async function download(url, progress) {
     let response;
     try {
-      response = await fetch(url, { cache: 'no-cache' });
+      // As the preload in index.html asked for it, so that its download is the one used (the
+      // server's "Cache-Control: no-cache" keeps a stale copy out).
+      response = await fetch(url);
     } catch (e) {
       throw new Error(`The game's files could not be downloaded (${e.message}). Check the connection and try again.`);
     }

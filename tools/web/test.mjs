@@ -472,7 +472,8 @@ const kSlow = { megabits: 1.6, latency: 150 };
 const kSlowFirstFrameMs = 3000;
 const kFrameP95Ms = 20;
 // A line where tiles meet stronger than this is a seam: with the pages' edge rings the scenes'
-// joins measure 0.3 to 2; without them (the empty page bled in) 9 to 40.
+// joins measure 0.1 to 3.3; without them (the empty page bled in) 6.4 (the road) and 45 (the
+// belt) at 1010 x 631, where the tiles stand at fractions of a pixel.
 const kSeamLimit = 5;
 
 async function drawnFrames(page) {
@@ -638,20 +639,29 @@ async function checkPhoneForReal(browser, url) {
 
 // Where copies of a tiled picture meet (scene 2's belt, scene 8's road), at DPR 3 and at
 // 1280 x 800, no thin line: the canvas read back, the joins found from the tiles' rectangles.
+// rows: the part of the tiles' height measured, clear of what stands on them (scene 8's bus
+// covers the road's upper three quarters where its first tiles meet).
 const kTiles = {
-    scene2: [['BeltLeft', 'belt'], ['belt', 'BeltRight']],
-    scene8: [['Road1', 'Road2'], ['Road2', 'Road3'], ['Road3', 'Road4']],
+    scene2: { joins: [['BeltLeft', 'belt'], ['belt', 'BeltRight']], rows: [0.2, 0.8] },
+    scene8: { joins: [['Road1', 'Road2'], ['Road2', 'Road3'], ['Road3', 'Road4']], rows: [0.75, 0.95] },
 };
 
 async function checkSeams(browser, url) {
     const rows = [];
     // The measure itself: a planted one-pixel line of a tenth of full light must count as a seam.
     let planted = null;
-    for (const [device, label] of [[kDpr3, 'DPR 3'], [{ viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 }, '1280 x 800']]) {
+    // 1010 x 631: 63.1 pixels a unit, so the tiles stand at fractions of a pixel, where smooth
+    // sampling at their edges reaches half a texel beyond them.
+    const devices = [
+        [kDpr3, 'DPR 3'],
+        [{ viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 }, '1280 x 800'],
+        [{ viewport: { width: 1010, height: 631 }, deviceScaleFactor: 1 }, '1010 x 631'],
+    ];
+    for (const [device, label] of devices) {
         const context = await browser.newContext(device);
         const page = await context.newPage();
         try {
-            for (const [scene, joins] of Object.entries(kTiles)) {
+            for (const [scene, { joins, rows: band }] of Object.entries(kTiles)) {
                 await startGame(page, `${url}?scene=${scene}&seed=1`);
                 await waitForScene(page, scene, 20);
                 await waitFor(`${scene}'s pictures`, 20, () => page.evaluate(() => window.gloopPage.module.gloopPicturesPending.size), (n) => n === 0);
@@ -688,8 +698,8 @@ async function checkSeams(browser, url) {
                     const x = ((l.x + l.w + r.x) / 2) * k;
                     const top = Math.max(l.y, r.y);
                     const bottom = Math.min(l.y + l.h, r.y + r.h);
-                    const y0 = (top + (bottom - top) * 0.2) * k;
-                    const y1 = (top + (bottom - top) * 0.8) * k;
+                    const y0 = (top + (bottom - top) * band[0]) * k;
+                    const y1 = (top + (bottom - top) * band[1]) * k;
                     if (x < 3 || x > shot.width - 3 || y1 <= y0) {
                         continue; // off the canvas
                     }

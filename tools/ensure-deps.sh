@@ -17,8 +17,9 @@ gloop_packages=(
     # The include-graph check (tools/include-graph).
     python3
     xvfb xauth
-    # The web build (docs/web.md): the compiler, the browser its test drives, oggenc for the sounds.
-    emscripten chromium vorbis-tools
+    # The web build (docs/web.md): the compiler, the browser its test drives, oggenc for the sounds,
+    # pyftsubset for the fonts (WOFF2 needs brotli).
+    emscripten chromium vorbis-tools fonttools python3-brotli
 )
 # node and npm may come from elsewhere than Debian (a newer node ships its own npm).
 command -v node >/dev/null 2>&1 || gloop_packages+=(nodejs)

@@ -1,7 +1,9 @@
 // The ads in the game's own scenes: consent reaches the video network before it starts, and the
 // game never waits for an ad, whether none comes, one comes late or one shows.
 #include "ads/stand_in/stand_in_ads.hpp"
+#include "ads/ad_calls.hpp"
 #include "app/autoplay.hpp"
+#include "gate_helpers.hpp"
 #include "platform/backend/headless/driver.hpp"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,8 @@ TEST(AdsInTheGame, ConsentReachesTheVideoNetworkBeforeItStarts) {
     ASSERT_TRUE(driver.start("consent").empty());
     driver.advance(1);
     ASSERT_TRUE(driver.tap("continue"));
+    driver.advance(0.1);
+    answer_gate(driver, true);
     ASSERT_TRUE(driver.run_until([&] { return requested(driver, "mainmenu"); }, 5));
     driver.frames(2);
     const StandInAds& ads = *stand_in_ads_of(driver.engine());
@@ -43,6 +47,9 @@ TEST(AdsInTheGame, ConsentReachesTheVideoNetworkBeforeItStarts) {
 std::vector<std::pair<std::string, double>> play(const AdSettings& settings,
                                                  std::vector<std::string>& shown) {
     Driver driver{{.assets = GLOOP_BUILD_ASSETS, .seed = 5, .ads = stand_in_ads(settings)}};
+    // A player who has played before, so the banner is asked for on the menu as every later
+    // launch does (the first launch's rule is tried below).
+    driver.engine().prefs().set_int(AdCalls::kPlayedBeforeKey, 1);
     Autoplay autoplay(driver.engine());
     driver.engine().set_input_filter([&](PointerState& p) { autoplay.drive(p); });
     EXPECT_TRUE(driver.start("consent").empty());

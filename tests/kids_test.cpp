@@ -2,6 +2,7 @@
 // the parental gate before every link out, tap to place as the one-finger way to drag, the idle
 // nudge, the parents' corner (volumes kept across runs, consent withdrawn) and holding still while
 // the window is in the background.
+#include "ads/ad_calls.hpp"
 #include "ads/stand_in/stand_in_ads.hpp"
 #include "gate_helpers.hpp"
 #include "input/drag.hpp"
@@ -9,23 +10,26 @@
 #include "input/touch_button.hpp"
 #include "platform/backend/headless/driver.hpp"
 #include "platform/media/audio_source.hpp"
+#include "platform/media/sprite.hpp"
 #include "platform/media/text.hpp"
 #include "platform/physics/box_collider.hpp"
+#include "platform/storage/prefs.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/device.hpp"
 #include "scene_fixture.hpp"
 #include "shell/child_settings.hpp"
-#include "shell/parental_gate_words.hpp"
 #include "shell/game_manager.hpp"
+#include "shell/parental_gate_words.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -317,7 +321,8 @@ TEST(GateSetting, SwitchedOffTheCornerAndTheConsentStillAsk) {
         d.engine().prefs().set_int(setting_key(ChildSetting::ParentalGate), 0);
         ASSERT_TRUE(d.start(c.scene).empty());
         d.frames(1);
-        ASSERT_TRUE(d.run_until([&] { return d.find(c.button)->get<TouchButton>()->enabled(); }, 8));
+        ASSERT_TRUE(
+            d.run_until([&] { return d.find(c.button)->get<TouchButton>()->enabled(); }, 8));
         d.advance(0.2);
         ASSERT_TRUE(d.tap(c.button));
         d.advance(0.1);
@@ -610,6 +615,142 @@ TEST_F(ParentsCornerTest, WithdrawingConsentBringsBackTheConsentScreen) {
     auto asks = run("consent");
     asks->advance(2);
     EXPECT_TRUE(asks->loads().empty()) << "the consent screen waits for a choice again";
+}
+
+// --- Ads behind the gate -------------------------------------------------------------------------
+
+// The menu of a returning player, once its banner and native icon are on the screen.
+class AdTapTest : public ParentsCornerTest {
+protected:
+    std::unique_ptr<Driver> menu_with_ads() {
+        Prefs(prefs_, nullptr).set_int(AdCalls::kPlayedBeforeKey, 1);
+        auto d = run("mainmenu");
+        EXPECT_TRUE(d->run_until(
+            [&] {
+                return !stand_in_ads_of(d->engine())->banners_shown().empty() &&
+                       d->find("AdsText")->active_self() &&
+                       d->find("parents")->get<TouchButton>()->enabled();
+            },
+            8));
+        d->advance(0.5);
+        return d;
+    }
+    // The middle of the bottom banner, in screen pixels.
+    static Vec2 banner_centre(Driver& d) {
+        const Vec2 screen = d.backend().screen_size();
+        return {screen.x * 0.5f, std::round(screen.y * 0.08f) * 0.5f};
+    }
+    static void tap_ad(Driver& d, bool banner) {
+        if (banner) {
+            d.press_screen(banner_centre(d));
+            d.frames(1);
+            d.release();
+        } else {
+            d.tap("NativeAdIcon");
+        }
+        d.advance(0.2);
+    }
+    // Whether the gate's shade is drawn over the banner's band.
+    static bool band_shaded(Driver& d) {
+        std::vector<DrawItem> items;
+        stand_in_ads_of(d.engine())
+            ->draw(
+                d.backend().screen_size(),
+                [](const DrawItem&) {
+                    return Vec2{1, 1};
+                },
+                items);
+        return std::any_of(items.begin(), items.end(),
+                           [](const DrawItem& i) { return i.source == "gate/shade"; });
+    }
+    static int clicks(Driver& d, bool banner) {
+        int n = 0;
+        for (const auto& e : d.events("ads")) {
+            n += e.value("call", std::string()) == (banner ? "banner_tap" : "native_tap");
+        }
+        return n;
+    }
+};
+
+// A tap on an ad opens the gate and the network hears of it only once a grown-up passed; a
+// cancelled or failed gate tells it nothing, and a press on the shaded banner while the gate is
+// open reaches nothing at all.
+TEST_F(AdTapTest, TheNetworkHearsOfATapOnlyPastTheGate) {
+    enum class End { Pass, Cancel, Wrong };
+    struct Case {
+        bool banner;
+        End end;
+    };
+    for (const Case c : {Case{true, End::Pass}, Case{true, End::Cancel}, Case{true, End::Wrong},
+                         Case{false, End::Pass}, Case{false, End::Cancel}}) {
+        SCOPED_TRACE(std::string(c.banner ? "banner " : "native ") +
+                     std::to_string(static_cast<int>(c.end)));
+        auto d = menu_with_ads();
+        tap_ad(*d, c.banner);
+        ASSERT_TRUE(gate_open(*d));
+        EXPECT_EQ(clicks(*d, c.banner), 0);
+        EXPECT_TRUE(band_shaded(*d));
+        const auto opened = d->events("gate").size();
+        tap_ad(*d, true); // the banner beneath the gate
+        EXPECT_EQ(d->events("gate").size(), opened) << "the shaded banner took a press";
+        if (c.end == End::Pass) {
+            answer_gate(*d, true);
+        } else {
+            if (c.end == End::Wrong) {
+                answer_gate(*d, false);
+            }
+            ASSERT_TRUE(d->tap("GateCancel"));
+            d->advance(0.2);
+        }
+        EXPECT_FALSE(gate_open(*d));
+        EXPECT_FALSE(band_shaded(*d));
+        EXPECT_EQ(clicks(*d, c.banner), c.end == End::Pass ? 1 : 0);
+        EXPECT_EQ(clicks(*d, !c.banner), 0);
+        EXPECT_FALSE(d->find("ParentsCorner")->active_self());
+        EXPECT_TRUE(d->backend().opened_urls().empty());
+    }
+}
+
+// Withdrawing the consent takes the banner and the native ad off the screen in the next frames,
+// tells both networks, and nothing the networks still send shows again.
+TEST_F(AdTapTest, WithdrawalTakesTheAdsOffAtOnce) {
+    auto d = menu_with_ads();
+    ASSERT_TRUE(d->tap("parents"));
+    d->advance(0.1);
+    answer_gate(*d, true);
+    ASSERT_TRUE(d->find("ParentsCorner")->active_self());
+    ASSERT_TRUE(d->tap("ConsentLabel"));
+    d->advance(0.5);
+    const auto withdraw = d->first("message", [](const nlohmann::json& e) {
+        return e.value("name", std::string()) == "WithdrawConsent";
+    });
+    ASSERT_TRUE(withdraw.has_value());
+    const double withdrawn_at = (*withdraw)["t"].get<double>();
+    std::map<std::string, double> gone; // format: when it left the screen
+    for (const auto& e : d->events("ads")) {
+        if (e.value("call", std::string()) == "visible" && !e.value("visible", true)) {
+            gone[e.value("format", std::string())] = e["t"].get<double>();
+        }
+    }
+    ASSERT_TRUE(gone.contains("banner") && gone.contains("native"));
+    EXPECT_NEAR(gone["banner"], withdrawn_at, 0.02) << "in the frame of the withdrawal";
+    EXPECT_NEAR(gone["native"], withdrawn_at, 0.02);
+    StandInAds& ads = *stand_in_ads_of(d->engine());
+    EXPECT_EQ(ads.primary_consent(), false);
+    EXPECT_EQ(ads.metadata().at("gdpr").at("consent"), "false");
+    EXPECT_EQ(d->find("NativeAdIcon")->get<Sprite>()->color.a, 0);
+    EXPECT_FALSE(d->find("AdsText")->active_self());
+    // The menu asks for a native ad again when loaded anew: nothing comes back this run.
+    d->engine().load_scene("mainmenu");
+    d->advance(5);
+    EXPECT_TRUE(ads.banners_shown().empty());
+    EXPECT_EQ(d->find("NativeAdIcon")->get<Sprite>()->color.a, 0);
+    for (const auto& e : d->events("ads")) {
+        if (e["t"].get<double>() > withdrawn_at) {
+            EXPECT_FALSE(e.value("call", std::string()) == "visible" && e.value("visible", false))
+                << e.dump();
+        }
+    }
 }
 
 TEST_F(ParentsCornerTest, ASettingSwitchedInTheCornerIsKept) {

@@ -239,9 +239,6 @@ void AdCalls::ad_tapped(AdId ad) {
             "\": the tap on the ad stays with the game");
         return;
     }
-    if (gate->is_open()) {
-        return;
-    }
     pending_click_ = ad;
     gate->open(object().ref(), "ClickThrough", "ad");
 }

@@ -93,7 +93,6 @@ public:
     int icon_taps() const { return icon_taps_; }
     // What the game last told the primary network of consent; none before it said anything.
     std::optional<bool> primary_consent() const { return consent_; }
-    bool banners_shaded() const { return shaded_; }
 
 private:
     class Primary;

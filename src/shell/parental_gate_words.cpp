@@ -11,11 +11,11 @@ const GateWords& gate_words() {
         .digits = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"},
         .try_again = "Not quite. Please try again.",
         .locked = "Please try again in a minute.",
-        .consent = {"Hello, grown-ups! Gloopworks is free because it shows",
-                    "ads chosen for children: not personalised, no advertising id.",
-                    "Please read our privacy policy, then tap Continue to agree.",
-                    "Without your agreement the game still plays, with the same",
-                    "children's ads, and asks again next time."},
+        .consent = {"Gloopworks is free because it shows ads,",
+                    "chosen for children: not personalised and",
+                    "with no advertising id. Please read our",
+                    "privacy policy, then tap Continue to agree.",
+                    "Without agreement it plays on and asks again."},
     };
     return words;
 }

@@ -239,6 +239,9 @@ void AdCalls::ad_tapped(AdId ad) {
             "\": the tap on the ad stays with the game");
         return;
     }
+    if (gate->is_open()) {
+        return; // asking for something else already (a tap handed over as the gate opened)
+    }
     pending_click_ = ad;
     gate->open(object().ref(), "ClickThrough", "ad");
 }

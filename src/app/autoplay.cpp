@@ -46,7 +46,8 @@ constexpr std::string_view kExitPrefix = "Next";
 // A child playing along never leaves the game or opens an outside page: controls whose message
 // quits the app, opens the browser or asks for a grown-up are not tapped.
 constexpr std::string_view kNeverTapped[] = {
-    "OnClickQuitButton", "OnClickPrivayButton", "yes", "rate", "RateUsButton", "ParentsButton"};
+    "OnClickQuitButton", "OnClickPrivayButton", "OnClickContinueButton", "yes", "rate",
+    "RateUsButton",      "ParentsButton"};
 
 bool sends(const TouchButton& button, std::string_view op) {
     return button.TouchUp == op || button.TouchDown == op;

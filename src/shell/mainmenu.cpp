@@ -109,7 +109,8 @@ void mainmenu::OpenStorePage() {
 }
 
 void mainmenu::ParentsButton() {
-    ask_parent(*this, Gate, "OpenParentsCorner");
+    // Always behind the gate: the corner holds the gate's own switch and consent withdrawal.
+    ask_parent(*this, Gate, "OpenParentsCorner", GateRule::Always);
 }
 
 void mainmenu::OpenParentsCorner() {

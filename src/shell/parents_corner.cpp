@@ -18,7 +18,7 @@ constexpr std::string_view kWithdrawn = "Consent withdrawn";
 std::string_view setting_label(ChildSetting setting) {
     switch (setting) {
     case ChildSetting::ParentalGate:
-        return "Grown-up check";
+        return "Check before links";
     case ChildSetting::TapToPlace:
         return "Tap to place";
     case ChildSetting::IdleNudge:

@@ -347,7 +347,8 @@ async function playThrough(browser, url) {
         await waitForTime(page, consent.time + kMoments.consent, 20);
         shots.consent = await shoot(page, 'consent');
         const inScene = (scene) => async () => (await status(page)).scene === scene;
-        await tapUntil(page, 'continue', 'the menu', 10, inScene('mainmenu'));
+        // The play button a child takes: Continue asks a grown-up first.
+        await tapUntil(page, 'notnow', 'the menu', 10, inScene('mainmenu'));
 
         const menu = await status(page);
         await waitForTime(page, menu.time + kMoments.menu, 20);

@@ -66,7 +66,7 @@ void IdleNudge::update() {
 
 double IdleNudge::gap() const {
     double gap = kIdleSeconds;
-    for (int n = kSteadyNudges; n < nudges_ && gap < kLongestGap; ++n) {
+    for (int n = kSteadyNudges; n <= nudges_ && gap < kLongestGap; ++n) {
         gap *= 2;
     }
     return std::min(gap, kLongestGap);

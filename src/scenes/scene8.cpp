@@ -1,6 +1,7 @@
 #include "scenes/scene8.hpp"
 
 #include "input/touch_button.hpp"
+#include "platform/media/sprite.hpp"
 #include "platform/physics/box_collider.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/tween/tween.hpp"
@@ -40,6 +41,11 @@ constexpr Vec3 kCarGone{-15.0f, -2.3f, 0.0f};
 constexpr Vec3 kCarEnters{41.0f, -2.3f, 0.0f};
 constexpr float kCarSpeed = 5.0f;
 constexpr float kCarTyreTurn = 2100.0f; // anticlockwise, rolling left
+// The delivery box starts over the bus's roof and hops into the shop (world units, seconds).
+constexpr Vec3 kBoxOverBus{0.4f, 1.3f, 0.0f};
+constexpr float kBoxHop = 2.2f;
+constexpr float kBoxHopSeconds = 1.1f;
+constexpr float kBoxPopSeconds = 0.3f;
 
 Axes axes(Vec3 v) {
     return {.x = v.x, .y = v.y, .z = v.z};
@@ -83,6 +89,8 @@ void scene8::describe(TypeBuilder<scene8>& t) {
     t.ref("TaskSound14", &scene8::TaskSound14);
     t.ref("EndP2", &scene8::EndP2);
     t.ref("SteeringWheel", &scene8::SteeringWheel);
+    t.ref("DeliveryBox", &scene8::DeliveryBox);
+    t.ref("DeliveryHearts", &scene8::DeliveryHearts);
     t.op<&scene8::ButtonFalse>("ButtonFalse");
     t.op<&scene8::CameraMove>("CameraMove");
     t.op<&scene8::ButtonTrue1>("ButtonTrue1");
@@ -127,6 +135,7 @@ Routine scene8::play() {
     drive_buttons_leave();
     Resume();
     bus_drives_off();
+    start_routine(deliver());
     co_await ButtonsIn;
     co_await grow_end_buttons();
     play_sound(get(TaskSound14));
@@ -329,6 +338,28 @@ void scene8::bus_drives_off() {
                         .on_complete = std::string(op_name<&scene8::ButtonsIn>())});
     }
     turn_bus_tyres(kTyreForward);
+}
+
+// The box rises from the bus's roof, hops to the shop's window and pops in with hearts and a
+// cheer; it takes nothing from the drive's own timing, which goes on beside it.
+Routine scene8::deliver() {
+    GameObject* box = get(DeliveryBox);
+    const GameObject* bus = get(Bus);
+    const GameObject* hearts = get(DeliveryHearts);
+    if (!box || !bus || !hearts) {
+        co_return;
+    }
+    box->set_position(bus->position() + kBoxOverBus);
+    if (auto* sprite = box->get<Sprite>()) {
+        sprite->color.a = 1;
+    }
+    const Vec3 shop = hearts->position();
+    co_await tween::jump(*box, shop, kBoxHop, 1, kBoxHopSeconds).ease(Ease::Linear);
+    if (GameObject* b = get(DeliveryBox)) {
+        co_await tween::scale(*b, {0, 0, 0}, kBoxPopSeconds).ease(Ease::InBack);
+    }
+    play_particles(get(DeliveryHearts));
+    sound_play(*this);
 }
 
 // Replay, Rate Us and Home grow one after the other.

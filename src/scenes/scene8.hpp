@@ -44,6 +44,9 @@ public:
     // Objects the script uses, bound by their names.
     ObjectRef MainCamera, BusTyre1, BusTyre2, Car, CarTyre1, CarTyre2, TaskSound14, EndP2;
     ObjectRef SteeringWheel;
+    // The delivery: a box of slime hops from the bus into the shop, with hearts, as the bus
+    // leaves.
+    ObjectRef DeliveryBox, DeliveryHearts;
 
     // A press let go within this many seconds of game time is a tap: the drive goes on by itself.
     static constexpr double kTapSeconds = 0.4;
@@ -90,6 +93,7 @@ private:
     // The drive buttons go off and slide down out of the picture.
     void drive_buttons_leave();
     void bus_drives_off();
+    Routine deliver();
     // Whether a drive button still drives: it goes off at the end of the road, and a press it
     // took just before then must not drive the view back from there.
     bool drives(ObjectRef button) const;

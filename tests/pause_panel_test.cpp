@@ -72,6 +72,20 @@ TEST_P(PausePanelTest, TheCornerControlOpensItAndHomeLeadsToTheMenu) {
     EXPECT_GT(driver.time(), t);
 }
 
+// The trace names what holds the game: the window's focus, then the panel, each on and off.
+TEST_P(PausePanelTest, ThePauseTraceNamesItsReason) {
+    load(GetParam());
+    driver.backend().set_focused(false);
+    driver.frames(3);
+    driver.backend().set_focused(true);
+    driver.frames(2);
+    driver.press_back();
+    driver.frames(2);
+    driver.press_back();
+    driver.frames(2);
+    EXPECT_EQ(pause_reasons(), (std::vector<std::string>{"focus+", "focus-", "panel+", "panel-"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, PausePanelTest,
                          ::testing::Values("scene2", "loading", "scene4", "scene8"));
 

@@ -10,6 +10,7 @@
 #include "platform/world/engine.hpp"
 #include "platform/world/scene_file.hpp"
 #include "shell/orientation_lock.hpp"
+#include "shell/pause_panel.hpp"
 
 #include <cctype>
 
@@ -104,6 +105,16 @@ void screen_setup(Component& controller) {
         if (nudge && !controller.object().get(*nudge)) {
             controller.object().add(*nudge);
         }
+        // And the memory of taps on controls on their way (also the input folder's).
+        const TypeInfo* memory = TypeRegistry::global().find(kTouchButtonMemoryType);
+        if (memory && !controller.object().get(*memory)) {
+            controller.object().add(*memory);
+        }
+    }
+    // A child can leave every production scene, and the loading screen, by the pause panel.
+    if ((is_production_controller(controller) || controller.type().name == "loading") &&
+        !controller.object().get<PausePanel>()) {
+        controller.object().add<PausePanel>();
     }
     // A component added now starts, and so updates, from the next frame: this frame's request is
     // made here.

@@ -22,9 +22,11 @@ class GameObject;
 
 // Turns full-screen off, forces the main camera's aspect to 1.6 and locks the orientation from
 // this frame on (an OrientationLock on the controller's object). A production scene's controller
-// ("scene1" .. "scene8") also gets the idle nudge on its object.
+// ("scene1" .. "scene8") also gets the idle nudge and the memory of taps on controls on their
+// way (TouchButtonMemory) on its object, and it and the loading screen's the pause panel.
 void screen_setup(Component& controller);
 inline constexpr std::string_view kIdleNudgeType = "IdleNudge";
+inline constexpr std::string_view kTouchButtonMemoryType = "TouchButtonMemory";
 // Requests landscape-left orientation (OrientationLock does, every frame).
 void orientation_lock(Component& controller);
 // Plays "TaskSound" + a random 1..13.

@@ -1,5 +1,5 @@
 // Particle effects: bursts and streams, lifetime, motion under gravity, size and colour over
-// life, stopping, and the same particles for the same seed.
+// life, the confetti look, stopping, and the same particles for the same seed.
 #include "platform/backend/headless/driver.hpp"
 #include "platform/media/particle_effect.hpp"
 
@@ -110,6 +110,75 @@ TEST_F(ParticlesTest, SizeAndColourMoveLinearlyOverLife) {
         EXPECT_NEAR(p.color.g, 0.0f, 1e-4);
         EXPECT_NEAR(p.color.b, 0.5f, 1e-4);
         EXPECT_NEAR(p.color.a, 0.5f, 1e-4);
+    }
+}
+
+// Confetti: each piece takes one colour of the palette (times the start-to-end colour), turns
+// edge-on and back as it flutters, and sways sideways from where it was born; none of it draws
+// from the engine's random sequence, which the scenes' own draws (cheers, picks) depend on.
+TEST_F(ParticlesTest, ConfettiTakesThePalettesColoursFluttersAndSwaysFromItsEmitter) {
+    const Color pink{1, 0.4f, 0.7f, 1}, teal{0.2f, 0.8f, 0.75f, 1};
+    fx.burst = 200;
+    fx.lifetime = 2;
+    fx.start_color = {1, 1, 1, 1};
+    fx.end_color = {0.5f, 0.5f, 0.5f, 1};
+    fx.colors = {pink, teal};
+    fx.flutter = 2;
+    fx.wobble = 0.3f;
+    fx.wobble_rate = 1;
+    fx.play();
+    for (const Particle& p : fx.particles()) {
+        EXPECT_EQ(p.position.x, 2); // the sway starts at the emitter
+    }
+    std::vector<float> first_width;
+    for (const Particle& p : fx.particles()) {
+        first_width.push_back(p.width);
+    }
+    driver.frames(30); // 0.5 s of 2: the start-to-end colour is (0.875, 0.875, 0.875)
+    int pinks = 0, teals = 0, turned = 0, edge_on = 0, swayed = 0;
+    for (std::size_t i = 0; i < fx.particles().size(); ++i) {
+        const Particle& p = fx.particles()[i];
+        const bool is_pink = std::abs(p.color.g - pink.g * 0.875f) < 1e-4f &&
+                             std::abs(p.color.r - pink.r * 0.875f) < 1e-4f;
+        const bool is_teal = std::abs(p.color.g - teal.g * 0.875f) < 1e-4f &&
+                             std::abs(p.color.r - teal.r * 0.875f) < 1e-4f;
+        EXPECT_TRUE(is_pink || is_teal) << p.color.r << " " << p.color.g;
+        pinks += is_pink;
+        teals += is_teal;
+        EXPECT_GE(p.width, 0.15f - 1e-6f);
+        EXPECT_LE(p.width, 1.0f);
+        turned += std::abs(p.width - first_width[i]) > 0.05f;
+        edge_on += p.width < 0.5f;
+        EXPECT_LE(std::abs(p.position.x - 2), 2 * 0.3f + 1e-4f);
+        EXPECT_NEAR(p.position.y, 1, 1e-5); // no speed, no gravity: the sway is sideways only
+        swayed += std::abs(p.position.x - 2) > 0.01f;
+    }
+    EXPECT_GT(pinks, 60);
+    EXPECT_GT(teals, 60);
+    EXPECT_GT(turned, 100);
+    EXPECT_GT(edge_on, 20);
+    EXPECT_GT(swayed, 150);
+    // The same burst without the look leaves the engine's sequence where this one does.
+    Driver twin{{.assets = GLOOP_TEST_FIXTURES "/core"}};
+    ParticleEffect& plain = *twin.engine().create_object("Sparks").add<ParticleEffect>();
+    plain.burst = 200;
+    plain.speed = 0;
+    plain.lifetime = 2;
+    plain.play();
+    twin.frames(30);
+    EXPECT_EQ(driver.engine().random_value(), twin.engine().random_value());
+}
+
+TEST_F(ParticlesTest, PlainParticlesKeepTheirWidthAndTheirPath) {
+    fx.burst = 20;
+    fx.play();
+    driver.frames(30);
+    for (const Particle& p : fx.particles()) {
+        EXPECT_EQ(p.width, 1.0f);
+        EXPECT_NEAR(p.position.x, 2, 1e-5);
+        EXPECT_EQ(p.color.r, 1.0f);
+        EXPECT_EQ(p.color.g, 1.0f);
+        EXPECT_EQ(p.color.b, 1.0f);
     }
 }
 

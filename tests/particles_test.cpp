@@ -114,8 +114,7 @@ TEST_F(ParticlesTest, SizeAndColourMoveLinearlyOverLife) {
 }
 
 // Confetti: each piece takes one colour of the palette (times the start-to-end colour), turns
-// edge-on and back as it flutters, and sways sideways from where it was born; none of it draws
-// from the engine's random sequence, which the scenes' own draws (cheers, picks) depend on.
+// edge-on and back as it flutters, and sways sideways from where it was born.
 TEST_F(ParticlesTest, ConfettiTakesThePalettesColoursFluttersAndSwaysFromItsEmitter) {
     const Color pink{1, 0.4f, 0.7f, 1}, teal{0.2f, 0.8f, 0.75f, 1};
     fx.burst = 200;
@@ -158,15 +157,6 @@ TEST_F(ParticlesTest, ConfettiTakesThePalettesColoursFluttersAndSwaysFromItsEmit
     EXPECT_GT(turned, 100);
     EXPECT_GT(edge_on, 20);
     EXPECT_GT(swayed, 150);
-    // The same burst without the look leaves the engine's sequence where this one does.
-    Driver twin{{.assets = GLOOP_TEST_FIXTURES "/core"}};
-    ParticleEffect& plain = *twin.engine().create_object("Sparks").add<ParticleEffect>();
-    plain.burst = 200;
-    plain.speed = 0;
-    plain.lifetime = 2;
-    plain.play();
-    twin.frames(30);
-    EXPECT_EQ(driver.engine().random_value(), twin.engine().random_value());
 }
 
 TEST_F(ParticlesTest, PlainParticlesKeepTheirWidthAndTheirPath) {

@@ -2,6 +2,7 @@
 // life, the confetti look, stopping, and the same particles for the same seed.
 #include "platform/backend/headless/driver.hpp"
 #include "platform/media/particle_effect.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,32 @@ TEST_F(ParticlesTest, ConfettiTakesThePalettesColoursFluttersAndSwaysFromItsEmit
     EXPECT_GT(turned, 100);
     EXPECT_GT(edge_on, 20);
     EXPECT_GT(swayed, 150);
+}
+
+// A palette in a scene file is rows of three or four numbers from 0 to 1; a bad row is named.
+TEST(ParticlePalette, TheSceneFileRejectsARowThatIsNoColour) {
+    struct Case {
+        const char* colors;
+        const char* bad_row; // "" when the palette is good
+    };
+    for (const Case c :
+         {Case{"[[1, 0, 0], [0, 1, 0, 0.5]]", ""}, Case{"[[1, 0.5]]", "[0]"},
+          Case{"[[1, 0, 0], [0, 1, 2]]", "[1]"}, Case{"[[1, 0, 0], [0, 1, 0, 1, 1]]", "[1]"}}) {
+        const std::string text = std::string(R"({ "objects": [ { "name": "Confetti", "components": [
+              { "type": "ParticleEffect", "colors": )") +
+                                 c.colors + "} ] } ] }";
+        const auto result = parse_scene(text, "scenes/palette.json", "palette",
+                                        std::filesystem::temp_directory_path(), AssetCatalog{});
+        if (std::string(c.bad_row).empty()) {
+            EXPECT_TRUE(std::holds_alternative<SceneDesc>(result)) << c.colors;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::vector<AssetError>>(result)) << c.colors;
+        const auto& errors = std::get<std::vector<AssetError>>(result);
+        ASSERT_EQ(errors.size(), 1u) << c.colors;
+        EXPECT_NE(errors[0].field.find(std::string("colors'") + c.bad_row), std::string::npos)
+            << errors[0].to_string();
+    }
 }
 
 TEST_F(ParticlesTest, PlainParticlesKeepTheirWidthAndTheirPath) {

@@ -379,6 +379,22 @@ TEST_F(MainMenuTest, NoReenablesTheButtonsOnlyOnceTheDialogHasLeft) {
     EXPECT_FALSE(d_->engine().quit_requested());
 }
 
+TEST_F(MainMenuTest, TheMenuDimsWhileTheExitDialogIsUp) {
+    auto dimmed = [this] { return d_->find("PopShade")->active_self(); };
+    d_->frames(1);
+    EXPECT_FALSE(dimmed());
+    open_dialog();
+    EXPECT_TRUE(dimmed());
+    ASSERT_TRUE(d_->tap("no"));
+    d_->advance(0.3); // the dialog is on its way out
+    EXPECT_FALSE(dimmed());
+    // Back while it slides out: up again, and dimmed again.
+    d_->press_back();
+    d_->advance(1.5);
+    EXPECT_TRUE(at(pop(), {0, 0, 0}));
+    EXPECT_TRUE(dimmed());
+}
+
 TEST_F(MainMenuTest, BackDuringTheSlideOutLeavesOnlyTheDialogLiveAndItsButtonsDoWhatTheySay) {
     open_dialog();
     ASSERT_TRUE(d_->tap("no"));

@@ -32,6 +32,7 @@ void mainmenu::describe(TypeBuilder<mainmenu>& t) {
     t.op<&mainmenu::rate>("rate");
     t.ref("Gate", &mainmenu::Gate, "ParentalGate");
     t.ref("ParentsCorner", &mainmenu::ParentsCorner);
+    t.ref("DialogShade", &mainmenu::DialogShade, "PopShade");
     t.op<&mainmenu::OpenStorePage>("OpenStorePage");
     t.op<&mainmenu::ParentsButton>("ParentsButton");
     t.op<&mainmenu::OpenParentsCorner>("OpenParentsCorner");
@@ -143,6 +144,9 @@ void mainmenu::no() {
         return; // a second tap while the dialog leaves
     }
     dialog_open_ = false;
+    if (GameObject* shade = get(DialogShade)) {
+        shade->set_active(false);
+    }
     if (GameObject* pop = find("pop")) {
         pop_move_.kill();
         pop_move_ =
@@ -180,6 +184,10 @@ void mainmenu::update() {
     if (engine().pointer().back_released && GameManager::Instance(engine()).exit &&
         !grown_up_panel_open()) {
         dialog_open_ = true;
+        // The menu behind dims, so the dialog is plainly the one thing to answer.
+        if (GameObject* shade = get(DialogShade)) {
+            shade->set_active(true);
+        }
         if (GameObject* pop = find("pop")) {
             // A slide-out still running would otherwise pull the dialog away again.
             pop_move_.kill();

@@ -21,6 +21,7 @@ public:
 
     ObjectRef Gate;          // the parental gate (the object "ParentalGate")
     ObjectRef ParentsCorner; // the parents' corner (the object "ParentsCorner")
+    ObjectRef DialogShade;   // dims the menu while the exit dialog is up ("PopShade")
 
     void start() override;
     void update() override;

@@ -373,7 +373,9 @@ TEST(TapToPlace, TheZonesStillDecide) {
     Driver d({.assets = GLOOP_BUILD_ASSETS});
     ASSERT_TRUE(d.start("scene1").empty());
     d.frames(1);
-    d.advance(2.4);
+    d.advance(1.1);
+    d.tap("OkBtn");
+    d.advance(1.3);
     GameObject* glue = d.find("Glue");
     const Vec3 rest = glue->position();
     const int order = glue->get<Sprite>()->order;
@@ -404,7 +406,9 @@ TEST(TapToPlace, SwitchedOffATapChoosesNothing) {
     d.engine().prefs().set_int(setting_key(ChildSetting::TapToPlace), 0);
     ASSERT_TRUE(d.start("scene1").empty());
     d.frames(1);
-    d.advance(2.4);
+    d.advance(1.1);
+    d.tap("OkBtn");
+    d.advance(1.3);
     GameObject* glue = d.find("Glue");
     tap_to_place(d, "Glue", {0, -2.2f});
     d.advance(1);

@@ -1,6 +1,6 @@
-// Scene 1's story where the greeting and the picking overlap: the pop-up does not hold the
-// picking up, so items the belt takes while it shows count towards the end, and every OK tap that
-// reaches the controller sends the pop-up away with its own shrink, sound and sparkle.
+// Scene 1's story around the greeting: while the pop-up shows, its shade holds the scene (nothing
+// around it can be picked), every OK tap that reaches the controller sends the pop-up away with its
+// own shrink, sound and sparkle, and the picking that follows counts every item to the end.
 #include "scene_fixture.hpp"
 #include "shell/game_manager.hpp"
 
@@ -14,8 +14,8 @@ constexpr Vec2 kBelt{0, -2.2f};
 // The OK tap's shrink waits 0.15 s and runs 1 s; the sound and the sparkle come as it ends.
 constexpr double kPutAway = 1.15;
 
-// The items a child can reach while the pop-up shows (the top row above it, the two columns left
-// of it), then the others, as the shelf holds them.
+// The items beside the pop-up (the top row above it, the two columns left of it), then those
+// behind it, as the shelf holds them.
 const std::vector<std::string> kBesidePopUp = {"Glue",    "Strawberry", "Glitter",   "Button",
                                                "Feather", "Lemon",      "Gem",       "Cookie",
                                                "Borax",   "HeartBead",  "PaintTube", "StarBead"};
@@ -67,20 +67,25 @@ TEST_F(Scene1StoryTest, EachOkTapSendsThePopUpAwayWithItsOwnShrink) {
     }
 }
 
-TEST_F(Scene1StoryTest, ItemsTakenWhileThePopUpShowsCountTowardsTheEnd) {
-    // Picked while the pop-up grows and waits, OK untouched.
+TEST_F(Scene1StoryTest, WhileThePopUpShowsNothingAroundItCanBePicked) {
+    // Dragged while the pop-up grows and waits, OK untouched: the shade takes every press.
+    driver.advance(0.3);
     for (const std::string& item : kBesidePopUp) {
+        const Vec3 rest = object(item).position();
         drop_on_belt(item);
+        EXPECT_EQ(object(item).position(), rest) << item;
     }
-    ASSERT_EQ(picked(), static_cast<int>(kBesidePopUp.size()));
+    EXPECT_EQ(picked(), 0);
     EXPECT_TRUE(object("PopUp").active_self());
     EXPECT_EQ(count("message", "name", "OKButton"), 0);
 
     driver.tap("OkBtn");
     driver.advance(1.3);
     ASSERT_FALSE(object("PopUp").active_self());
-    for (const std::string& item : kBehindPopUp) {
-        drop_on_belt(item);
+    for (const std::vector<std::string>* row : {&kBesidePopUp, &kBehindPopUp}) {
+        for (const std::string& item : *row) {
+            drop_on_belt(item);
+        }
     }
     // The twenty-third was taken in the last drag's frames; the end follows 1.5 s after the frame
     // that sees the count.

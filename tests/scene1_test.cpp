@@ -263,8 +263,8 @@ TEST_F(Scene1Test, HoldingInPlaceFlattensTheItemAndReleaseRestoresItsRest) {
     const Vec3 rest{glue.position().x, glue.position().y, 0.25f};
     glue.set_position(rest);
     object("Arrow").add<LeftArrowEffect>();
-    // The pop-up never covers the shelf corner, so the item can be held during the greeting.
-    driver.advance(0.5);
+    // The greeting holds the scene, so the item is held once it has gone.
+    greet();
 
     const Vec3 before = glue.euler();
     driver.press_at(xy(rest));

@@ -105,19 +105,28 @@ INSTANTIATE_TEST_SUITE_P(
                             "parsing value - invalid string: control character U+0009 (HT) must "
                             "be escaped to \\u0009 or \\t; last read: '\"<U+0009>'"}));
 
-class AcceptedJson : public ::testing::TestWithParam<std::string> {};
+struct Accepted {
+    std::string text;
+};
 
-TEST_P(AcceptedJson, ReadsAsTheReferenceParserDoes) {
-    const JsonDocument doc(GetParam());
-    ASSERT_TRUE(doc.root().has_value()) << doc.error();
-    EXPECT_EQ(doc.root()->dump(), nlohmann::ordered_json::parse(GetParam()).dump());
+void PrintTo(const Accepted& c, std::ostream* os) {
+    *os << c.text.substr(0, 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AcceptedJson,
-                         ::testing::Values(nested_objects(1024),
-                                           std::string(1024, '[') + "1" + std::string(1024, ']'),
-                                           "[\"\\u0000\"]", " [1] \n", "123 ", "\"\xEF\xBB\xBF\"",
-                                           "{\"\":0}"));
+class AcceptedJson : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedJson, ReadsAsTheReferenceParserDoes) {
+    const JsonDocument doc(GetParam().text);
+    ASSERT_TRUE(doc.root().has_value()) << doc.error();
+    EXPECT_EQ(doc.root()->dump(), nlohmann::ordered_json::parse(GetParam().text).dump());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptedJson,
+    ::testing::Values(Accepted{nested_objects(1024)},
+                      Accepted{std::string(1024, '[') + "1" + std::string(1024, ']')},
+                      Accepted{"[\"\\u0000\"]"}, Accepted{" [1] \n"}, Accepted{"123 "},
+                      Accepted{"\"\xEF\xBB\xBF\""}, Accepted{"{\"\":0}"}));
 
 TEST(JsonView, ReadsValuesInFileOrder) {
     const JsonDocument doc(

@@ -112,6 +112,25 @@ TEST_F(AssetFilesTest, FilesThatAreNotPlainSmallJsonAreNamedErrors) {
              ASSERT_EQ(::mkfifo((r / "scenes/manifest.json").c_str(), 0600), 0);
          },
          "scenes/manifest.json: cannot read the build's scene list: is not a regular file"},
+        // A scene name becomes a file name: nothing past its end, nothing out of scenes/.
+        {"manifest scene name with a NUL",
+         [](const fs::path& r) {
+             write_file(r / "scenes/manifest.json", R"({"scenes": ["menu\u0000evil"]})");
+         },
+         "scenes/manifest.json, key 'scenes'[0]: the scene name \"menu\\u0000evil\" may hold "
+         "only letters, digits, '_' and '-'"},
+        {"manifest scene name leading to the prefabs",
+         [](const fs::path& r) {
+             write_file(r / "scenes/manifest.json",
+                        R"({"scenes": ["menu"], "extras": ["../prefabs/item"]})");
+         },
+         "scenes/manifest.json, key 'extras'[0]: the scene name \"../prefabs/item\" may hold only "
+         "letters, digits, '_' and '-'"},
+        {"manifest with an unknown key",
+         [](const fs::path& r) {
+             write_file(r / "scenes/manifest.json", R"({"scenes": ["menu"], "scene": ["x"]})");
+         },
+         "scenes/manifest.json, key \"scene\": unknown key (expected \"scenes\" and \"extras\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,6 +148,84 @@ TEST_F(AssetFilesTest, FilesThatAreNotPlainSmallJsonAreNamedErrors) {
         // The game says so and exits; it neither waits on the FIFO nor reads for ever.
         EXPECT_EQ(check_assets(), "1");
     }
+}
+
+// Well-formed scenes far inside the file cap that once took gigabytes or wrote megabytes of
+// errors: each gives its error (or its bounded list) at load.
+TEST_F(AssetFilesTest, ASceneWithinTheFileCapIsBoundedInWhatItAsks) {
+    // 31 objects of 1,000-character names nested, 200 leaves below: 6 MB of paths.
+    std::string deep = "{\"name\": \"L\"}";
+    for (int i = 1; i < 200; ++i) {
+        deep += ", {\"name\": \"L\"}";
+    }
+    for (int i = 0; i < 31; ++i) {
+        deep = R"({"name": ")" + std::string(1000, static_cast<char>('a' + i % 26)) +
+               R"(", "children": [)" + deep + "]}";
+    }
+    std::string zeros = "0";
+    for (int i = 1; i < 10000; ++i) {
+        zeros += ",0";
+    }
+    auto effects = [](int n) {
+        std::string list;
+        for (int i = 0; i < n; ++i) {
+            list +=
+                std::string(i ? "," : "") + R"({"name": "E)" + std::to_string(i) +
+                R"(", "components": [{"type": "ParticleEffect", "burst": 10000, "lifetime": 60}]})";
+        }
+        return list;
+    };
+    struct Case {
+        const char* what;
+        std::string objects;
+        std::size_t errors; // listed, the "and N more" line included; 0: the scene loads
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"long names nested deep", deep, 1,
+         "scenes/menu.json: the objects' paths (\"Parent/Child\") add up to more than 4194304 "
+         "bytes",
+         nullptr},
+        {"10,000 entries that are no objects", R"({"name": "A", "children": [)" + zeros + "]}", 51,
+         "scenes/menu.json: object 'A/children[0]': an object entry must be a JSON object",
+         "scenes/menu.json: and 9950 more problems"},
+        {"three effects of the largest burst", effects(3), 1,
+         "scenes/menu.json: object 'E0', component 'ParticleEffect': the scene's 3 particle "
+         "effects can keep 30000 particles alive at once",
+         nullptr},
+        {"two effects of the largest burst", effects(2), 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(root_ / "scenes/menu.json", R"({"objects": [)" + c.objects + "]}");
+        const SceneLoadResult result = load_scene_file(root_, "menu", AssetCatalog::scan(root_));
+        const auto* errors = std::get_if<std::vector<AssetError>>(&result);
+        if (c.errors == 0) {
+            EXPECT_EQ(errors, nullptr) << errors->front().to_string();
+            continue;
+        }
+        ASSERT_NE(errors, nullptr);
+        EXPECT_EQ(errors->size(), c.errors);
+        EXPECT_EQ(errors->front().to_string().substr(0, std::string(c.first).size()), c.first);
+        if (c.last) {
+            EXPECT_EQ(errors->back().to_string(), c.last);
+        }
+    }
+}
+
+// A headless run that cannot load its scene says each problem once, not once from the engine
+// and again from the program.
+TEST_F(AssetFilesTest, AHeadlessRunPrintsEachLoadErrorOnce) {
+    write_file(root_ / "scenes/menu.json", R"({"objects": [{"name": "A", "colour": 1}]})");
+    const std::string prefs = (root_ / "prefs.json").string();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_app({"--headless", "--assets", root_.string(), "--prefs", prefs}), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string line = "scenes/menu.json: object 'A', key 'colour': unknown key";
+    const auto at = err.find(line);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;
 }
 
 TEST_F(AssetFilesTest, APictureOrSoundLostAfterTheBuildIsLeftOutAndTheSceneStillLoads) {

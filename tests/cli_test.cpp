@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/trace.hpp"
+
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace gloop {
 namespace {
@@ -81,13 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--screenshot-at", "2:"},
                 "--screenshot-at: expected SECONDS:FILE.png, got \"2:\""},
         BadLine{{"--window", "10x10"},
-                "--window: expected WxH in whole pixels (each 64 to 16384), got \"10x10\""},
+                "--window: expected WxH in whole pixels (each 64 to 7680, at most 7680x4320 in "
+                "all), got \"10x10\""},
         BadLine{{"--window", "wide"},
-                "--window: expected WxH in whole pixels (each 64 to 16384), got \"wide\""},
+                "--window: expected WxH in whole pixels (each 64 to 7680, at most 7680x4320 in "
+                "all), got \"wide\""},
         BadLine{{"--window", "800.5x600.5"},
-                "--window: expected WxH in whole pixels (each 64 to 16384), got \"800.5x600.5\""},
+                "--window: expected WxH in whole pixels (each 64 to 7680, at most 7680x4320 in "
+                "all), got \"800.5x600.5\""},
         BadLine{{"--window", "+800x600"},
-                "--window: expected WxH in whole pixels (each 64 to 16384), got \"+800x600\""},
+                "--window: expected WxH in whole pixels (each 64 to 7680, at most 7680x4320 in "
+                "all), got \"+800x600\""},
         BadLine{{"--prefs", ""}, "--prefs needs a value, got an empty one"},
         BadLine{{"--scene", ""}, "--scene needs a value, got an empty one"},
         BadLine{{"--assets", ""}, "--assets needs a value, got an empty one"},
@@ -102,7 +110,73 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--monkey", "0"}, "--monkey: expected a number of events >= 1, got \"0\""},
         BadLine{{"--monkey", "many"}, "--monkey: expected a number of events >= 1, got \"many\""},
         BadLine{{"--soak", "0"},
-                "--soak: expected a number of play-throughs from 1 to 100000, got \"0\""}));
+                "--soak: expected a number of play-throughs from 1 to 100000, got \"0\""},
+        // A window past 8K's pixels costs gigabytes and seconds a frame.
+        BadLine{{"--window", "16384x16384"},
+                "--window: expected WxH in whole pixels (each 64 to "
+                "7680, at most 7680x4320 in all), got "
+                "\"16384x16384\""},
+        BadLine{{"--window", "7680x7680"},
+                "--window: expected WxH in whole pixels (each 64 to "
+                "7680, at most 7680x4320 in all), got \"7680x7680\""},
+        BadLine{{"--headless", "--window", "800x600"},
+                "--window needs a window; a --headless run opens none"},
+        BadLine{{"--screenshot-at", "0.5:x.bmp"},
+                "--screenshot-at: the screenshot is a PNG, its file name ends in .png, got "
+                "\"x.bmp\""},
+        BadLine{{"--screenshot-at", "1:png"},
+                "--screenshot-at: the screenshot is a PNG, its file name ends in .png, got "
+                "\"png\""}));
+
+TEST(CommandLine, TheLargestWindowAndAnyCaseOfPngAreTaken) {
+    for (const char* size : {"7680x4320", "4320x7680", "64x64"}) {
+        EXPECT_EQ(parse_command_line({"--window", size}).error, "") << size;
+    }
+    EXPECT_EQ(parse_command_line({"--screenshot-at", "1:shot.PNG"}).error, "");
+}
+
+// Files named on the command line are regular files or not there yet: a directory, a FIFO with
+// no reader (open would block) or a device (endless reads) is a usage error naming what it is.
+TEST(CommandLine, AFileFlagRefusesWhatIsNotARegularFile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "gloop_cli_files";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = (dir / "big.txt").string();
+    std::ofstream(big) << std::string(kMaxAdSettingsFileBytes + 1, '#');
+    const std::string folder = (dir / "folder").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--prefs", folder}, "--prefs: \"" + folder + "\" is a directory, not a regular file"},
+        {{"--prefs", fifo}, "--prefs: \"" + fifo + "\" is a FIFO, not a regular file"},
+        {{"--prefs", "/dev/null"},
+         "--prefs: \"/dev/null\" is a character device, not a regular file"},
+        {{"--trace", folder}, "--trace: \"" + folder + "\" is a directory, not a regular file"},
+        {{"--trace", fifo}, "--trace: \"" + fifo + "\" is a FIFO, not a regular file"},
+        {{"--trace", "/dev/full"},
+         "--trace: \"/dev/full\" is a character device, not a regular file"},
+        {{"--screenshot-at", "1:" + fifo + ".png"}, ""}, // not there yet: made at the time
+        {{"--ads", "/dev/zero"}, "--ads: \"/dev/zero\" is a character device, not a regular file"},
+        {{"--ads", fifo}, "--ads: \"" + fifo + "\" is a FIFO, not a regular file"},
+        {{"--ads", folder}, "--ads: \"" + folder + "\" is a directory, not a regular file"},
+        {{"--ads", big}, "--ads: \"" + big + "\" is too large (65537 bytes; at most 65536)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(parse_command_line(c.args).error, c.error);
+    }
+    fs::rename(fifo, fifo + ".png");
+    EXPECT_EQ(parse_command_line({"--screenshot-at", "1:" + fifo + ".png"}).error,
+              "--screenshot-at: \"" + fifo + ".png\" is a FIFO, not a regular file");
+    EXPECT_EQ(run_app({"--headless", "--prefs", folder}), 2);
+    EXPECT_TRUE(fs::exists(dir / "folder")); // left where it was
+    fs::remove_all(dir);
+}
 
 TEST(CommandLine, TheAdsFlagSetsTheStandInNetworks) {
     const ParseResult off = parse_command_line({"--ads", "off"});
@@ -166,12 +240,16 @@ TEST(CommandLine, AssetListFailsOnAPictureWithoutASize) {
 
 TEST(CommandLine, ATraceThatCannotBeWrittenFailsTheRun) {
     const std::string prefs = ::testing::TempDir() + "gloop_cli_prefs.json";
-    for (const char* trace : {"/dev/full", "/no-such-dir/trace.jsonl"}) {
-        SCOPED_TRACE(trace);
-        EXPECT_EQ(run_app({"--headless", "--seconds", "0.5", "--assets", GLOOP_BUILD_ASSETS,
-                           "--prefs", prefs, "--trace", trace}),
-                  1);
-    }
+    EXPECT_EQ(run_app({"--headless", "--seconds", "0.5", "--assets", GLOOP_BUILD_ASSETS, "--prefs",
+                       prefs, "--trace", "/no-such-dir/trace.jsonl"}),
+              1);
+    // A device is refused on the command line; a write that falls short is still the trace's.
+    Trace full;
+    ASSERT_TRUE(full.open_file("/dev/full"));
+    full.event(0, 1, "frame");
+    EXPECT_FALSE(full.flush());
+    EXPECT_NE(full.failure().find("could not be written completely"), std::string::npos)
+        << full.failure();
     const std::string good = ::testing::TempDir() + "gloop_cli_trace.jsonl";
     EXPECT_EQ(run_app({"--headless", "--seconds", "0.5", "--assets", GLOOP_BUILD_ASSETS, "--prefs",
                        prefs, "--trace", good}),

@@ -19,6 +19,20 @@ std::string nested(std::size_t levels) {
     return std::string(levels, '[') + std::string(levels, ']');
 }
 
+// {"a":{"a":...1}}: objects `levels` deep around a number.
+std::string nested_objects(std::size_t levels) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) {
+        text += "{\"a\":";
+    }
+    return text + "1" + std::string(levels, '}');
+}
+
+const char* const kNul = " (JSON text holds none: the file is damaged, or has bytes after the "
+                         "document)";
+const char* const kBom = "a UTF-8 byte-order mark (EF BB BF) stands before the JSON text; save "
+                         "the file as UTF-8 without it";
+
 struct Refused {
     std::string text;
     std::string error;
@@ -55,7 +69,64 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"1e400", "malformed JSON: number overflow parsing '1e400' at byte 5"},
         Refused{"\"\xff\"", "malformed JSON: parse error at line 1, column 2: syntax error while "
                             "parsing value - invalid string: ill-formed UTF-8 byte; last read: "
-                            "'\"\xff'"}));
+                            "'\"\xff'"},
+        // Where the two parsers once gave two answers: a NUL (one of them stopped there), a
+        // byte-order mark (one skipped it) and the deepest nesting (counted one level apart).
+        Refused{std::string("123\0", 4),
+                std::string("malformed JSON: a NUL byte at byte 4") + kNul},
+        Refused{std::string("{\"a\":1}\0", 8),
+                std::string("malformed JSON: a NUL byte at byte 8") + kNul},
+        Refused{std::string("{\"a\":1}\0garbage", 15),
+                std::string("malformed JSON: a NUL byte at byte 8") + kNul},
+        Refused{std::string("[\"a\0b\"]", 7),
+                std::string("malformed JSON: a NUL byte at byte 4") + kNul},
+        Refused{"\xEF\xBB\xBF{}", kBom}, Refused{"\xEF\xBB\xBF[\"\xEF\xBB\xBF\"]", kBom},
+        Refused{nested_objects(1025), "nested deeper than 1024 levels"},
+        Refused{std::string(1025, '[') + "1" + std::string(1025, ']'),
+                "nested deeper than 1024 levels"},
+        Refused{"{\"a\":1} x",
+                "malformed JSON: parse error at line 1, column 9: syntax error while "
+                "parsing value - invalid literal; last read: '1} x'; expected end "
+                "of input"},
+        Refused{"[01]",
+                "malformed JSON: parse error at line 1, column 3: syntax error while parsing "
+                "array - unexpected number literal; expected ']'"},
+        Refused{"[-]",
+                "malformed JSON: parse error at line 1, column 3: syntax error while parsing "
+                "value - invalid number; expected digit after '-'; last read: '-]'"},
+        Refused{"{1:2}", "malformed JSON: parse error at line 1, column 2: syntax error while "
+                         "parsing object key - unexpected number literal; expected string "
+                         "literal"},
+        Refused{"[\"\\uD800\"]",
+                "malformed JSON: parse error at line 1, column 9: syntax error while parsing "
+                "value - invalid string: surrogate U+D800..U+DBFF must be followed by "
+                "U+DC00..U+DFFF; last read: '\"\\uD800\"'"},
+        Refused{"[\"\t\"]", "malformed JSON: parse error at line 1, column 3: syntax error while "
+                            "parsing value - invalid string: control character U+0009 (HT) must "
+                            "be escaped to \\u0009 or \\t; last read: '\"<U+0009>'"}));
+
+struct Accepted {
+    std::string text;
+};
+
+void PrintTo(const Accepted& c, std::ostream* os) {
+    *os << c.text.substr(0, 40);
+}
+
+class AcceptedJson : public ::testing::TestWithParam<Accepted> {};
+
+TEST_P(AcceptedJson, ReadsAsTheReferenceParserDoes) {
+    const JsonDocument doc(GetParam().text);
+    ASSERT_TRUE(doc.root().has_value()) << doc.error();
+    EXPECT_EQ(doc.root()->dump(), nlohmann::ordered_json::parse(GetParam().text).dump());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptedJson,
+    ::testing::Values(Accepted{nested_objects(1024)},
+                      Accepted{std::string(1024, '[') + "1" + std::string(1024, ']')},
+                      Accepted{"[\"\\u0000\"]"}, Accepted{" [1] \n"}, Accepted{"123 "},
+                      Accepted{"\"\xEF\xBB\xBF\""}, Accepted{"{\"\":0}"}));
 
 TEST(JsonView, ReadsValuesInFileOrder) {
     const JsonDocument doc(

@@ -296,3 +296,54 @@ TEST(ParticlesSeed, TheSameSeedGivesTheSameParticlesAndAnotherSeedOthers) {
 
 } // namespace
 } // namespace gloop
+
+namespace gloop {
+namespace {
+
+// Effects set from code are not checked as scene files are; the scene's budget still holds, one
+// log line says so, and room made by retired particles is used again.
+TEST_F(ParticlesTest, TheScenesEffectsTogetherStayWithinTheBudget) {
+    std::vector<ParticleEffect*> effects{&fx};
+    for (int i = 0; i < 2; ++i) {
+        effects.push_back(driver.engine().create_object("More").add<ParticleEffect>());
+    }
+    for (ParticleEffect* e : effects) {
+        e->burst = kMaxParticlesPerEffect;
+        e->speed = 0;
+        e->lifetime = 0.5f;
+        e->play();
+    }
+    auto live = [&] {
+        std::size_t n = 0;
+        for (const ParticleEffect* e : effects) {
+            n += e->particles().size();
+        }
+        return n;
+    };
+    EXPECT_EQ(live(), kMaxSceneParticles);
+    EXPECT_TRUE(effects.back()->particles().size() <
+                static_cast<std::size_t>(kMaxParticlesPerEffect));
+    auto budget_lines = [&] {
+        std::size_t n = 0;
+        for (const auto& e : driver.events("log")) {
+            n += e["text"].get<std::string>().find("particles: the scene has") != std::string::npos;
+        }
+        return n;
+    };
+    EXPECT_EQ(budget_lines(), 1u);
+    driver.frames(40); // all retired
+    EXPECT_EQ(live(), 0u);
+    effects.back()->play();
+    EXPECT_EQ(effects.back()->particles().size(), static_cast<std::size_t>(kMaxParticlesPerEffect));
+    // A destroyed effect gives its particles' room back.
+    driver.engine().destroy(effects.back()->object());
+    driver.frames(1);
+    effects.pop_back();
+    fx.play();
+    effects[1]->play();
+    EXPECT_EQ(live(), kMaxSceneParticles);
+    EXPECT_EQ(budget_lines(), 1u);
+}
+
+} // namespace
+} // namespace gloop

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace gloop {
 namespace {
 
@@ -105,7 +107,7 @@ TEST_F(PrefsTest, AMissingFileIsSilentlyEmpty) {
 TEST_F(PrefsTest, ADamagedFileReadsAsNoValueIsReportedOnceAndKeptAside) {
     struct Case {
         const char* what;
-        std::optional<std::string> content; // none: a directory stands where the file should be
+        std::string content;
         const char* reported;
     };
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
@@ -119,7 +121,6 @@ TEST_F(PrefsTest, ADamagedFileReadsAsNoValueIsReportedOnceAndKeptAside) {
         {"binary", "\x01\x02\xff", "not valid JSON"},
         {"array", "[1, 2]", "not an object"},
         {"number", "1", "not an object"},
-        {"unreadable", std::nullopt, "not a regular file"},
         {"nested arrays, 200 KB", deep, "nested deeper than 32 levels"},
         {"an agreed file with a deep value", deep_object, "nested deeper than 32 levels"},
         {"larger than any preferences", huge, "is too large"},
@@ -128,11 +129,7 @@ TEST_F(PrefsTest, ADamagedFileReadsAsNoValueIsReportedOnceAndKeptAside) {
         SCOPED_TRACE(c.what);
         reset();
         fs::create_directories(file_.parent_path());
-        if (c.content) {
-            write_file(file_, *c.content);
-        } else {
-            fs::create_directories(file_ / "inside");
-        }
+        write_file(file_, c.content);
         log_.clear();
         Prefs p = open();
         EXPECT_EQ(p.get_int("PolicyAgreed"), std::nullopt);
@@ -147,12 +144,78 @@ TEST_F(PrefsTest, ADamagedFileReadsAsNoValueIsReportedOnceAndKeptAside) {
         fs::path aside = file_;
         aside += ".corrupt";
         ASSERT_TRUE(fs::exists(aside));
-        if (c.content) {
-            EXPECT_EQ(read_file(aside), *c.content);
-        } else {
-            EXPECT_TRUE(fs::is_directory(aside / "inside"));
-        }
+        EXPECT_EQ(read_file(aside), c.content);
         EXPECT_EQ(open().get_int("PolicyAgreed"), 1);
+    }
+}
+
+// What is not a regular file is not ours to move or replace: `--prefs ~/.config` must not send
+// a user's whole configuration aside.
+TEST_F(PrefsTest, WhatIsNotARegularFileIsNeitherMovedNorReplaced) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& at);
+        const char* reported;
+        fs::file_type stays;
+    };
+    const Case cases[] = {
+        {"a directory with contents",
+         [](const fs::path& at) {
+             fs::create_directories(at / "inside");
+             write_file(at / "inside" / "settings", "keep me");
+         },
+         "is a directory", fs::file_type::directory},
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "is a FIFO", fs::file_type::fifo},
+        {"a symlink to a directory",
+         [](const fs::path& at) {
+             fs::create_directories(at.parent_path() / "real");
+             fs::create_directory_symlink(at.parent_path() / "real", at);
+         },
+         "is a directory", fs::file_type::symlink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        fs::create_directories(file_.parent_path());
+        c.make(file_);
+        log_.clear();
+        Prefs p = open();
+        EXPECT_EQ(p.get_int("PolicyAgreed"), std::nullopt);
+        ASSERT_EQ(log_.size(), 1u);
+        EXPECT_NE(log_[0].find(c.reported), std::string::npos) << log_[0];
+        p.set_int("PolicyAgreed", 1);
+        EXPECT_EQ(p.get_int("PolicyAgreed"), 1); // kept for the run
+        ASSERT_EQ(log_.size(), 2u);
+        EXPECT_NE(log_[1].find("cannot write"), std::string::npos) << log_[1];
+        EXPECT_EQ(fs::symlink_status(file_).type(), c.stays);
+        fs::path aside = file_;
+        aside += ".corrupt";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(aside)));
+        if (c.stays == fs::file_type::directory) {
+            EXPECT_EQ(read_file(file_ / "inside" / "settings"), "keep me");
+        }
+    }
+}
+
+// A symlinked preferences file (to a synced folder, say) stays a link; its target is written,
+// and a damaged target is kept aside beside it.
+TEST_F(PrefsTest, ASymlinkedFileIsWrittenThroughTheLink) {
+    for (const char* before : {R"({"Volume": 3})", "not json"}) {
+        SCOPED_TRACE(before);
+        reset();
+        const fs::path real = dir_ / "synced" / "prefs.json";
+        fs::create_directories(real.parent_path());
+        fs::create_directories(file_.parent_path());
+        write_file(real, before);
+        fs::create_symlink(fs::relative(real, file_.parent_path()), file_);
+        open().set_int("PolicyAgreed", 1);
+        EXPECT_TRUE(fs::is_symlink(file_));
+        EXPECT_EQ(nlohmann::json::parse(read_file(real))["PolicyAgreed"], 1);
+        EXPECT_EQ(open().get_int("PolicyAgreed"), 1);
+        fs::path aside = real;
+        aside += ".corrupt";
+        EXPECT_EQ(fs::exists(aside), std::string(before) == "not json");
     }
 }
 

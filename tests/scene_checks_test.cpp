@@ -209,5 +209,40 @@ TEST_P(ObjectNamesTest, CountsEachNameAndKeepsItsFirstObject) {
 
 INSTANTIATE_TEST_SUITE_P(GrownOrSized, ObjectNamesTest, ::testing::Values(0u, 5000u));
 
+// Paths spelled from names and parents: siblings of one name share a path, a name holding '/'
+// is found by the text it spells, and a path that only ends like an object's is none of its.
+TEST(ObjectPaths, FindsAnObjectByTheTextOfItsPath) {
+    ObjectPaths paths;
+    const int root = paths.add("Root", -1);   // 0
+    const int belt = paths.add("Belt", root); // 1
+    paths.add("Wheel", belt);                 // 2
+    paths.add("Wheel", belt);                 // 3: a sibling of the same name
+    paths.add("Belt/Wheel", root);            // 4: "Root/Belt/Wheel" as well
+    const int other = paths.add("Other", -1); // 5
+    paths.add("Wheel", other);                // 6
+    const int slash = paths.add("a/b", -1);   // 7
+    paths.add("c", slash);                    // 8
+    struct Case {
+        const char* path;
+        int first;
+        int count;
+    };
+    const Case cases[] = {
+        {"Root", 0, 1},   {"Root/Belt", 1, 1}, {"Root/Belt/Wheel", 2, 3}, {"Other/Wheel", 6, 1},
+        {"a/b/c", 8, 1},  {"a/b", 7, 1},       {"Wheel", -1, 0},          {"Belt/Wheel", -1, 0},
+        {"/Root", -1, 0}, {"Root/", -1, 0},    {"RootBelt", -1, 0},       {"", -1, 0},
+    };
+    for (const Case& c : cases) {
+        const ObjectNames::Entry e = paths.find(c.path);
+        EXPECT_EQ(e.count, c.count) << c.path;
+        if (c.count > 0) {
+            EXPECT_EQ(e.first, c.first) << c.path;
+        }
+    }
+    EXPECT_EQ(paths.path_of(3), "Root/Belt/Wheel");
+    EXPECT_EQ(paths.path_of(8), "a/b/c");
+    EXPECT_EQ(paths.path_of(0), "Root");
+}
+
 } // namespace
 } // namespace gloop

@@ -180,8 +180,8 @@ public:
         const std::string first =
             opt_.scene.empty() ? engine_.manifest().scenes.front() : opt_.scene;
         pending_ = PendingLoad{first, Clock::now(), 0, true, false};
-        if (auto errors = engine_.load_scene_now(first); !errors.empty()) {
-            print_errors(errors);
+        // The engine has logged each error on stderr.
+        if (!engine_.load_scene_now(first).empty()) {
             return false;
         }
         frame_end_ = Clock::now();
@@ -242,8 +242,8 @@ public:
             soak_->after_frame();
         }
         if (!engine_.load_errors().empty() && opt_.headless) {
-            // The game asked for a scene that cannot be loaded; a headless run cannot go on.
-            print_errors(engine_.load_errors());
+            // The game asked for a scene that cannot be loaded (the engine has logged why); a
+            // headless run cannot go on.
             status_ = 1;
             return false;
         }

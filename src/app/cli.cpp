@@ -2,8 +2,14 @@
 
 #include "platform/core/number_text.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gloop {
 
@@ -46,6 +52,72 @@ bool parse_pixels(const std::string& s, int& out) {
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, out);
     return ec == std::errc{} && p == end && !s.empty() && s.front() != '-' && s.front() != '+';
+}
+
+// What a stat mode is, for "... is a directory, not a regular file".
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a file";
+}
+
+// Why `path` cannot be a file the run writes (a directory, a FIFO, a device: writing to those
+// blocks, fails or reaches what is not ours), or "" when it is a regular file or not there yet.
+// A symlink counts as what it points to.
+std::string not_writable_as_file(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return "";
+    }
+    if (S_ISREG(st.st_mode)) {
+        return "";
+    }
+    return "\"" + path + "\" is " + kind_of(st.st_mode) + ", not a regular file";
+}
+
+// Why `path` cannot be read as a settings file of at most `cap` bytes, or "". Opened without
+// blocking, so that a FIFO with no writer is refused, not waited on.
+std::string not_readable_as_file(const std::string& path, std::size_t cap) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return "cannot read \"" + path + "\" (" + std::strerror(errno) + ")";
+    }
+    struct stat st {};
+    std::string why;
+    if (::fstat(fd, &st) != 0) {
+        why = "cannot read \"" + path + "\" (" + std::strerror(errno) + ")";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "\"" + path + "\" is " + kind_of(st.st_mode) + ", not a regular file";
+    } else if (static_cast<std::size_t>(st.st_size) > cap) {
+        why = "\"" + path + "\" is too large (" + std::to_string(st.st_size) + " bytes; at most " +
+              std::to_string(cap) + ")";
+    }
+    ::close(fd);
+    return why;
+}
+
+bool ends_with_png(const std::string& file) {
+    if (file.size() < 4) {
+        return false;
+    }
+    std::string tail = file.substr(file.size() - 4);
+    for (char& c : tail) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return tail == ".png";
 }
 
 bool parse_u64(const std::string& s, std::uint64_t& out) {
@@ -112,12 +184,22 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             if (!value(o.trace_file)) {
                 return r;
             }
+            if (std::string why = not_writable_as_file(o.trace_file); !why.empty()) {
+                r.error = "--trace: " + why;
+                return r;
+            }
         } else if (a == "--assets") {
             if (!value(o.assets_dir)) {
                 return r;
             }
         } else if (a == "--prefs") {
             if (!value(o.prefs_file)) {
+                return r;
+            }
+            // The preferences file is replaced by each write and moved aside when unreadable:
+            // never a directory (a user's whole configuration) or a device.
+            if (std::string why = not_writable_as_file(o.prefs_file); !why.empty()) {
+                r.error = "--prefs: " + why;
                 return r;
             }
         } else if (a == "--seconds") {
@@ -171,6 +253,16 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                 return r;
             }
             shot.file = v.substr(colon + 1);
+            if (!ends_with_png(shot.file)) {
+                r.error = "--screenshot-at: the screenshot is a PNG, its file name ends in .png, "
+                          "got \"" +
+                          shot.file + "\"";
+                return r;
+            }
+            if (std::string why = not_writable_as_file(shot.file); !why.empty()) {
+                r.error = "--screenshot-at: " + why;
+                return r;
+            }
             o.screenshots.push_back(shot);
         } else if (a == "--window") {
             if (!value(v)) {
@@ -179,15 +271,33 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
             const auto x = v.find('x');
             int w = 0, h = 0;
             if (x == std::string::npos || !parse_pixels(v.substr(0, x), w) ||
-                !parse_pixels(v.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384) {
-                r.error =
-                    "--window: expected WxH in whole pixels (each 64 to 16384), got \"" + v + "\"";
+                !parse_pixels(v.substr(x + 1), h) || w < 64 || h < 64 || w > kMaxWindowSide ||
+                h > kMaxWindowSide ||
+                std::int64_t{w} * h > std::int64_t{kMaxWindowWidth} * kMaxWindowHeight) {
+                r.error = "--window: expected WxH in whole pixels (each 64 to " +
+                          std::to_string(kMaxWindowSide) + ", at most " +
+                          std::to_string(kMaxWindowWidth) + "x" + std::to_string(kMaxWindowHeight) +
+                          " in all), got \"" + v + "\"";
                 return r;
             }
             o.window = Vec2{static_cast<float>(w), static_cast<float>(h)};
         } else if (a == "--ads") {
             if (!value(v)) {
                 return r;
+            }
+            // A value that is neither off/on nor items names a settings file.
+            const auto first = v.find_first_not_of(" \t\r");
+            const std::string t = first == std::string::npos
+                                      ? std::string()
+                                      : v.substr(first, v.find_last_not_of(" \t\r") - first + 1);
+            const bool names_file =
+                !t.empty() && t.find('=') == std::string::npos && t != "off" && t != "on";
+            if (names_file) {
+                if (std::string why = not_readable_as_file(t, kMaxAdSettingsFileBytes);
+                    !why.empty()) {
+                    r.error = "--ads: " + why;
+                    return r;
+                }
             }
             if (std::string e = parse_ad_settings(v, o.ads); !e.empty()) {
                 r.error = "--ads: " + e;
@@ -200,6 +310,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     }
     if (o.headless && !o.screenshots.empty()) {
         r.error = "--screenshot-at needs a window; a --headless run draws nothing";
+    } else if (o.headless && o.window) {
+        r.error = "--window needs a window; a --headless run opens none";
     }
     return r;
 }

@@ -13,6 +13,13 @@
 
 namespace gloop {
 
+// The largest window: an 8K screen's worth of pixels (each side at most its width).
+inline constexpr int kMaxWindowWidth = 7680;
+inline constexpr int kMaxWindowHeight = 4320;
+inline constexpr int kMaxWindowSide = 7680;
+// An ad settings file holds a few lines of items.
+inline constexpr std::size_t kMaxAdSettingsFileBytes = 64 * 1024;
+
 struct Screenshot {
     double seconds = 0; // game time
     std::string file;

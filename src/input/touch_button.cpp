@@ -86,7 +86,7 @@ std::vector<SceneProblem> TouchButton::check_messages(const SceneDesc& scene, in
             answered = answered || c.type->find_op(message, with_arg) != nullptr;
         }
         if (!answered) {
-            problems.push_back({field, "no component on '" + receiver.path +
+            problems.push_back({field, "no component on '" + scene.path_of(index->index) +
                                            "' has an operation '" + message + "'" +
                                            (with_arg ? " taking its number or nothing" : "")});
         }

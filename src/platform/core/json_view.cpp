@@ -63,10 +63,27 @@ std::optional<std::string> find_duplicate_key(JsonView root) {
     return std::nullopt;
 }
 
-#if GLOOP_JSON_NLOHMANN
-
-// Objects and arrays nest at most this deep, as simdjson's parser allows by default.
+// Objects and arrays nest at most this deep.
 constexpr std::size_t kMaxJsonDepth = 1024;
+
+// What both parsers refuse before either reads a byte, in the same words: they differ on these
+// (one stops at a NUL, one skips a byte-order mark, and they count nesting differently).
+std::string refuse_before_parsing(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        return "a UTF-8 byte-order mark (EF BB BF) stands before the JSON text; save the file as "
+               "UTF-8 without it";
+    }
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        return "malformed JSON: a NUL byte at byte " + std::to_string(nul + 1) +
+               " (JSON text holds none: the file is damaged, or has bytes after the document)";
+    }
+    if (json_nesting_depth(text) > kMaxJsonDepth) {
+        return "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    }
+    return "";
+}
+
+#if GLOOP_JSON_NLOHMANN
 
 // Builds the tree as the text has it, a key given twice included (find_duplicate_key refuses
 // it after), and refuses what simdjson refuses beyond the JSON grammar: nesting deeper than its
@@ -176,6 +193,11 @@ public:
 #if GLOOP_JSON_NLOHMANN
 
 JsonDocument::JsonDocument(std::string_view text) {
+    if (std::string why = refuse_before_parsing(text); !why.empty()) {
+        error_ = std::move(why);
+        value_ = nullptr;
+        return;
+    }
     TreeBuilder builder(value_);
     if (!JsonTree::sax_parse(text.begin(), text.end(), &builder)) {
         error_ = builder.error();
@@ -191,7 +213,18 @@ JsonDocument::JsonDocument(std::string_view text) {
 
 #else
 
-JsonDocument::JsonDocument(std::string_view text) : text_(text) {
+JsonDocument::JsonDocument(std::string_view text) {
+    if (std::string why = refuse_before_parsing(text); !why.empty()) {
+        error_ = std::move(why);
+        return;
+    }
+    text_ = simdjson::padded_string(text);
+    // simdjson counts a value inside the innermost container as one level more.
+    if (parser_.allocate(std::max<std::size_t>(text_.size(), 64), kMaxJsonDepth + 1) !=
+        simdjson::SUCCESS) {
+        error_ = "the JSON text is too large to read";
+        return;
+    }
     simdjson::dom::element root;
     const simdjson::error_code code = parser_.parse(text_).get(root);
     if (code == simdjson::SUCCESS) {
@@ -203,7 +236,7 @@ JsonDocument::JsonDocument(std::string_view text) : text_(text) {
         return;
     }
     if (code == simdjson::DEPTH_ERROR) {
-        error_ = "nested deeper than " + std::to_string(parser_.max_depth()) + " levels";
+        error_ = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
         return;
     }
     error_ = "malformed JSON";

@@ -24,6 +24,14 @@ void step_animations(Engine& engine, double game_dt) {
     advance_all<ParticleEffect>(engine, game_dt);
 }
 
+ParticleBudget& particle_budget(Engine& engine) {
+    if (auto* made = engine.find_subsystem<ParticleBudget>(Subsystem::Animations)) {
+        return *made;
+    }
+    run_animations_in(engine);
+    return engine.make_subsystem<ParticleBudget>(Subsystem::Animations);
+}
+
 void run_animations_in(Engine& engine) {
     if (!engine.runs_in_phase(Phase::Animations, Subsystem::Animations)) {
         engine.set_phase(Phase::Animations, Subsystem::Animations,

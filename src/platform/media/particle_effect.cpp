@@ -2,6 +2,7 @@
 
 #include "platform/media/animation_system.hpp"
 #include "platform/world/engine.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,67 @@ void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
     t.field("wobbleRate", &ParticleEffect::wobble_rate, {0, 100});
     t.field("order", &ParticleEffect::order, kSortingOrderRange);
     t.field("playOnAwake", &ParticleEffect::play_on_awake);
+    t.scene_check(check_scene_budget);
+}
+
+namespace {
+// The most particles an effect, as the scene declares it, keeps alive at once: its burst and
+// what its stream makes within one lifetime.
+double declared_peak(const ComponentDesc& effect) {
+    const ParticleEffect defaults;
+    auto get = [&](std::string_view field, auto fallback) {
+        const FieldValue* v = field_value(effect, field);
+        return v ? std::get<decltype(fallback)>(*v) : fallback;
+    };
+    const float lifetime = get("lifetime", defaults.lifetime);
+    if (lifetime <= 0) {
+        return 0;
+    }
+    double peak = get("burst", defaults.burst);
+    const float rate = get("rate", defaults.rate);
+    const float duration = get("duration", defaults.duration);
+    if (rate > 0 && (get("loop", defaults.loop) || duration > 0)) {
+        const float emits_for =
+            get("loop", defaults.loop) ? lifetime : std::min(duration, lifetime);
+        peak += std::ceil(static_cast<double>(rate) * emits_for);
+    }
+    return std::min(peak, static_cast<double>(kMaxParticlesPerEffect));
+}
+} // namespace
+
+// Told once per scene, by its first effect; the others add nothing to the list.
+std::vector<SceneProblem> ParticleEffect::check_scene_budget(const SceneDesc& scene, int object,
+                                                             const ComponentDesc& effect) {
+    auto is_effect = [&](const ComponentDesc& c) { return c.type == effect.type; };
+    for (int i = 0; i < object; ++i) {
+        const auto& comps = scene.objects[static_cast<std::size_t>(i)].components;
+        if (std::any_of(comps.begin(), comps.end(), is_effect)) {
+            return {};
+        }
+    }
+    const auto& own = scene.objects[static_cast<std::size_t>(object)].components;
+    if (&*std::find_if(own.begin(), own.end(), is_effect) != &effect) {
+        return {};
+    }
+    double total = 0;
+    std::size_t effects = 0;
+    for (const ObjectDesc& o : scene.objects) {
+        for (const ComponentDesc& c : o.components) {
+            if (is_effect(c)) {
+                total += declared_peak(c);
+                ++effects;
+            }
+        }
+    }
+    if (total <= static_cast<double>(kMaxSceneParticles)) {
+        return {};
+    }
+    return {
+        {"", "the scene's " + std::to_string(effects) + " particle effects can keep " +
+                 std::to_string(static_cast<long long>(total)) +
+                 " particles alive at once (bursts, and rates over a lifetime); a scene has room "
+                 "for " +
+                 std::to_string(kMaxSceneParticles)}};
 }
 
 void ParticleEffect::awake() {
@@ -82,8 +144,26 @@ void ParticleEffect::awake() {
 void ParticleEffect::on_disable() {
     // An effect on a hidden object shows nothing; it starts afresh when played again.
     emitting_ = false;
+    clear_particles();
+}
+
+ParticleEffect::~ParticleEffect() {
+    clear_particles();
+}
+
+void ParticleEffect::clear_particles() {
+    if (budget_) {
+        budget_->live -= particles_.size();
+    }
     particles_.clear();
     motion_.clear();
+}
+
+ParticleBudget& ParticleEffect::budget() {
+    if (!budget_) {
+        budget_ = &particle_budget(engine());
+    }
+    return *budget_;
 }
 
 void ParticleEffect::play() {
@@ -122,6 +202,15 @@ void ParticleEffect::emit(float age) {
         return;
     }
     Engine& e = engine();
+    ParticleBudget& scene = budget();
+    if (scene.live >= kMaxSceneParticles) {
+        if (!scene.told) {
+            scene.told = true;
+            e.log("particles: the scene has " + std::to_string(kMaxSceneParticles) +
+                  " alive, the most it makes room for; no more are made until some are gone");
+        }
+        return;
+    }
     const float angle = (direction + (e.random_value() - 0.5f) * spread) * kDegToRad;
     const float v = speed * (1 - std::clamp(speed_variation, 0.0f, 1.0f) * e.random_value());
     const float turn = rotation_spread * (e.random_value() - 0.5f);
@@ -153,6 +242,7 @@ void ParticleEffect::emit(float age) {
     dress(p, m);
     particles_.push_back(p);
     motion_.push_back(m);
+    ++scene.live;
 }
 
 void ParticleEffect::dress(Particle& p, Motion& m) const {
@@ -182,6 +272,7 @@ void ParticleEffect::retire(std::size_t index) {
     particles_.pop_back();
     motion_[index] = motion_.back();
     motion_.pop_back();
+    --budget_->live; // set by the emit that made it
 }
 
 void ParticleEffect::advance(double game_dt) {

@@ -25,11 +25,20 @@ struct Particle {
 
 // The most particles one effect keeps alive; a burst or stream beyond it is cut short.
 inline constexpr int kMaxParticlesPerEffect = 10000;
+// The most particles alive at once in a scene, all effects together: a scene whose effects
+// declare more (bursts, rates and lifetimes) is refused at load, and at run time no particle is
+// made past it.
+inline constexpr std::size_t kMaxSceneParticles = 20000;
+
+struct ParticleBudget;
 
 class ParticleEffect : public Component {
 public:
     static constexpr std::string_view kTypeName = "ParticleEffect";
     static void describe(TypeBuilder<ParticleEffect>& t);
+    // The scene's effects together against kMaxSceneParticles.
+    static std::vector<SceneProblem> check_scene_budget(const SceneDesc& scene, int object,
+                                                        const ComponentDesc& effect);
 
     PictureRef picture;
     int burst = 20;            // particles emitted at once when played
@@ -75,6 +84,7 @@ public:
 
     void awake() override;
     void on_disable() override;
+    ~ParticleEffect() override;
 
 private:
     // What the renderer does not need; kept parallel to particles_ (same index).
@@ -98,6 +108,8 @@ private:
     void emit(float age);
     void reserve_for_play();
     void retire(std::size_t index);
+    void clear_particles();
+    ParticleBudget& budget();
 
     bool emitting_ = false;
     float emit_time_ = 0;  // seconds the stream has emitted since play()
@@ -106,6 +118,7 @@ private:
     std::uint64_t look_state_ = 0; // the look's sequence, seeded from the object's name
     std::vector<Particle> particles_;
     std::vector<Motion> motion_;
+    ParticleBudget* budget_ = nullptr; // the engine's, once this effect has made a particle
 };
 
 } // namespace gloop

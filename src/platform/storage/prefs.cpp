@@ -26,6 +26,39 @@ std::string quoted(const fs::path& p) {
     return "\"" + p.string() + "\"";
 }
 
+// The file a write replaces: `file` with its symlinks followed, so that a link the user made
+// (to a synced folder, say) stays a link. A loop or an unreadable link ends the walk.
+fs::path follow_links(const fs::path& file) {
+    fs::path at = file;
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(at, ec)); ++hops) {
+        const fs::path link = fs::read_symlink(at, ec);
+        if (ec) {
+            break;
+        }
+        at = link.is_absolute() ? link : at.parent_path() / link;
+    }
+    return at;
+}
+
+// "a directory", "a FIFO", ...: what a preferences path holds that is no file of ours.
+std::string kind_of(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::directory:
+        return "a directory";
+    case fs::file_type::fifo:
+        return "a FIFO";
+    case fs::file_type::character:
+        return "a character device";
+    case fs::file_type::block:
+        return "a block device";
+    case fs::file_type::socket:
+        return "a socket";
+    default:
+        return "not a regular file";
+    }
+}
+
 int write_all(int fd, const std::string& text) {
     const char* data = text.data();
     std::size_t left = text.size();
@@ -117,9 +150,10 @@ void Prefs::load() {
     if (file_.empty()) {
         return;
     }
+    target_ = follow_links(file_);
     remove_stale_temporaries();
     std::error_code ec;
-    const fs::file_status status = fs::status(file_, ec);
+    const fs::file_status status = fs::status(target_, ec);
     if (status.type() == fs::file_type::not_found) {
         return; // first run: nothing saved yet
     }
@@ -133,14 +167,17 @@ void Prefs::load() {
         return;
     }
     if (status.type() != fs::file_type::regular) {
-        unusable("is not a regular file");
+        // Never moved aside nor replaced: that could be a user's whole configuration folder.
+        not_a_file_ = kind_of(status.type());
+        report("preferences file " + quoted(file_) + " is " + not_a_file_ +
+               ", not a regular file; reading it as no saved values and writing nothing there");
         return;
     }
-    if (const auto bytes = fs::file_size(file_, ec); !ec && bytes > kMaxPrefsFileBytes) {
+    if (const auto bytes = fs::file_size(target_, ec); !ec && bytes > kMaxPrefsFileBytes) {
         unusable("is too large (" + std::to_string(bytes) + " bytes)");
         return;
     }
-    std::ifstream in(file_, std::ios::binary);
+    std::ifstream in(target_, std::ios::binary);
     if (!in) {
         unusable(std::string("cannot be read (") + std::strerror(errno) + ")");
         return;
@@ -210,8 +247,8 @@ void Prefs::save_to_store() {
 }
 
 void Prefs::remove_stale_temporaries() {
-    const fs::path dir = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
-    const std::string prefix = file_.filename().string() + ".";
+    const fs::path dir = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    const std::string prefix = target_.filename().string() + ".";
     const auto now = fs::file_time_type::clock::now();
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -239,17 +276,27 @@ void Prefs::remove_stale_temporaries() {
 
 bool Prefs::keep_unusable_file_aside() {
     // Never overwrite an earlier kept file: each bad file gets a name of its own.
-    fs::path aside = file_;
+    fs::path aside = target_;
     aside += ".corrupt";
     std::error_code ec;
     for (int n = 1; fs::symlink_status(aside, ec).type() != fs::file_type::not_found; ++n) {
-        aside = file_;
+        aside = target_;
         aside += ".corrupt." + std::to_string(n);
     }
-    fs::rename(file_, aside, ec);
+    // Only a regular file is ever moved: whatever took its place since the start stays put.
+    if (fs::symlink_status(target_, ec).type() != fs::file_type::regular) {
+        std::error_code gone;
+        if (fs::symlink_status(target_, gone).type() == fs::file_type::not_found) {
+            return true;
+        }
+        report("cannot keep the unreadable preferences file " + quoted(file_) +
+               " aside: it is no longer a regular file; not writing over it");
+        return false;
+    }
+    fs::rename(target_, aside, ec);
     if (ec) {
         std::error_code gone;
-        if (fs::symlink_status(file_, gone).type() == fs::file_type::not_found) {
+        if (fs::symlink_status(target_, gone).type() == fs::file_type::not_found) {
             return true; // removed by someone else meanwhile: nothing left to keep
         }
         report("cannot keep the unreadable preferences file " + quoted(file_) + " aside as " +
@@ -268,13 +315,18 @@ void Prefs::save() {
     if (file_.empty()) {
         return;
     }
+    if (!not_a_file_.empty()) {
+        report("cannot write the preferences file " + quoted(file_) + ": it is " + not_a_file_ +
+               ", not a regular file");
+        return;
+    }
     if (unusable_file_) {
         if (!keep_unusable_file_aside()) {
             return;
         }
         unusable_file_ = false;
     }
-    const fs::path dir = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+    const fs::path dir = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
@@ -282,7 +334,7 @@ void Prefs::save() {
                ": cannot make the directory " + quoted(dir) + " (" + ec.message() + ")");
         return;
     }
-    std::string tmpl = (dir / (file_.filename().string() + ".XXXXXX")).string();
+    std::string tmpl = (dir / (target_.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
@@ -303,7 +355,7 @@ void Prefs::save() {
         failure = errno;
     }
     if (failure == 0) {
-        failure = steps_.rename(tmp, file_);
+        failure = steps_.rename(tmp, target_);
     }
     if (failure != 0) {
         fs::remove(tmp, ec);

@@ -3,7 +3,9 @@
 // A missing file is simply "no values". An empty, corrupt, non-object, unreadable, oversized or
 // too deeply nested file reads as "no value" and is reported once in the log; it is moved aside
 // (prefs.json.corrupt) before the first write replaces it, so nothing the player had saved is
-// thrown away. Never crashes.
+// thrown away. Only a regular file is ever moved or replaced: a directory, FIFO or device at the
+// path is left alone and nothing is written. A symlink's target is written, the link kept.
+// Never crashes.
 #pragma once
 
 #include <chrono>
@@ -69,6 +71,7 @@ private:
     void report(const std::string& text) const;
 
     std::filesystem::path file_;
+    std::filesystem::path target_; // file_ with its symlinks followed: what is read and replaced
     PrefsWriteSteps steps_;
     std::unique_ptr<PrefsStore> store_;
     std::string unusable_text_; // what the store held, while it is unusable_file_
@@ -78,6 +81,8 @@ private:
     nlohmann::json values_ = nlohmann::json::object();
     // The file exists but could not be used; it has to be kept aside before it is replaced.
     bool unusable_file_ = false;
+    // What stands at the path when it is no regular file ("a directory"): never written.
+    std::string not_a_file_;
 };
 
 // The user's preferences file: $XDG_CONFIG_HOME/gloopworks/prefs.json, else

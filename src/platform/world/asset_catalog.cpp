@@ -2,9 +2,12 @@
 
 #include "platform/core/json_view.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace gloop {
@@ -167,6 +170,19 @@ FileText read_text_file(const fs::path& path) {
     return {std::move(text), {}};
 }
 
+namespace {
+// A scene name becomes a file name under scenes/: letters, digits, '_' and '-' only, so that no
+// name reaches past the folder ("../prefabs/item") or past its own end (a NUL).
+bool valid_scene_name(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    });
+}
+// Problems listed from one scene list; the rest are counted in one more line.
+constexpr std::size_t kMaxManifestErrors = 50;
+} // namespace
+
 ManifestResult load_manifest(const fs::path& assets_root) {
     const std::string file = "scenes/manifest.json";
     const FileText text = read_text_file(assets_root / file);
@@ -186,37 +202,53 @@ ManifestResult load_manifest(const fs::path& assets_root) {
     }
     Manifest m;
     std::vector<AssetError> errors;
-    scenes->for_each_element([&](std::size_t i, const JsonView& s) {
-        const std::string where = "key 'scenes'[" + std::to_string(i) + "]";
-        if (!s.is_string() || s.str().empty()) {
-            errors.push_back({file, "", where, "expected a scene name"});
-            return;
+    std::size_t more = 0;
+    auto problem = [&](const std::string& where, const std::string& message) {
+        if (errors.size() < kMaxManifestErrors) {
+            errors.push_back({file, "", where, message});
+        } else {
+            ++more;
         }
-        const std::string scene(s.str());
-        if (m.position_of(scene) >= 0) {
-            errors.push_back({file, "", where, "scene \"" + scene + "\" is listed twice"});
-            return;
+    };
+    doc.root()->for_each_member([&](std::string_view key, const JsonView&) {
+        if (key != "scenes" && key != "extras") {
+            const std::string quoted =
+                nlohmann::json(std::string(key))
+                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            problem("key " + quoted, "unknown key (expected \"scenes\" and \"extras\")");
         }
-        m.scenes.push_back(scene);
     });
+    std::set<std::string, std::less<>> seen;
+    // Adds the entry to `list`, or says what is wrong with it.
+    auto take = [&](const char* key, std::size_t i, const JsonView& s,
+                    std::vector<std::string>& list) {
+        const std::string where = std::string("key '") + key + "'[" + std::to_string(i) + "]";
+        if (!s.is_string() || s.str().empty()) {
+            problem(where, "expected a scene name");
+        } else if (!valid_scene_name(s.str())) {
+            // Written as JSON: the name may hold what a terminal should not see (a NUL).
+            problem(where,
+                    "the scene name " + s.dump() + " may hold only letters, digits, '_' and '-'");
+        } else if (!seen.emplace(s.str()).second) {
+            problem(where, "scene \"" + std::string(s.str()) + "\" is listed twice");
+        } else {
+            list.emplace_back(s.str());
+        }
+    };
+    scenes->for_each_element(
+        [&](std::size_t i, const JsonView& s) { take("scenes", i, s, m.scenes); });
     if (const auto extras = doc.root()->find("extras")) {
         if (!extras->is_array()) {
-            errors.push_back({file, "", "key 'extras'", "expected an array of scene names"});
+            problem("key 'extras'", "expected an array of scene names");
         } else {
-            extras->for_each_element([&](std::size_t i, const JsonView& s) {
-                const std::string where = "key 'extras'[" + std::to_string(i) + "]";
-                if (!s.is_string() || s.str().empty()) {
-                    errors.push_back({file, "", where, "expected a scene name"});
-                } else if (m.listed(s.str())) {
-                    errors.push_back({file, "", where,
-                                      "scene \"" + std::string(s.str()) + "\" is listed twice"});
-                } else {
-                    m.extras.emplace_back(s.str());
-                }
-            });
+            extras->for_each_element(
+                [&](std::size_t i, const JsonView& s) { take("extras", i, s, m.extras); });
         }
     }
     if (!errors.empty()) {
+        if (more > 0) {
+            errors.push_back({file, "", "", "and " + std::to_string(more) + " more problems"});
+        }
         return errors;
     }
     return m;

@@ -182,6 +182,7 @@ std::vector<AssetError> Engine::load_scene_now(const std::string& name) {
         load_errors_ = {
             {"scenes/manifest.json", "", "",
              "cannot load scene \"" + name + "\": it is not in the build's scene list"}};
+        log(load_errors_.front().to_string());
         return load_errors_;
     }
     requested_scene_ = name;

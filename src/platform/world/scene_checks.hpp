@@ -5,6 +5,7 @@
 #include "platform/world/scene_file.hpp"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,35 @@ private:
         std::uint32_t tag = 0;
     };
     void rehash(std::size_t capacity);
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+// The objects of a scene as names and parent indexes, with a lookup of an object by its path
+// "Parent/Child". A path is spelled out only for a message: stored per object, paths would cost
+// the names' length times the depth times the descendants.
+// It views the names it is given: they must stay where they are while it is used.
+class ObjectPaths {
+public:
+    void reserve(std::size_t objects);
+    // Adds an object named `name` below `parent` (-1: at the root); returns its index.
+    int add(std::string_view name, int parent);
+    // The objects whose path is `path`: siblings of one name share it.
+    ObjectNames::Entry find(std::string_view path) const;
+    std::string path_of(int index) const;
+    std::size_t size() const { return names_.size(); }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        ObjectNames::Entry entry; // count 0: a free slot
+    };
+    bool path_is(int index, std::string_view path) const;
+    bool same_path(int a, int b) const;
+    void rehash(std::size_t capacity);
+    std::vector<std::string_view> names_;
+    std::vector<int> parents_;
+    std::vector<std::uint64_t> hashes_; // of each object's path, continued by its children
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
 };

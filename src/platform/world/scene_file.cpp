@@ -25,6 +25,22 @@ using scene_read::number;
 using scene_read::parse_vec;
 using scene_read::SceneReport;
 
+// The path "Parent/Child" of objects[index], from the names and the parent indexes.
+template <class Objects> std::string spell_path(const Objects& objects, int index) {
+    std::vector<std::string_view> names;
+    for (int at = index; at >= 0; at = objects[static_cast<std::size_t>(at)].parent) {
+        names.push_back(objects[static_cast<std::size_t>(at)].name);
+    }
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!path.empty()) {
+            path += '/';
+        }
+        path += *it;
+    }
+    return path;
+}
+
 // A prefab's name is a path below prefabs/ and nothing else: no "..", no absolute path.
 bool valid_prefab_name(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.back() == '/' ||
@@ -50,8 +66,8 @@ struct RawComponent {
 // One object of the scene after prefab expansion, before validation of its components.
 struct RawObject {
     std::string name;
-    std::string path;
     int parent = -1;
+    std::size_t path_bytes = 0;           // of its path "Parent/Child"
     JsonView node;                        // the object's own JSON (the prefab instance's, for one)
     std::optional<JsonView> base;         // the prefab's root, for a prefab instance
     const std::string* file;              // the file `node` is written in
@@ -65,7 +81,7 @@ public:
     SceneBuilder(std::string file, const fs::path& assets_root, const AssetCatalog& catalog,
                  MissingFiles missing)
         : report_{std::move(file), missing, {}, {}}, assets_root_(assets_root),
-          fields_(report_, catalog, by_path_, by_name_) {}
+          fields_(report_, catalog, paths_, by_name_) {}
 
     SceneLoadResult build(const JsonView& doc, const std::string& name) {
         SceneDesc desc;
@@ -73,7 +89,7 @@ public:
         desc.file = report_.file;
         if (!doc.is_object()) {
             error("", "", "a scene file must hold a JSON object");
-            return report_.errors;
+            return report_.finish_errors();
         }
         doc.for_each_member([&](std::string_view key, const JsonView&) {
             if (key != "objects") {
@@ -83,21 +99,21 @@ public:
         const auto objects = doc.find("objects");
         if (!objects || !objects->is_array()) {
             error("", "key 'objects'", "expected an array of objects");
-            return report_.errors;
+            return report_.finish_errors();
         }
         objects->for_each_element([&](std::size_t i, const JsonView& node) {
             expand(node, -1, report_.file, 0, "objects[" + std::to_string(i) + "]");
         });
         index_names();
         desc.objects.reserve(raw_.size());
-        for (const RawObject& raw : raw_) {
-            desc.objects.push_back(describe(raw));
+        for (std::size_t i = 0; i < raw_.size(); ++i) {
+            desc.objects.push_back(describe(static_cast<int>(i)));
         }
         bind_and_check_scene(desc, report_.errors);
         if (!report_.errors.empty()) {
-            return report_.errors;
+            return report_.finish_errors();
         }
-        desc.missing_files = std::move(report_.missing_files);
+        desc.missing_files = report_.finish_missing();
         return desc;
     }
 
@@ -106,6 +122,17 @@ private:
                const std::string& file = {}) {
         report_.error(object, field, message, file);
     }
+    // A problem of the entry `slot` below raw_[parent]; the parent's path is spelled out only
+    // while the report still lists problems (a file of a million bad entries only counts them).
+    void error_below(int parent, const std::string& slot, const std::string& field,
+                     const std::string& message, const std::string& file) {
+        if (report_.full()) {
+            report_.error({}, {}, {}, {});
+            return;
+        }
+        error(parent >= 0 ? path_of(parent) + "/" + slot : slot, field, message, file);
+    }
+    std::string path_of(int index) const { return spell_path(raw_, index); }
 
     struct Prefab {
         std::string file;
@@ -143,8 +170,7 @@ private:
     // `slot` names the entry while it has no name of its own: "objects[2]", "children[0]".
     void expand(const JsonView& node, int parent, const std::string& file, int depth,
                 const std::string& slot) {
-        const std::string parent_path = parent >= 0 ? raw_[parent].path + "/" : "";
-        if (too_many_objects_) {
+        if (too_many_objects_ || too_many_path_bytes_) {
             return;
         }
         if (raw_.size() >= kMaxSceneObjects) {
@@ -155,12 +181,13 @@ private:
             return;
         }
         if (!node.is_object()) {
-            error(parent_path + slot, "", "an object entry must be a JSON object", file);
+            error_below(parent, slot, "", "an object entry must be a JSON object", file);
             return;
         }
         if (depth > kMaxNesting) {
-            error(parent_path + slot, "",
-                  "objects nest more than " + std::to_string(kMaxNesting) + " levels deep", file);
+            error_below(parent, slot, "",
+                        "objects nest more than " + std::to_string(kMaxNesting) + " levels deep",
+                        file);
             return;
         }
         RawObject obj;
@@ -172,7 +199,7 @@ private:
         if (const auto p = node.find("prefab")) {
             const auto own_name = node.find("name");
             const std::string where =
-                parent_path +
+                (parent >= 0 ? path_of(parent) + "/" : std::string()) +
                 (own_name && own_name->is_string() ? std::string(own_name->str()) : slot);
             if (!p->is_string()) {
                 error(where, "key 'prefab'", "expected the prefab's name as text", file);
@@ -214,16 +241,28 @@ private:
             name_node = obj.base->find("name");
         }
         if (!name_node || !name_node->is_string() || name_node->str().empty()) {
-            error(parent_path + slot, "key 'name'", "every object needs a non-empty name",
-                  obj.base && !node.contains("name") ? *obj.base_file : file);
+            error_below(parent, slot, "key 'name'", "every object needs a non-empty name",
+                        obj.base && !node.contains("name") ? *obj.base_file : file);
             return;
         }
         obj.name = std::string(name_node->str());
-        obj.path = parent_path + obj.name;
+        obj.path_bytes =
+            parent >= 0 ? raw_[static_cast<std::size_t>(parent)].path_bytes + 1 + obj.name.size()
+                        : obj.name.size();
+        path_bytes_ += obj.path_bytes;
+        if (path_bytes_ > kMaxScenePathBytes) {
+            too_many_path_bytes_ = true;
+            error("", "",
+                  "the objects' paths (\"Parent/Child\") add up to more than " +
+                      std::to_string(kMaxScenePathBytes) +
+                      " bytes (prefab instances included): use shorter names or fewer levels");
+            return;
+        }
+        const std::string own_path = parent >= 0 ? path_of(parent) + "/" + obj.name : obj.name;
         auto add_components = [&](const JsonView& owner, const std::string& owner_file) {
             if (const auto c = owner.find("components")) {
                 if (!c->is_array()) {
-                    error(obj.path, "key 'components'", "expected an array", owner_file);
+                    error(own_path, "key 'components'", "expected an array", owner_file);
                     return;
                 }
                 c->for_each_element([&](std::size_t, const JsonView& comp) {
@@ -238,12 +277,12 @@ private:
         if (obj.base) {
             if (const auto set = node.find("set")) {
                 if (!set->is_object()) {
-                    error(obj.path, "key 'set'", "expected { \"Type\": { \"field\": value } }",
+                    error(own_path, "key 'set'", "expected { \"Type\": { \"field\": value } }",
                           file);
                 } else {
                     set->for_each_member([&](std::string_view type, const JsonView& fields) {
                         if (!fields.is_object()) {
-                            error(obj.path, "key 'set', component '" + std::string(type) + "'",
+                            error(own_path, "key 'set', component '" + std::string(type) + "'",
                                   "expected an object of fields", file);
                             return;
                         }
@@ -263,8 +302,7 @@ private:
         auto add_children = [&](const JsonView& owner, const std::string& owner_file) {
             if (const auto c = owner.find("children")) {
                 if (!c->is_array()) {
-                    error(raw_[static_cast<std::size_t>(index)].path, "key 'children'",
-                          "expected an array", owner_file);
+                    error(own_path, "key 'children'", "expected an array", owner_file);
                     return;
                 }
                 c->for_each_element([&](std::size_t i, const JsonView& child) {
@@ -285,10 +323,10 @@ private:
     // Once every object is expanded: the indexes view the names and paths in raw_, which no
     // longer moves.
     void index_names() {
-        by_path_.reserve(raw_.size());
+        paths_.reserve(raw_.size());
         by_name_.reserve(raw_.size());
         for (std::size_t i = 0; i < raw_.size(); ++i) {
-            by_path_.add(raw_[i].path, static_cast<int>(i));
+            paths_.add(raw_[i].name, raw_[i].parent);
             by_name_.add(raw_[i].name, static_cast<int>(i));
         }
     }
@@ -357,38 +395,40 @@ private:
         });
     }
 
-    ObjectDesc describe(const RawObject& raw) {
+    ObjectDesc describe(int index) {
+        const RawObject& raw = raw_[static_cast<std::size_t>(index)];
+        // Spelled out once per object for its messages; the paths of a scene are capped.
+        const std::string path = path_of(index);
         ObjectDesc d;
         d.name = raw.name;
-        d.path = raw.path;
         d.parent = raw.parent;
         const bool instance = raw.base.has_value();
         if (instance) {
-            check_keys(*raw.base, raw.path, *raw.base_file, false);
-            read_transform(*raw.base, d, raw.path, *raw.base_file);
-            read_flags(*raw.base, d, raw.path, *raw.base_file);
+            check_keys(*raw.base, path, *raw.base_file, false);
+            read_transform(*raw.base, d, path, *raw.base_file);
+            read_flags(*raw.base, d, path, *raw.base_file);
         }
-        check_keys(raw.node, raw.path, *raw.file, instance);
-        read_transform(raw.node, d, raw.path, *raw.file);
-        read_flags(raw.node, d, raw.path, *raw.file);
+        check_keys(raw.node, path, *raw.file, instance);
+        read_transform(raw.node, d, path, *raw.file);
+        read_flags(raw.node, d, path, *raw.file);
 
         d.components.reserve(raw.components.size());
         for (const RawComponent& rc : raw.components) {
             const JsonView& comp = rc.node;
             const std::string& file = *rc.file;
             if (!comp.is_object()) {
-                error(raw.path, "", "a component entry must be a JSON object", file);
+                error(path, "", "a component entry must be a JSON object", file);
                 continue;
             }
             const auto t = comp.find("type");
             if (!t || !t->is_string()) {
-                error(raw.path, "key 'type'", "every component needs its type name", file);
+                error(path, "key 'type'", "every component needs its type name", file);
                 continue;
             }
             const std::string type_name(t->str());
             const TypeInfo* type = TypeRegistry::global().find(type_name);
             if (!type) {
-                error(raw.path, "component '" + type_name + "'", "unknown component type", file);
+                error(path, "component '" + type_name + "'", "unknown component type", file);
                 continue;
             }
             ComponentDesc cd;
@@ -403,17 +443,17 @@ private:
                     if (value.is_boolean()) {
                         cd.enabled = value.boolean();
                     } else {
-                        error(raw.path, where.text(),
+                        error(path, where.text(),
                               "expected true or false, got " + json_type_name(value), file);
                     }
                     return;
                 }
                 const FieldInfo* f = type->find_field(key);
                 if (!f) {
-                    error(raw.path, where.text(), "unknown field", file);
+                    error(path, where.text(), "unknown field", file);
                     return;
                 }
-                if (auto fv = fields_.parse_field(*f, value, raw.path, where, file)) {
+                if (auto fv = fields_.parse_field(*f, value, path, where, file)) {
                     cd.fields.emplace_back(f, std::move(*fv));
                 }
             });
@@ -428,7 +468,7 @@ private:
                 }
             }
             if (!target) {
-                error(raw.path, "key 'set', component '" + type_name + "'",
+                error(path, "key 'set', component '" + type_name + "'",
                       "the prefab has no such component", *raw.file);
                 continue;
             }
@@ -438,16 +478,16 @@ private:
                     if (fvalue.is_boolean()) {
                         target->enabled = fvalue.boolean();
                     } else {
-                        error(raw.path, where.text(), "expected true or false", *raw.file);
+                        error(path, where.text(), "expected true or false", *raw.file);
                     }
                     continue;
                 }
                 const FieldInfo* f = target->type->find_field(fname);
                 if (!f) {
-                    error(raw.path, where.text(), "unknown field", *raw.file);
+                    error(path, where.text(), "unknown field", *raw.file);
                     continue;
                 }
-                if (auto fv = fields_.parse_field(*f, fvalue, raw.path, where, *raw.file)) {
+                if (auto fv = fields_.parse_field(*f, fvalue, path, where, *raw.file)) {
                     std::erase_if(target->fields, [f](const auto& e) { return e.first == f; });
                     target->fields.emplace_back(f, std::move(*fv));
                 }
@@ -462,12 +502,18 @@ private:
     std::map<std::string, Prefab> prefabs_; // stable addresses: raw_ points at their file names
     std::vector<std::string> prefab_chain_; // prefabs whose children are being expanded
     bool too_many_objects_ = false;
-    ObjectNames by_path_;
+    std::size_t path_bytes_ = 0;
+    bool too_many_path_bytes_ = false;
+    ObjectPaths paths_;
     ObjectNames by_name_;
     FieldReader fields_;
 };
 
 } // namespace
+
+std::string SceneDesc::path_of(int index) const {
+    return spell_path(objects, index);
+}
 
 SceneLoadResult parse_scene(const std::string& text, const std::string& file,
                             const std::string& name, const fs::path& assets_root,

@@ -42,6 +42,11 @@ namespace gloop {
 // make it run for minutes or fill the memory. Far above what the game's scenes need.
 inline constexpr std::size_t kMaxSceneObjects = 20000; // after prefab expansion
 inline constexpr int kMaxNesting = 32;                 // levels of children below a root object
+// The objects' paths ("Parent/Child") added up, after prefab expansion: this bounds every name
+// the scene keeps and every path a message spells out.
+inline constexpr std::size_t kMaxScenePathBytes = std::size_t{4} << 20;
+// Problems listed per scene load (its prefabs' included); the rest are counted in one more line.
+inline constexpr std::size_t kMaxSceneErrors = 50;
 
 struct ComponentDesc {
     const TypeInfo* type = nullptr;
@@ -51,7 +56,6 @@ struct ComponentDesc {
 
 struct ObjectDesc {
     std::string name;
-    std::string path; // "Parent/Child", for messages
     std::string tag = "Untagged";
     bool active = true;
     Vec3 position{};
@@ -68,6 +72,9 @@ struct SceneDesc {
     // Pictures and sounds named by the scene that the build does not have (MissingFiles::Allow);
     // the scene still loads, they are neither drawn nor played.
     std::vector<AssetError> missing_files;
+
+    // The object's path "Parent/Child" from the scene root, for messages.
+    std::string path_of(int index) const;
 };
 
 // What a picture or sound missing from the build means to the loader: an error when the assets

@@ -12,6 +12,10 @@ namespace gloop::scene_read {
 
 void SceneReport::error(const std::string& object, const std::string& field,
                         const std::string& message, const std::string& in_file) {
+    if (full()) {
+        ++more_errors;
+        return;
+    }
     errors.push_back({in_file.empty() ? file : in_file, object, field, message});
 }
 
@@ -21,8 +25,35 @@ bool SceneReport::missing_file(const std::string& object, const std::string& fie
         error(object, field, message, in_file);
         return false;
     }
-    missing_files.push_back({in_file.empty() ? file : in_file, object, field, message});
+    if (missing_files.size() >= kMaxSceneErrors) {
+        ++more_missing;
+    } else {
+        missing_files.push_back({in_file.empty() ? file : in_file, object, field, message});
+    }
     return true;
+}
+
+namespace {
+std::vector<AssetError> capped(std::vector<AssetError>& list, std::size_t more,
+                               const std::string& file) {
+    // The whole-scene checks add theirs without asking: cut those here.
+    if (list.size() > kMaxSceneErrors) {
+        more += list.size() - kMaxSceneErrors;
+        list.resize(kMaxSceneErrors);
+    }
+    if (more > 0) {
+        list.push_back({file, "", "", "and " + std::to_string(more) + " more problems"});
+    }
+    return std::move(list);
+}
+} // namespace
+
+std::vector<AssetError> SceneReport::finish_errors() {
+    return capped(errors, more_errors, file);
+}
+
+std::vector<AssetError> SceneReport::finish_missing() {
+    return capped(missing_files, more_missing, file);
 }
 
 bool fits_float(const JsonView& v) {

@@ -21,12 +21,20 @@ struct SceneReport {
     MissingFiles missing = MissingFiles::Error;
     std::vector<AssetError> errors;
     std::vector<AssetError> missing_files;
+    // Problems past kMaxSceneErrors: counted, not kept.
+    std::size_t more_errors = 0;
+    std::size_t more_missing = 0;
 
+    bool full() const { return errors.size() >= kMaxSceneErrors; }
+    // A problem, or only its count once the list is full.
     void error(const std::string& object, const std::string& field, const std::string& message,
                const std::string& in_file = {});
     // A picture or sound the build lacks. Returns whether the value may stand anyway.
     bool missing_file(const std::string& object, const std::string& field,
                       const std::string& message, const std::string& in_file);
+    // The list as reported: at most kMaxSceneErrors lines, then "and N more problems".
+    std::vector<AssetError> finish_errors();
+    std::vector<AssetError> finish_missing();
 };
 
 // Where a value sits in its object, for messages: "component 'Sprite', field 'frames'" and,
@@ -60,7 +68,7 @@ std::optional<Color> parse_color(const JsonView& v);
 class FieldReader {
 public:
     // `by_path` and `by_name` are filled before the first read.
-    FieldReader(SceneReport& report, const AssetCatalog& catalog, const ObjectNames& by_path,
+    FieldReader(SceneReport& report, const AssetCatalog& catalog, const ObjectPaths& by_path,
                 const ObjectNames& by_name)
         : report_(report), catalog_(catalog), by_path_(by_path), by_name_(by_name) {}
 
@@ -89,7 +97,7 @@ private:
 
     SceneReport& report_;
     const AssetCatalog& catalog_;
-    const ObjectNames& by_path_;
+    const ObjectPaths& by_path_;
     const ObjectNames& by_name_;
 };
 

@@ -139,7 +139,7 @@ TEST_P(LandingTest, NextLandsClearOfControlsAndInsideTheView) {
     const SceneDesc& scene = std::get<SceneDesc>(parsed);
     auto index = [&](std::string_view path) {
         for (std::size_t i = 0; i < scene.objects.size(); ++i) {
-            if (scene.objects[i].path == path) {
+            if (scene.path_of(static_cast<int>(i)) == path) {
                 return static_cast<int>(i);
             }
         }

@@ -383,10 +383,9 @@ std::vector<SceneProblem> landing_problems(const SceneDesc& scene, int button, V
                                            std::optional<Vec2> camera_at) {
     std::vector<SceneProblem> problems;
     const std::optional<PlacedBox> placed = collider_box(scene, button);
-    const ObjectDesc& next = scene.objects[static_cast<std::size_t>(button)];
     if (!placed) {
-        problems.push_back(
-            {"NextBtn", "the Next button \"" + next.path + "\" has no box collider to land with"});
+        problems.push_back({"NextBtn", "the Next button \"" + scene.path_of(button) +
+                                           "\" has no box collider to land with"});
         return problems;
     }
     // The button keeps its shape and lands with its origin on the point.
@@ -410,8 +409,8 @@ std::vector<SceneProblem> landing_problems(const SceneDesc& scene, int button, V
         const std::optional<PlacedBox> control = collider_box(scene, index);
         if (control && control->overlaps(landed)) {
             problems.push_back({"NextLand", "the Next button lands at " + box_text(landed) +
-                                                " over the control \"" + o.path + "\" at " +
-                                                box_text(*control)});
+                                                " over the control \"" + scene.path_of(index) +
+                                                "\" at " + box_text(*control)});
         }
     }
     return problems;

@@ -715,6 +715,20 @@ TEST_F(AdTapTest, TheNetworkHearsOfATapOnlyPastTheGate) {
     }
 }
 
+// Every scene after the consent screen can show the banner (it stays up from scene to scene), so
+// each has a gate for its ad taps: a scene without one would drop them all.
+TEST_F(AdTapTest, EverySceneAfterTheConsentHasAGateForItsAdTaps) {
+    auto menu = run("mainmenu");
+    for (const std::string& scene : menu->engine().manifest().scenes) {
+        if (scene == "consent") {
+            continue;
+        }
+        auto d = run(scene);
+        const GameObject* gate = d->find("ParentalGate");
+        EXPECT_TRUE(gate && gate->get<ParentalGate>()) << scene << " has no parental gate";
+    }
+}
+
 // Withdrawing the consent takes the banner and the native ad off the screen in the next frames,
 // tells both networks, and nothing the networks still send shows again.
 TEST_F(AdTapTest, WithdrawalTakesTheAdsOffAtOnce) {

@@ -427,10 +427,21 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
         u += 8 * du;
         v += 8 * dv;
         const __m256i at = _mm256_add_epi32(xa, _mm256_mullo_epi32(ya, row));
-        const __m256i tl = _mm256_i32gather_epi32(base, at, 4);
-        const __m256i tr = _mm256_i32gather_epi32(base + 1, at, 4);
-        const __m256i bl = _mm256_i32gather_epi32(base + pitch, at, 4);
-        const __m256i br = _mm256_i32gather_epi32(base + pitch + 1, at, 4);
+        // Pairs side by side, gathered so that splitting them puts the pixels back in order.
+        const __m256i order =
+            _mm256_permutevar8x32_epi32(at, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+        const __m128i first = _mm256_castsi256_si128(order);
+        const __m128i second = _mm256_extracti128_si256(order, 1);
+        const auto* pairs = reinterpret_cast<const long long*>(base);
+        const auto* below = reinterpret_cast<const long long*>(base + pitch);
+        const __m256 top0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, first, 4));
+        const __m256 top1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, second, 4));
+        const __m256 bottom0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(below, first, 4));
+        const __m256 bottom1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(below, second, 4));
+        const __m256i tl = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0x88));
+        const __m256i tr = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0xdd));
+        const __m256i bl = _mm256_castps_si256(_mm256_shuffle_ps(bottom0, bottom1, 0x88));
+        const __m256i br = _mm256_castps_si256(_mm256_shuffle_ps(bottom0, bottom1, 0xdd));
         const __m256i seen = _mm256_or_si256(_mm256_or_si256(tl, tr), _mm256_or_si256(bl, br));
         if (_mm256_testz_si256(seen, seen)) {
             continue;

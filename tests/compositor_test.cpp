@@ -385,5 +385,48 @@ TEST(CompositorTest, ATurnedPictureSkipsOnlyWhatIsTransparent) {
     }
 }
 
+// Turned pictures are sampled and blended eight pixels at a time where the processor can: the
+// frame must be the one the baseline loops make, pixel for pixel, at the picture's opaque edges
+// (texels clamped), in rows of every length (the last pixels of a row) and with a tint.
+TEST(CompositorTest, TurnedPicturesComposeAlikeInEveryPixelLoop) {
+    std::vector<std::uint32_t> texels(13 * 9);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        const auto x = static_cast<std::uint32_t>(i % 13), y = static_cast<std::uint32_t>(i / 13);
+        const std::uint32_t alpha = (x + y) % 4 == 0 ? 0x90u : 0xffu;
+        texels[i] = alpha << 24 | (x * 19) << 16 | (y * 28) << 8 | ((x * y * 7) & 0xff);
+    }
+    const PremultipliedImage picture = image(13, 9, texels);
+    struct Case {
+        float degrees, scale, at;
+        Color tint;
+    };
+    const Case cases[] = {
+        {17, 1, 20.25f, {1, 1, 1, 1}},    {63, 2.5f, 31.6f, {1, 1, 1, 1}},
+        {90, 1.5f, 24, {1, 1, 1, 1}},     {148, 3, 40.1f, {0.4f, 1, 0.7f, 0.6f}},
+        {211, 0.8f, 15.5f, {1, 1, 1, 1}}, {305, 4, 45.3f, {1, 0.5f, 1, 1}},
+        {359.5f, 2, 30, {1, 1, 1, 0.3f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees, " << c.scale << " times");
+        const float co = std::cos(c.degrees * 3.14159265f / 180),
+                    si = std::sin(c.degrees * 3.14159265f / 180);
+        DrawItem item = quad(0, 0, 13 * c.scale, 9 * c.scale, c.tint);
+        for (Vec2& p : item.corners) {
+            const Vec2 d{p.x - 6.5f * c.scale, p.y - 4.5f * c.scale};
+            p = {c.at + d.x * co - d.y * si, c.at * 0.9f + d.x * si + d.y * co};
+        }
+        const auto draw = [&](Compositor comp) {
+            comp.begin(90, 80, kBackground);
+            comp.draw(picture, item);
+            comp.finish();
+            return std::vector<std::uint32_t>(comp.pixels(), comp.pixels() + 90 * 80);
+        };
+        const std::vector<std::uint32_t> baseline = draw(Compositor(false));
+        EXPECT_EQ(draw(Compositor(true)), baseline);
+        EXPECT_GT(90 * 80 - std::count(baseline.begin(), baseline.end(), 0xff0000ffu), 50)
+            << "the picture lands in the frame";
+    }
+}
+
 } // namespace
 } // namespace gloop

@@ -368,6 +368,129 @@ __attribute__((target("avx2"))) int blend_avx2(std::uint32_t* dst, const std::ui
     }
     return i;
 }
+
+// Eight texel positions along one axis (16.16, centres taken off) to the first texel of each
+// pixel's pair, in `at`, and the weight of the second (0..256, in both 16-bit halves). A
+// position off the part [lo, hi + 2) takes its edge texel: the pair is moved inside and its
+// weight put wholly on the edge's side, which mixes exactly as clamping both texels would.
+__attribute__((target("avx2"))) __m256i axis_avx2(__m256i pos, __m256i lo, __m256i hi,
+                                                  __m256i& at) {
+    at = _mm256_srai_epi32(pos, 16);
+    __m256i f = _mm256_and_si256(_mm256_srli_epi32(pos, 8), _mm256_set1_epi32(0xff));
+    f = _mm256_andnot_si256(_mm256_cmpgt_epi32(lo, at), f);
+    f = _mm256_blendv_epi8(f, _mm256_set1_epi32(256), _mm256_cmpgt_epi32(at, hi));
+    at = _mm256_min_epi32(_mm256_max_epi32(at, lo), hi);
+    return _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+}
+
+// (256 - f) parts of a and f parts of b in each 16-bit lane, channels 8 bits apart.
+__attribute__((target("avx2"))) __m256i mix_avx2(__m256i a, __m256i b, __m256i f) {
+    const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, g), _mm256_mullo_epi16(b, f)),
+                             8);
+}
+
+// A row of a turned picture sampled and blended over `dst` in one pass, eight pixels at a time
+// and nothing left to other loops: the same pixels as sample_row then blend_span give, without
+// the row in between, the edge pixels' separate clamping or the leftovers' narrower loops.
+// `u`, `v` as sample_row takes them; the part [tx0, tx1) x [ty0, ty1) is at least 2 x 2.
+__attribute__((target("avx2"))) void
+sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
+                  std::int32_t du, std::int32_t dv, int tx0, int tx1, int ty0, int ty1,
+                  std::uint32_t* dst, int n, const std::uint32_t* tint) {
+    constexpr std::int32_t kHalf = 1 << 15; // texel centres sit half a texel in
+    u -= kHalf;
+    v -= kHalf;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    __m256i factors = _mm256_set1_epi16(255);
+    if (tint) {
+        const auto f0 = static_cast<short>(tint[0]), f1 = static_cast<short>(tint[1]);
+        const auto f2 = static_cast<short>(tint[2]), f3 = static_cast<short>(tint[3]);
+        factors = _mm256_set_epi16(f3, f2, f1, f0, f3, f2, f1, f0, f3, f2, f1, f0, f3, f2, f1, f0);
+    }
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i step_u = _mm256_mullo_epi32(steps, _mm256_set1_epi32(du));
+    const __m256i step_v = _mm256_mullo_epi32(steps, _mm256_set1_epi32(dv));
+    const __m256i x_lo = _mm256_set1_epi32(tx0), x_hi = _mm256_set1_epi32(tx1 - 2);
+    const __m256i y_lo = _mm256_set1_epi32(ty0), y_hi = _mm256_set1_epi32(ty1 - 2);
+    const __m256i row = _mm256_set1_epi32(pitch);
+    const int* base = reinterpret_cast<const int*>(texels);
+    for (int i = 0; i < n; i += 8) {
+        __m256i xa, ya;
+        const __m256i fx =
+            axis_avx2(_mm256_add_epi32(_mm256_set1_epi32(u), step_u), x_lo, x_hi, xa);
+        const __m256i fy =
+            axis_avx2(_mm256_add_epi32(_mm256_set1_epi32(v), step_v), y_lo, y_hi, ya);
+        u += 8 * du;
+        v += 8 * dv;
+        const __m256i at = _mm256_add_epi32(xa, _mm256_mullo_epi32(ya, row));
+        // Pairs side by side, gathered so that splitting them puts the pixels back in order.
+        const __m256i order =
+            _mm256_permutevar8x32_epi32(at, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+        const __m128i first = _mm256_castsi256_si128(order);
+        const __m128i second = _mm256_extracti128_si256(order, 1);
+        const auto* pairs = reinterpret_cast<const long long*>(base);
+        const auto* below = reinterpret_cast<const long long*>(base + pitch);
+        const __m256 top0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, first, 4));
+        const __m256 top1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, second, 4));
+        const __m256 bottom0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(below, first, 4));
+        const __m256 bottom1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(below, second, 4));
+        const __m256i tl = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0x88));
+        const __m256i tr = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0xdd));
+        const __m256i bl = _mm256_castps_si256(_mm256_shuffle_ps(bottom0, bottom1, 0x88));
+        const __m256i br = _mm256_castps_si256(_mm256_shuffle_ps(bottom0, bottom1, 0xdd));
+        const __m256i seen = _mm256_or_si256(_mm256_or_si256(tl, tr), _mm256_or_si256(bl, br));
+        if (_mm256_testz_si256(seen, seen)) {
+            continue;
+        }
+        // Down, then across, as sample_row mixes them: blue and red, then green and alpha.
+        const __m256i left_br =
+            mix_avx2(_mm256_and_si256(tl, mask), _mm256_and_si256(bl, mask), fy);
+        const __m256i right_br =
+            mix_avx2(_mm256_and_si256(tr, mask), _mm256_and_si256(br, mask), fy);
+        const __m256i left_ga = mix_avx2(_mm256_srli_epi16(tl, 8), _mm256_srli_epi16(bl, 8), fy);
+        const __m256i right_ga = mix_avx2(_mm256_srli_epi16(tr, 8), _mm256_srli_epi16(br, 8), fy);
+        __m256i s = _mm256_or_si256(mix_avx2(left_br, right_br, fx),
+                                    _mm256_slli_epi16(mix_avx2(left_ga, right_ga, fx), 8));
+        if (tint) {
+            s = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(s, zero), factors),
+                                    mul255_avx2(_mm256_unpackhi_epi8(s, zero), factors));
+        }
+        const bool whole = i + 8 <= n;
+        // The last group's lanes past the row are neither read nor written.
+        const __m256i keep =
+            whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
+        std::uint32_t* out = dst + i;
+        const __m256i a = _mm256_and_si256(s, alpha_mask);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha_mask)) == -1) {
+            if (whole) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), s);
+            } else {
+                _mm256_maskstore_epi32(reinterpret_cast<int*>(out), keep, s);
+            }
+            continue;
+        }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) {
+            continue;
+        }
+        const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
+                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(out), keep);
+        const __m256i s_lo = _mm256_unpacklo_epi8(s, zero), s_hi = _mm256_unpackhi_epi8(s, zero);
+        const __m256i blended_lo = _mm256_add_epi16(
+            s_lo, mul255_avx2(_mm256_unpacklo_epi8(d, zero), inverse_alpha_avx2(s_lo)));
+        const __m256i blended_hi = _mm256_add_epi16(
+            s_hi, mul255_avx2(_mm256_unpackhi_epi8(d, zero), inverse_alpha_avx2(s_hi)));
+        const __m256i result = _mm256_packus_epi16(blended_lo, blended_hi);
+        if (whole) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
+        } else {
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out), keep, result);
+        }
+    }
+}
 #endif
 
 } // namespace
@@ -1025,7 +1148,7 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
     const int y_end = std::min(clip_.y + clip_.h, static_cast<int>(std::ceil(maxy)));
     const int x_lo = std::max(clip_.x, static_cast<int>(std::floor(minx)));
     const int x_hi = std::min(clip_.x + clip_.w, static_cast<int>(std::ceil(maxx)));
-    if (x_hi <= x_lo) {
+    if (x_hi <= x_lo || y_end <= y_begin) {
         return;
     }
     row_.resize(static_cast<std::size_t>(x_hi - x_lo));
@@ -1036,68 +1159,86 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
     const double du = us * s_x + ut * t_x, dv = vs * s_x + vt * t_x;
     const auto step_u = static_cast<std::int32_t>(du * kOne);
     const auto step_v = static_cast<std::int32_t>(dv * kOne);
-    // Where a row enters and leaves the quad costs a few multiplies: no divisions, no libm.
-    const double inv_sx = s_x != 0 ? 1 / s_x : 0, inv_tx = t_x != 0 ? 1 / t_x : 0;
-    const double inv_du = du != 0 ? 1 / du : 0, inv_dv = dv != 0 ? 1 / dv : 0;
-    for (int y = y_begin; y < y_end; ++y) {
-        const double dy = y + 0.5 - oy;
-        // At frame x (pixel centre xc): s = s0 + s_x * xc, t = t0 + t_x * xc.
-        const double s0 = s_y * dy - s_x * ox, t0 = t_y * dy - t_x * ox;
+    // Along frame row y at pixel centre xc, s = sc + s_y * y + s_x * xc, and the same for t, u and
+    // v: each is a plane over the frame. Where a row enters and leaves the quad (0 <= s, t < 1)
+    // and the box of visible texels is then a straight line down the frame for each side, so a
+    // row costs a multiply-add per side: the quad's edges are walked, not solved for again.
+    const double sc = s_y * (0.5 - oy) - s_x * ox, tc = t_y * (0.5 - oy) - t_x * ox;
+    const double uc = u0 + us * sc + ut * tc, u_y = us * s_y + ut * t_y;
+    const double vc = v0 + vs * sc + vt * tc, v_y = vs * s_y + vt * t_y;
+    // First and end pixel of a row as lines in y (centres: half a pixel taken off), or, where a
+    // plane does not change along rows, the range a row's value must be in.
+    struct Side {
+        bool across;
+        double first0, first_y, end0, end_y; // across; else: value0, value_y, lo, hi
+    };
+    Side quad_sides[2], box_sides[2];
+    int quad_count = 0, box_count = 0;
+    const auto side = [](double c0, double cy, double fx, double lo, double hi) {
+        if (fx == 0) {
+            return Side{false, c0, cy, lo, hi};
+        }
+        const double inv = 1 / fx;
+        Side out{true, (lo - c0) * inv - 0.5, -cy * inv, (hi - c0) * inv - 0.5, -cy * inv};
+        if (inv < 0) {
+            std::swap(out.first0, out.end0);
+            std::swap(out.first_y, out.end_y);
+        }
+        return out;
+    };
+    quad_sides[quad_count++] = side(sc, s_y, s_x, 0, 1);
+    quad_sides[quad_count++] = side(tc, t_y, t_x, 0, 1);
+    if (vx0 != -kNoBound || vx1 != kNoBound) {
+        box_sides[box_count++] = side(uc, u_y, du, vx0, vx1);
+    }
+    if (vy0 != -kNoBound || vy1 != kNoBound) {
+        box_sides[box_count++] = side(vc, v_y, dv, vy0, vy1);
+    }
+    const double lo = x_lo, hi = x_hi;
+    // Narrows [xb, xe) to the row's pixels inside `s`; false when none are.
+    const auto narrow = [lo, hi](const Side& s, double y, int& xb, int& xe) {
+        if (!s.across) {
+            const double value = s.first0 + s.first_y * y;
+            return value >= s.end0 && value < s.end_y;
+        }
+        // Clamped before converting, so a quad far off the frame cannot overflow.
+        xb = std::max(xb, ceil_int(std::clamp(s.first0 + s.first_y * y, lo, hi)));
+        xe = std::min(xe, ceil_int(std::clamp(s.end0 + s.end_y * y, lo, hi)));
+        return true;
+    };
+#if GLOOP_COMPOSITOR_AVX2
+    const bool fused = wide_ && tx1 - tx0 >= 2 && ty1 - ty0 >= 2;
+#endif
+    std::uint32_t* frame_row = frame_.data() + static_cast<std::ptrdiff_t>(y_begin) * width_;
+    for (int y = y_begin; y < y_end; ++y, frame_row += width_) {
+        const double yd = y;
         int xb = x_lo, xe = x_hi; // pixels whose centres are inside
-        const auto keep_inside = [&](double f0, double fx, double inv) {
-            if (fx == 0) {
-                if (f0 < 0 || f0 >= 1) {
-                    xe = xb;
-                }
-                return;
-            }
-            double a = -f0 * inv, b = a + inv;
-            if (a > b) {
-                std::swap(a, b);
-            }
-            // Clamped before converting, so a quad far off the frame cannot overflow.
-            xb = std::max(xb, ceil_int(std::clamp(a - 0.5, static_cast<double>(x_lo),
-                                                  static_cast<double>(x_hi))));
-            xe = std::min(xe, ceil_int(std::clamp(b - 0.5, static_cast<double>(x_lo),
-                                                  static_cast<double>(x_hi))));
-        };
-        keep_inside(s0, s_x, inv_sx);
-        keep_inside(t0, t_x, inv_tx);
+        bool any = true;
+        for (int i = 0; i < quad_count; ++i) {
+            any = narrow(quad_sides[i], yd, xb, xe) && any;
+        }
         const int quad_xb = xb; // positions step from here, wherever drawing starts
-        // Texel positions along the row: u = ua + du * xc, v = va + dv * xc.
-        const auto keep_between = [&](double f0, double fx, double inv, double lo, double hi) {
-            if (lo == -kNoBound && hi == kNoBound) {
-                return;
-            }
-            if (fx == 0) {
-                if (f0 < lo || f0 >= hi) {
-                    xe = xb;
-                }
-                return;
-            }
-            double a = (lo - f0) * inv, b = (hi - f0) * inv;
-            if (a > b) {
-                std::swap(a, b);
-            }
-            xb = std::max(xb, ceil_int(std::clamp(a - 0.5, static_cast<double>(x_lo),
-                                                  static_cast<double>(x_hi))));
-            xe = std::min(xe, ceil_int(std::clamp(b - 0.5, static_cast<double>(x_lo),
-                                                  static_cast<double>(x_hi))));
-        };
-        keep_between(u0 + us * s0 + ut * t0, du, inv_du, vx0, vx1);
-        keep_between(v0 + vs * s0 + vt * t0, dv, inv_dv, vy0, vy1);
-        if (xe <= xb) {
+        for (int i = 0; i < box_count; ++i) {
+            any = narrow(box_sides[i], yd, xb, xe) && any;
+        }
+        if (!any || xe <= xb) {
             continue;
         }
-        const double s = s0 + s_x * (quad_xb + 0.5), t = t0 + t_x * (quad_xb + 0.5);
-        const auto u = static_cast<std::int32_t>((u0 + us * s + ut * t) * kOne + 0.5) +
+        const double xc = quad_xb + 0.5;
+        const auto u = static_cast<std::int32_t>((uc + u_y * yd + du * xc) * kOne + 0.5) +
                        (xb - quad_xb) * step_u;
-        const auto v = static_cast<std::int32_t>((v0 + vs * s + vt * t) * kOne + 0.5) +
+        const auto v = static_cast<std::int32_t>((vc + v_y * yd + dv * xc) * kOne + 0.5) +
                        (xb - quad_xb) * step_v;
+#if GLOOP_COMPOSITOR_AVX2
+        if (fused) {
+            sample_blend_avx2(texels, pitch, u, v, step_u, step_v, tx0, tx1, ty0, ty1,
+                              frame_row + xb, xe - xb, tint);
+            continue;
+        }
+#endif
         sample_row(texels, pitch, u, v, step_u, step_v, tx0, tx1, ty0, ty1, row_.data(), xe - xb,
                    wide_);
-        blend_span(frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + xb, row_.data(),
-                   xe - xb, tint, wide_);
+        blend_span(frame_row + xb, row_.data(), xe - xb, tint, wide_);
     }
 }
 

@@ -48,6 +48,11 @@ PremultipliedImage resample(const PremultipliedImage& image, const PixelRect& sr
 
 class Compositor {
 public:
+    Compositor() = default;
+    // `wide_loops` false keeps to the pixel loops every x86-64 processor has, whatever this one
+    // has: both must compose the same frame.
+    explicit Compositor(bool wide_loops) : wide_(wide_loops && has_wide_blend()) {}
+
     // Starts a frame of width x height pixels filled with `background` (opaque). The buffer is
     // reused while the size stays; drawing is clipped to the whole frame.
     void begin(int width, int height, Color background);

@@ -9,6 +9,7 @@
 #include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
 #include "platform/world/scene_file.hpp"
+#include "shell/game_manager.hpp"
 #include "shell/orientation_lock.hpp"
 
 #include <cctype>
@@ -104,6 +105,8 @@ void screen_setup(Component& controller) {
         if (nudge && !controller.object().get(*nudge)) {
             controller.object().add(*nudge);
         }
+        // A reload or a relaunch offers to go on here.
+        keep_progress(engine);
     }
     // A component added now starts, and so updates, from the next frame: this frame's request is
     // made here.

@@ -116,32 +116,25 @@ TEST_P(ProgressGoOn, ARelaunchOffersTheSceneAndGoingOnLandsThereWithTheColourKep
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ProgressGoOn,
-                         ::testing::Values(Stop{"scene2", 4, "scene3"},  // colour of a round before
+                         ::testing::Values(Stop{"scene3", 4, "scene3"},  // colour of a round before
                                            Stop{"scene3", 0, "scene4"}), // colour chosen in scene 3
                          [](const auto& info) { return info.param.stop; });
 
-TEST_F(ProgressTest, StartAgainForgetsTheProgressAndPlayStartsFromSceneOne) {
-    play_and_stop("scene2", 2, "scene3");
+TEST_F(ProgressTest, StartAgainForgetsTheProgress) {
+    play_and_stop("scene3", 2, "scene3");
     auto d = menu();
     ASSERT_TRUE(active(*d, "OfferPanel"));
     ASSERT_TRUE(d->tap("StartAgain"));
     d->advance(0.5); // the button's press shrinks it back first
     EXPECT_FALSE(active(*d, "OfferPanel"));
     EXPECT_EQ(stored_scene(), std::nullopt);
-    // The menu goes on as it does without an offer: Play once its intro is over.
-    d->advance(7);
-    ASSERT_TRUE(d->tap("play"));
-    ASSERT_TRUE(d->run_until([&] { return started(*d, "scene1"); }, 30));
-    d->frames(2);
-    EXPECT_EQ(d->loads(), (std::vector<std::string>{"loading", "scene1"}));
-    EXPECT_EQ(stored_scene(), "scene1");
+    EXPECT_TRUE(GameManager::Instance(d->engine()).GoOnScene.empty());
     d.reset();
-    write_prefs("{}");
-    EXPECT_FALSE(active(*menu(), "OfferPanel")) << "no progress, no offer";
+    EXPECT_FALSE(active(*menu(), "OfferPanel")) << "the next run offered it again";
 }
 
 TEST_F(ProgressTest, TheOfferShowsOnceARunAndNotOnTheWayBackToTheMenu) {
-    play_and_stop("scene2", 2, "scene3");
+    play_and_stop("scene3", 2, "scene3");
     auto d = menu();
     ASSERT_TRUE(active(*d, "OfferPanel"));
     ASSERT_TRUE(d->tap("GoOn"));

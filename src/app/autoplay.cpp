@@ -57,6 +57,9 @@ bool sends(const TouchButton& button, std::string_view op) {
 // The end of the game's controls, which `AutoplayEnd` decides about.
 constexpr std::string_view kReplay = "ReplayButton";
 constexpr std::string_view kHome = "HomeButton";
+// The menu's offer of stored progress: one of the two is tapped.
+constexpr std::string_view kGoOn = "GoOn";
+constexpr std::string_view kStartAgain = "StartAgain";
 
 // The drive of the last scene as a child plays it: hold Right a while, let go, try Left, hold Right
 // again, then hold it until the road has ended and the button slides away (seconds below 0). Each
@@ -215,6 +218,9 @@ Autoplay::Role Autoplay::role_of(const TouchButton& button) const {
         const bool replaying = end_ == AutoplayEnd::Replay && replays_left_ > 0;
         const bool wanted = replay ? replaying : end_ != AutoplayEnd::Stay && !replaying;
         return wanted ? Role::Leave : Role::Never;
+    }
+    if (sends(button, kGoOn) || sends(button, kStartAgain)) {
+        return sends(button, kGoOn) == go_on_ ? Role::Tap : Role::Never;
     }
     if (!button.TouchDown.empty() && !button.TouchUp.empty()) {
         return Role::Hold;

@@ -14,6 +14,8 @@
 // last scene's drive buttons) are held down for a while instead of tapped: see try_hold. At the
 // end of the game the Replay and Home controls count as leaving the scene only as `AutoplayEnd`
 // asks; Rate Us, like every control that quits or opens the browser, is never tapped.
+// When the menu offers to go on with stored progress, autoplay starts again (so a run plays the
+// whole game whatever an earlier run stored), unless asked to go on.
 // A full-screen ad is closed as soon as its close button shows; nothing else moves meanwhile.
 // All timing is on the engine's game clock, so it runs as fast as a headless run goes and at the
 // pace of the screen in a window.
@@ -62,6 +64,8 @@ class Autoplay {
 public:
     // With `AutoplayEnd::Replay`, Replay is tapped `replays` times before Home.
     explicit Autoplay(Engine& engine, AutoplayEnd end = AutoplayEnd::Stay, int replays = 1);
+    // Taps "go on" rather than "start again" when the menu offers stored progress.
+    void go_on_when_offered(bool go_on) { go_on_ = go_on; }
     // Replaces this frame's pointer state with the virtual pointer's.
     void drive(PointerState& pointer);
     // The game has been played to the end that `AutoplayEnd` asks for; nothing more will be done.
@@ -132,6 +136,7 @@ private:
     Engine& engine_;
     AutoplayEnd end_;
     int replays_left_ = 0;       // Replay taps still to come before Home
+    bool go_on_ = false;         // an offer of stored progress is taken up, not declined
     bool left_for_home_ = false; // Home was tapped: done once the next scene is up
     bool finished_ = false;
     bool resume_down_ = false;

@@ -7,6 +7,7 @@
 #include "platform/tween/tween.hpp"
 #include "platform/world/device.hpp"
 #include "platform/world/engine.hpp"
+#include "shell/game_manager.hpp"
 #include "shell/parental_gate.hpp"
 #include "shell/scene_common.hpp"
 
@@ -374,6 +375,8 @@ Routine scene8::grow_end_buttons() {
 }
 
 void scene8::ButtonTrue2() {
+    // The round is over: the next run starts from the menu without an offer to go on.
+    forget_progress(engine());
     for (ObjectRef button : {Home, RateUs, Replay}) {
         set_button(get(button), true);
     }

@@ -2,7 +2,10 @@
 
 #include "platform/media/sprite.hpp"
 #include "platform/world/engine.hpp"
+#include "shell/game_manager.hpp"
 #include "shell/scene_common.hpp"
+
+#include <utility>
 
 namespace gloop {
 
@@ -46,7 +49,14 @@ void loading::update() {
         sprite->clip = {0, 0, w + kGrowthPerSecond * static_cast<float>(engine().clock().delta), 1};
     } else {
         isOk = false;
-        engine().load_next();
+        // Going on with stored progress leads to that scene; a new round to the first.
+        GameManager& session = GameManager::Instance(engine());
+        if (session.GoOnScene.empty()) {
+            engine().load_next();
+        } else {
+            const std::string scene = std::exchange(session.GoOnScene, {});
+            engine().load_scene(scene);
+        }
     }
 }
 

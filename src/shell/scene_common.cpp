@@ -9,6 +9,7 @@
 #include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
 #include "platform/world/scene_file.hpp"
+#include "shell/game_manager.hpp"
 #include "shell/orientation_lock.hpp"
 #include "shell/pause_panel.hpp"
 
@@ -136,6 +137,8 @@ void screen_setup(Component& controller) {
         if (memory && !controller.object().get(*memory)) {
             controller.object().add(*memory);
         }
+        // A reload or a relaunch offers to go on here.
+        keep_progress(engine);
     }
     // A child can leave every production scene, and the loading screen, by the pause panel.
     if ((is_production_controller(controller) || controller.type().name == "loading") &&

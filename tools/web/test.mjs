@@ -585,6 +585,16 @@ async function checkPhoneForReal(browser, url) {
         await playToScene1(page);
         check(await page.evaluate(() => window.gloopPage.rest) === 'done', 'offline, the second pack comes from the cache');
 
+        // Progress kept: a reload while in scene 3 comes back to the menu offering to go on there.
+        await startGame(page, `${url}?scene=scene3&seed=1`);
+        const inScene3 = await waitForScene(page, 'scene3', 20);
+        await waitForTime(page, inScene3.time + 0.2, 10); // the scene's start has stored it
+        await startGame(page, `${url}?seed=1`);
+        await waitForScene(page, 'mainmenu', 20);
+        const offer = await waitFor('the offer to go on', 10, () => objectRect(page, 'GoOn'), (r) => r.found && r.active);
+        check(offer.w > 100 && (await page.evaluate(() => window.gloopPage.log.some((l) => l.includes('offered to go on in "scene3"')))),
+            `a reload in scene 3 offers to go on in scene 3 (the button ${offer.w} CSS pixels wide)`);
+
         // DPR 3: the backing store capped, the frames within budget while the menu's buttons
         // pulse and spin (every frame drawn); nothing drawn while portrait. Still offline.
         await startGame(page, `${url}?scene=mainmenu&seed=1`);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,11 @@ public:
     // Stores the value and writes the file at once. A failed write is logged; the value is still
     // kept in memory for the rest of the run.
     void set_int(std::string_view key, int value);
+    // The value stored under `key` if it is a string.
+    std::optional<std::string> get_string(std::string_view key) const;
+    void set_string(std::string_view key, std::string_view value);
+    // Removes the keys (those that are there) and writes the file once, if any was there.
+    void erase(std::initializer_list<std::string_view> keys);
     const std::filesystem::path& file() const { return file_; }
 
 private:

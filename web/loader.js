@@ -283,8 +283,8 @@
     return image;
   }
 
-  async function loadFont(bytes, weight) {
-    const face = new FontFace('Comfortaa', bytes, { weight });
+  async function loadFont(bytes, family, weight) {
+    const face = new FontFace(family, bytes, { weight });
     await face.load();
     document.fonts.add(face);
   }
@@ -343,10 +343,10 @@
         } else {
           waits.push(decode());
         }
-      } else if (path === 'fonts/Comfortaa-Bold.ttf') {
-        waits.push(loadFont(bytes, '700'));
-      } else if (path === 'fonts/Comfortaa-Regular.ttf') {
-        waits.push(loadFont(bytes, '400'));
+      } else if (/^fonts\/[A-Za-z]+-(Bold|Regular)\.(ttf|otf)$/.test(path)) {
+        // fonts/FAMILY-WEIGHT.ttf: Comfortaa and the fonts of the catalogues' scripts.
+        const [family, weight] = path.slice(6, -4).split('-');
+        waits.push(loadFont(bytes, family, weight === 'Bold' ? '700' : '400'));
       } else if ((match = /^sounds\/(.+)\.ogg$/.exec(path))) {
         decodeSound(match[1], bytes);
       }

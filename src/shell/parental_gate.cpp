@@ -17,7 +17,6 @@ constexpr int kAnswers = 4;
 constexpr int kSpread = 4;
 // The gate stands this far in front of the camera, before everything of the scene.
 constexpr float kInFront = 1.0f; // world units
-constexpr std::string_view kHoldText = "Hold the button for 3 seconds";
 } // namespace
 
 void ParentalGate::describe(TypeBuilder<ParentalGate>& t) {
@@ -58,7 +57,7 @@ void ParentalGate::show_hold() {
     }
     if (GameObject* question = get(GateQuestion)) {
         if (auto* text = question->get<Text>()) {
-            text->text = std::string(kHoldText);
+            text->show("gate.hold", {{"n", std::int64_t{static_cast<int>(kHoldSeconds)}}});
         }
     }
     if (GameObject* fill = get(GateHoldFill)) {
@@ -109,8 +108,7 @@ void ParentalGate::show_question() {
     }
     if (GameObject* question = get(GateQuestion)) {
         if (auto* text = question->get<Text>()) {
-            text->text =
-                "What is " + std::to_string(first_) + " + " + std::to_string(second_) + "?";
+            text->show("gate.sum", {{"a", std::int64_t{first_}}, {"b", std::int64_t{second_}}});
         }
     }
     if (GameObject* answers = get(GateAnswers)) {
@@ -119,7 +117,8 @@ void ParentalGate::show_question() {
     for (int k = 1; k <= kAnswers; ++k) {
         if (GameObject* button = find("GateAnswer", k)) {
             if (auto* text = button->get<Text>()) {
-                text->text = std::to_string(answers_[static_cast<std::size_t>(k - 1)]);
+                text->show("gate.answer",
+                           {{"n", std::int64_t{answers_[static_cast<std::size_t>(k - 1)]}}});
             }
         }
     }

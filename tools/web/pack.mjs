@@ -8,7 +8,8 @@
 // The pack is "GLOOPPACK1\n" and then, for each file in path order, a u32 little-endian path length,
 // the path (UTF-8, relative, "/"-separated), a u32 little-endian data length and the data. It holds
 // asset-list.txt (the native build's catalog, from `gloopworks --asset-list`), the scenes, the
-// prefabs, the two fonts, every picture as its SVG source (the browser rasterises it) and every
+// prefabs, the catalogues of messages (lang/), the fonts (Comfortaa and the catalogues' script
+// fonts, already cut to the characters the catalogues use), every picture as its SVG source (the browser rasterises it) and every
 // sound as Ogg Vorbis encoded from the native build's WAV. The same inputs give the same bytes.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -21,6 +22,7 @@ export const kPackMagic = 'GLOOPPACK1\n';
 // smearing on the synthesised clicks and chimes, where quality 2 and below blur the attacks.
 const kOggQuality = '4';
 const kFonts = ['fonts/Comfortaa-Bold.ttf', 'fonts/Comfortaa-Regular.ttf'];
+const kFontFile = /^[A-Za-z]+-(Bold|Regular)\.(ttf|otf)$/;
 
 function fail(message) {
     console.error(`pack: ${message}`);
@@ -137,12 +139,17 @@ function main() {
     }
 
     const entries = [['asset-list.txt', Buffer.from(listText, 'utf8')]];
-    for (const dir of ['scenes', 'prefabs']) {
+    for (const dir of ['scenes', 'prefabs', 'lang']) {
         for (const file of filesUnder(path.join(options.assets, dir))) {
             entries.push([`${dir}/${file}`, fs.readFileSync(path.join(options.assets, dir, file))]);
         }
     }
-    for (const font of kFonts) {
+    const scriptFonts = fs
+        .readdirSync(path.join(options.assets, 'fonts'))
+        .filter((f) => kFontFile.test(f) && !f.startsWith('Comfortaa-'))
+        .sort()
+        .map((f) => `fonts/${f}`);
+    for (const font of [...kFonts, ...scriptFonts]) {
         const file = path.join(options.assets, font);
         if (!fs.existsSync(file)) {
             fail(`${file} is missing`);

@@ -113,6 +113,19 @@ void Prefs::set_int(std::string_view key, int value) {
     save();
 }
 
+std::optional<std::string> Prefs::get_string(std::string_view key) const {
+    const auto it = values_.find(key);
+    if (it == values_.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+void Prefs::set_string(std::string_view key, std::string_view value) {
+    values_[std::string(key)] = std::string(value);
+    save();
+}
+
 void Prefs::load() {
     if (file_.empty()) {
         return;

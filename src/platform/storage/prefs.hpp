@@ -50,6 +50,10 @@ public:
     // Stores the value and writes the file at once. A failed write is logged; the value is still
     // kept in memory for the rest of the run.
     void set_int(std::string_view key, int value);
+    // The value stored under `key` if it is a string (the language chosen in the parents' corner).
+    std::optional<std::string> get_string(std::string_view key) const;
+    // Stores the value and writes the file at once, as set_int does.
+    void set_string(std::string_view key, std::string_view value);
     const std::filesystem::path& file() const { return file_; }
 
 private:

@@ -185,5 +185,23 @@ TEST_F(LangScreens, TheCheckFailsWordsThatDoNotFit) {
         << "the Arabic font has no Latin letters";
 }
 
+// SDL_ttf lays a right-to-left line out from the right as one run: numbers and Latin words are
+// handed to it turned round, so they read left to right on screen.
+TEST(RightToLeftRuns, NumbersAndLatinWordsAreTurnedRound) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"١٥", "٥١"},
+        {"كم يساوي ١٥ زائد ٧؟", "كم يساوي ٥١ زائد ٧؟"},
+        {"رقم 12.5 هنا", "رقم 5.21 هنا"},
+        {"معرّف ID", "معرّف DI"},
+        {"ab cd", "dc ba"},   // one run across a single space
+        {"ab  cd", "ba  dc"}, // two spaces part two runs
+        {"٪٥٠", "٪٠٥"},
+        {"", ""},
+    };
+    for (const auto& [logical, handed] : cases) {
+        EXPECT_EQ(left_to_right_runs_reversed(logical), handed) << logical;
+    }
+}
+
 } // namespace
 } // namespace gloop

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace gloop {
 
@@ -41,7 +43,55 @@ char32_t next_char(std::string_view s, std::size_t& i) {
     i += len;
     return v;
 }
+// Whether a character runs left to right inside right-to-left text: Latin letters and the
+// digits, Western and Arabic-Indic.
+bool runs_left_to_right(char32_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9);
+}
+
 } // namespace
+
+std::string left_to_right_runs_reversed(const std::string& text) {
+    std::vector<std::pair<std::size_t, std::size_t>> chars; // [start, end) of each character
+    std::vector<bool> ltr;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        ltr.push_back(runs_left_to_right(next_char(text, i)));
+        chars.emplace_back(start, i);
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < chars.size();) {
+        if (!ltr[k]) {
+            out.append(text, chars[k].first, chars[k].second - chars[k].first);
+            ++k;
+            continue;
+        }
+        // A run: left-to-right characters, and single separators between two of them
+        // ("12.5", "ID-3").
+        std::size_t end = k + 1;
+        while (end < chars.size()) {
+            if (ltr[end]) {
+                ++end;
+                continue;
+            }
+            const char c = text[chars[end].first];
+            const bool separator = chars[end].second - chars[end].first == 1 &&
+                                   (c == '.' || c == ',' || c == ':' || c == '-' || c == ' ');
+            if (separator && end + 1 < chars.size() && ltr[end + 1]) {
+                end += 2;
+                continue;
+            }
+            break;
+        }
+        for (std::size_t j = end; j-- > k;) {
+            out.append(text, chars[j].first, chars[j].second - chars[j].first);
+        }
+        k = end;
+    }
+    return out;
+}
 
 SdlFonts::SdlFonts(std::filesystem::path assets, Log log)
     : assets_(std::move(assets)), log_(std::move(log)) {}
@@ -95,7 +145,9 @@ SDL_Surface* SdlFonts::render(const DrawItem& item) {
         return nullptr;
     }
     prepare(f, item);
-    return TTF_RenderUTF8_Blended_Wrapped(f, item.source.c_str(), {255, 255, 255, 255}, 0);
+    const std::string text =
+        item.right_to_left ? left_to_right_runs_reversed(item.source) : item.source;
+    return TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), {255, 255, 255, 255}, 0);
 }
 
 Vec2 SdlFonts::measure(const DrawItem& item) {

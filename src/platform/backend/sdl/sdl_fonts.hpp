@@ -1,6 +1,9 @@
 // The fonts texts are drawn in on the desktop: SDL_ttf with HarfBuzz, one font per family and
 // weight, opened at first use from the assets' fonts/. Each text is shaped as its script, in its
-// direction (HarfBuzz joins Arabic, orders Devanagari's clusters).
+// direction (HarfBuzz joins Arabic, orders Devanagari's clusters). SDL_ttf lays a right-to-left
+// line out as one run, glyph after glyph from the right, and has no bidirectional reordering:
+// numbers and Latin words inside it would come out back to front ("15" as "51"), so their runs
+// are turned round before it lays them out.
 #pragma once
 
 #include "platform/media/render.hpp"
@@ -13,6 +16,10 @@
 #include <string>
 
 namespace gloop {
+
+// `text` with each run of left-to-right characters (Latin letters, digits, and single
+// separators between them) in reverse, for a layout that runs the whole line right to left.
+std::string left_to_right_runs_reversed(const std::string& text);
 
 class SdlFonts {
 public:

@@ -3,7 +3,7 @@
 // rate and processor use, and a whole autoplay run's slowest scene-change frame and peak
 // memory (from its --stats). Every case names the video driver and renderer it ran on, and runs
 // on the display when there is one, else on SDL's offscreen driver. "software" cases ask SDL for
-// its software renderer (SDL_RENDER_DRIVER=software, no framebuffer acceleration).
+// its software renderer as a user would, with SDL_RENDER_DRIVER=software alone.
 #include "platform/world/scene_file.hpp"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +53,6 @@ Run run_game(std::vector<std::string> args, bool software) {
     }
     if (software) {
         env.emplace_back("SDL_RENDER_DRIVER=software");
-        env.emplace_back("SDL_FRAMEBUFFER_ACCELERATION=0");
     }
     env.emplace_back("SDL_AUDIODRIVER=dummy");
     std::vector<char*> argv, envp;
@@ -179,7 +178,7 @@ void BM_IdleMenu(benchmark::State& state) {
     }
     state.counters["frames_per_second"] = fps;
     state.counters["cpu_percent_of_a_core"] = cpu;
-    state.SetLabel(label + "; software target <= 62 fps, <= 15 %");
+    state.SetLabel(label + "; target <= 62 fps, <= 5 % of a core");
 }
 BENCHMARK(BM_IdleMenu)->Apply(once_per_renderer);
 
@@ -207,7 +206,7 @@ std::vector<std::string> whole_game_end() {
 // The whole game played by autoplay from the consent screen (whole_game_end): the slowest
 // frame of any scene change and the peak memory, as its --stats reports them.
 void BM_WholeGameAutoplay(benchmark::State& state) {
-    double slowest = 0, peak = 0;
+    double slowest = 0, slowest_any = 0, peak = 0;
     std::string label;
     for (auto _ : state) {
         std::vector<std::string> args{"--autoplay", "--seed", "7", "--stats"};
@@ -220,12 +219,14 @@ void BM_WholeGameAutoplay(benchmark::State& state) {
         }
         state.SetIterationTime(run.wall);
         slowest = figure(run, "slowest frame of a scene change: ([0-9.]+) ms");
+        slowest_any = figure(run, "frame time .* max ([0-9.]+) ms");
         peak = figure(run, "peak memory +([0-9.]+) MB");
         label = display_of(run);
     }
     state.counters["slowest_scene_change_ms"] = slowest;
+    state.counters["slowest_frame_ms"] = slowest_any;
     state.counters["peak_memory_mb"] = peak;
-    state.SetLabel(label + "; targets <= 50 ms, <= 128 MB");
+    state.SetLabel(label + "; targets: no frame over 20 ms, <= 128 MB");
 }
 BENCHMARK(BM_WholeGameAutoplay)->Apply(once_per_renderer);
 

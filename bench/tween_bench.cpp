@@ -2,7 +2,8 @@
 // interpolation in the tweeny library writing into plain structs. Both report nanoseconds per
 // tween per frame and heap allocations per frame; the side-by-side runs (steady tweens, tweens
 // that start and finish, tweens on children) time each library in its own loop over the same
-// inputs and report the ratio.
+// inputs on the thread's processor clock and report the ratio (ours / tweeny's) as the median of
+// many passes, with its lowest and highest.
 #include "platform/backend/headless/headless_backend.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
@@ -14,7 +15,9 @@
 #include <cstdint>
 #include <tweeny/tweeny.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -118,28 +121,55 @@ void BM_TweenStepTweeny(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenStepTweeny)->Unit(benchmark::kMicrosecond);
 
-// Times ours, then tweeny's, each as one whole loop, and counts each one's heap allocations.
+// Seconds of processor time this thread has used: unlike the wall clock it does not count
+// the time other processes of a busy machine take from it.
+double thread_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Times ours, then tweeny's, each as one whole loop on the thread's processor clock, and counts
+// each one's heap allocations. Every pass gives a ratio; the figure is their median, with the
+// lowest and highest beside it for the spread.
 struct Apart {
     double gloop_ns = 0, tweeny_ns = 0;
     std::uint64_t gloop_allocations = 0, tweeny_allocations = 0;
+    std::vector<double> ratios; // one a pass
 
-    // Returns the seconds both loops took.
+    // Returns the processor seconds both loops took.
     template <class Ours, class Theirs> double run(Ours&& ours, Theirs&& theirs) {
-        using Clock = std::chrono::steady_clock;
         const std::uint64_t a0 = heap_allocations();
-        const auto t0 = Clock::now();
+        const double t0 = thread_seconds();
         ours();
-        const auto t1 = Clock::now();
+        const double t1 = thread_seconds();
         const std::uint64_t a1 = heap_allocations();
         theirs();
-        const auto t2 = Clock::now();
+        const double t2 = thread_seconds();
         gloop_allocations += a1 - a0;
         tweeny_allocations += heap_allocations() - a1;
-        gloop_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        tweeny_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
-        return std::chrono::duration<double>(t2 - t0).count();
+        gloop_ns += (t1 - t0) * 1e9;
+        tweeny_ns += (t2 - t1) * 1e9;
+        if (t2 > t1) {
+            ratios.push_back((t1 - t0) / (t2 - t1));
+        }
+        return t2 - t0;
+    }
+
+    void report_ratio(benchmark::State& state) {
+        if (ratios.empty()) {
+            return;
+        }
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+        state.counters["ratio_min"] = ratios.front();
+        state.counters["ratio_max"] = ratios.back();
+        state.counters["passes"] = static_cast<double>(ratios.size());
     }
 };
+
+// Enough passes for the spread to mean something: each pass is tens of milliseconds.
+constexpr double kSideBySideSeconds = 2.0;
 
 // Ours, then tweeny's, each in its own loop over the same 100,000 tweens and the same number of
 // frames, so neither warms the caches for the other: the ratio is the figure to watch (at most
@@ -150,7 +180,7 @@ void BM_TweenSideBySide(benchmark::State& state) {
     for (auto _ : state) {
         GloopScene gloop;
         TweenyScene tweeny;
-        apart.run(
+        const double seconds = apart.run(
             [&] {
                 for (int f = 0; f < kFrames; ++f) {
                     gloop.step();
@@ -164,17 +194,21 @@ void BM_TweenSideBySide(benchmark::State& state) {
             });
         benchmark::DoNotOptimize(gloop.objects.back()->local_position());
         benchmark::DoNotOptimize(tweeny.out.back());
+        state.SetIterationTime(seconds);
     }
     const double frames = static_cast<double>(state.iterations()) * kFrames;
     state.counters["gloop_ns_per_tween"] = apart.gloop_ns / (frames * kTweens);
     state.counters["tweeny_ns_per_tween"] = apart.tweeny_ns / (frames * kTweens);
-    state.counters["ratio"] = apart.gloop_ns / apart.tweeny_ns;
+    apart.report_ratio(state);
     state.counters["gloop_allocs_per_frame"] =
         static_cast<double>(apart.gloop_allocations) / frames;
     state.counters["tweeny_allocs_per_frame"] =
         static_cast<double>(apart.tweeny_allocations) / frames;
 }
-BENCHMARK(BM_TweenSideBySide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TweenSideBySide)
+    ->UseManualTime()
+    ->MinTime(kSideBySideSeconds)
+    ->Unit(benchmark::kMillisecond);
 
 // Tweens that start and finish: every frame 1,000 new quarter-second moves begin (so about
 // 15,000 run at once) while as many end, in ours and in tweeny over the same inputs, each in
@@ -235,13 +269,16 @@ void BM_TweenStartAndFinish(benchmark::State& state) {
     const double started = static_cast<double>(state.iterations()) * kFrames * kStartedPerFrame;
     state.counters["gloop_ns_per_started_tween"] = apart.gloop_ns / started;
     state.counters["tweeny_ns_per_started_tween"] = apart.tweeny_ns / started;
-    state.counters["ratio"] = apart.gloop_ns / apart.tweeny_ns;
+    apart.report_ratio(state);
     state.counters["gloop_allocs_per_started_tween"] =
         static_cast<double>(apart.gloop_allocations) / started;
     state.counters["tweeny_allocs_per_started_tween"] =
         static_cast<double>(apart.tweeny_allocations) / started;
 }
-BENCHMARK(BM_TweenStartAndFinish)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TweenStartAndFinish)
+    ->UseManualTime()
+    ->MinTime(kSideBySideSeconds)
+    ->Unit(benchmark::kMillisecond);
 
 // Tweens on children: 1,000 parents, each moving, with 10 children that each move too (11,000
 // tweens), against tweeny writing local positions and composing each child's world position
@@ -309,9 +346,12 @@ void BM_TweenChildren(benchmark::State& state) {
         static_cast<double>(state.iterations()) * kFrames * kParents * (kChildren + 1);
     state.counters["gloop_ns_per_tween"] = apart.gloop_ns / per;
     state.counters["tweeny_ns_per_tween"] = apart.tweeny_ns / per;
-    state.counters["ratio"] = apart.gloop_ns / apart.tweeny_ns;
+    apart.report_ratio(state);
 }
-BENCHMARK(BM_TweenChildren)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TweenChildren)
+    ->UseManualTime()
+    ->MinTime(kSideBySideSeconds)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace gloop

@@ -27,7 +27,10 @@ target_include_directories(gloopworks PRIVATE src)
 target_include_directories(gloopworks SYSTEM PRIVATE "${GLOOP_WEB_INCLUDE}")
 target_compile_definitions(gloopworks PRIVATE GLOOP_VERSION="${PROJECT_VERSION}"
                                               GLOOP_JSON_NLOHMANN=1)
-target_link_options(gloopworks PRIVATE
+# Built for size: the code is the largest download before the first frame (on a slow phone
+# network every 100 KiB is half a second), and the game's own code is light next to the drawing.
+target_compile_options(gloopworks PRIVATE -Oz)
+target_link_options(gloopworks PRIVATE -Oz
     -sMODULARIZE=1 -sEXPORT_NAME=createGloopworks
     -sEXPORTED_RUNTIME_METHODS=FS,ccall,cwrap -sALLOW_MEMORY_GROWTH=1
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sENVIRONMENT=web

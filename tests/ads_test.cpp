@@ -50,6 +50,8 @@ protected:
         d.assets = root;
         d.ads = stand_in_ads(settings);
         driver = std::make_unique<Driver>(d);
+        // A player who has played before: what the very first launch holds back is tried apart.
+        driver->engine().prefs().set_int(AdCalls::kPlayedBeforeKey, 1);
         const auto errors = driver->start("holder");
         for (const auto& e : errors) {
             ADD_FAILURE() << e.to_string();
@@ -324,9 +326,13 @@ TEST_F(AdsTest, ANativeAdArrivingWhileItsSceneIsLoadedShowsTheIconAndItsLabel) {
     EXPECT_EQ(image.picture.name, "ads/native_icon");
     EXPECT_EQ(image.color, (Color{1, 1, 1, 1}));
     EXPECT_TRUE(driver->find("AdsText")->active_self());
-    // The icon is registered with the ad: a tap on it reaches the network.
+    // The icon is registered with the ad: the network hands a tap on it to the game, which lets
+    // it through only past a parental gate (this scene has none, so it stays with the game).
     driver->tap("Icon");
-    EXPECT_EQ(ads().icon_taps(), 1);
+    driver->frames(1);
+    EXPECT_TRUE(driver->logged("ads: no parental gate in scene \"hooked\": the tap on the ad stays "
+                               "with the game"));
+    EXPECT_EQ(ads().icon_taps(), 0);
 }
 
 TEST_F(AdsTest, ANativeAdArrivingAfterItsSceneWentIsDropped) {

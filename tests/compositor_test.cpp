@@ -224,6 +224,8 @@ TEST(CompositorTest, AFrameReusingUnchangedTilesEqualsOneDrawnAfresh) {
         {12, 520, half, {1, 0, 0, 1}, 600}, // another background
         {12, 520, half, {1, 0, 0, 1}, 400}, // a narrower clip
         {12, 520, half, {1, 0, 0, 1}, 400},
+        {390, 520, half, {1, 0, 0, 1}, 400}, // red moved into the tile the bar shares
+        {392, 520, half, {1, 0, 0, 1}, 400}, // and within it, the bar as it was
     };
     const auto draw = [&](Compositor& comp, const Scene& sc) {
         comp.begin(600, 200, sc.background);
@@ -300,6 +302,87 @@ TEST(CompositorTest, ScaledCopiesKeepEdgesAndPremultipliedColour) {
     }
     expect_pixel(big.pixels[0], kRed);
     expect_pixel(big.pixels[63], 0);
+}
+
+// What goes to the window after a frame: only the tiles (128 x 64) drawn again, joined; the
+// whole frame when its size or its fills change; nothing when the frame is the one before.
+TEST(CompositorTest, ChangedRectanglesAreTheTilesDrawnAgain) {
+    PremultipliedImage red = image(3, 3, std::vector<std::uint32_t>(9, kRed));
+    red.id = 1;
+    struct Frame {
+        const char* what;
+        int width;
+        float red_x, red_y, fill_w;
+        std::vector<std::array<int, 4>> changed; // x, y, w, h, frame pixels from the top left
+    };
+    const Frame frames[] = {
+        {"the first frame", 600, 10, 20, 50, {{0, 0, 600, 300}}},
+        {"the same again", 600, 10, 20, 50, {}},
+        {"red moved in its tile", 600, 12, 20, 50, {{0, 256, 128, 44}}},
+        {"red moved across tiles", 600, 254, 20, 50, {{0, 256, 384, 44}}},
+        {"red up two tile rows", 600, 254, 150, 50, {{128, 128, 256, 64}, {128, 256, 256, 44}}},
+        {"red down a row: one rectangle", 600, 254, 190, 50, {{128, 64, 256, 128}}},
+        {"a wider fill", 600, 254, 190, 60, {{0, 0, 600, 300}}},
+        {"another size", 500, 254, 190, 60, {{0, 0, 500, 300}}},
+        {"the same again", 500, 254, 190, 60, {}},
+    };
+    Compositor comp;
+    std::vector<PixelRect> got;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.what);
+        comp.begin(f.width, 300, kBackground);
+        comp.draw(red, quad(f.red_x, f.red_y, 3, 3));
+        comp.fill({0, 0, f.fill_w, 10}, {0, 1, 0, 1});
+        comp.finish();
+        comp.changed_rects(got);
+        std::vector<std::array<int, 4>> rects;
+        for (const PixelRect& r : got) {
+            rects.push_back({r.x, r.y, r.w, r.h});
+        }
+        EXPECT_EQ(rects, f.changed);
+        comp.end_frame();
+    }
+}
+
+// A turned picture with see-through margins skips the pixels whose texels are all transparent:
+// it must draw exactly what it draws when every texel is looked at (no spans), wherever it
+// lands and however it is turned.
+TEST(CompositorTest, ATurnedPictureSkipsOnlyWhatIsTransparent) {
+    std::vector<std::uint32_t> texels(24 * 20, 0);
+    for (int y = 4; y < 15; ++y) {
+        for (int x = 5 + y % 3; x < 19; ++x) {
+            texels[static_cast<std::size_t>(y * 24 + x)] =
+                (x % 4 == 0 ? 0x80000000u : 0xff000000u) | static_cast<std::uint32_t>(x * 9) << 16 |
+                static_cast<std::uint32_t>(y * 12) << 8 | 0x40u;
+        }
+    }
+    PremultipliedImage with_spans = image(24, 20, texels);
+    PremultipliedImage without = with_spans;
+    without.spans.clear();
+    for (const float degrees : {10.0f, 33.0f, 90.0f, 135.0f, 200.0f, 301.0f}) {
+        for (const float at : {20.0f, 37.3f}) {
+            SCOPED_TRACE(testing::Message() << degrees << " degrees at " << at);
+            const float c = std::cos(degrees * 3.14159265f / 180),
+                        s = std::sin(degrees * 3.14159265f / 180);
+            DrawItem item = quad(0, 0, 24, 20);
+            const Vec2 centre{at + 12, at + 10};
+            for (Vec2& p : item.corners) {
+                const Vec2 d{p.x - 12, p.y - 10};
+                p = {centre.x + d.x * c - d.y * s, centre.y + d.x * s + d.y * c};
+            }
+            const auto draw = [&](const PremultipliedImage& picture) {
+                Compositor comp;
+                comp.begin(80, 80, kBackground);
+                comp.draw(picture, item);
+                comp.finish();
+                return std::vector<std::uint32_t>(comp.pixels(), comp.pixels() + 80 * 80);
+            };
+            const std::vector<std::uint32_t> reference = draw(without);
+            EXPECT_EQ(draw(with_spans), reference);
+            EXPECT_NE(std::count(reference.begin(), reference.end(), 0xff0000ffu), 80 * 80)
+                << "the picture lands in the frame";
+        }
+    }
 }
 
 } // namespace

@@ -94,5 +94,44 @@ TEST(FrameStats, MemoryFiguresComeFromTheSystem) {
     EXPECT_GE(peak_resident_memory_bytes(), now) << "the peak is never below what is held now";
 }
 
+// A soak loads scenes thousands of times: the figures keep only the last loads and count the
+// rest, and each scene shown gets its line (its slowest frame and what that frame did) as soon
+// as the next one begins, so nothing grows with the run.
+TEST(FrameStats, ScenesGetALineEachAndLoadsStayBounded) {
+    FrameStats stats;
+    std::vector<std::string> lines;
+    stats.set_scene_line_sink([&](const std::string& line) { lines.push_back(line); });
+    stats.begin_scene("mainmenu");
+    stats.add_frame(0.016, 0.004, "mainmenu");
+    stats.add_frame(0.030, 0.020, "mainmenu");
+    stats.note_slowest("read 3 pictures");
+    stats.add_frame(0.017, 0.004, "mainmenu");
+    stats.note_slowest("not the slowest: not kept");
+    EXPECT_TRUE(lines.empty()) << "a scene's line waits for its end";
+    stats.begin_scene("loading");
+    stats.add_frame(0.019, 0.019, "mainmenu, then loading", true);
+    stats.note_slowest("changed the scene");
+    stats.add_frame(0.025, 0.010, "loading"); // slower, and nothing said of it
+    stats.end_scene();
+    stats.end_scene();
+    ASSERT_EQ(lines.size(), 2u) << "one line a scene, however often it is ended";
+    for (const char* part :
+         {"\"mainmenu\"", "3 frames", "slowest #2 30.0 ms", "busy 20.0 ms", ": read 3 pictures"}) {
+        EXPECT_NE(lines[0].find(part), std::string::npos) << part << " in " << lines[0];
+    }
+    EXPECT_NE(lines[1].find("slowest #5 25.0 ms"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("changed the scene"), std::string::npos)
+        << "what a frame did goes with that frame only: " << lines[1];
+
+    for (int i = 0; i < 1000; ++i) {
+        stats.add_load("scene" + std::to_string(i), 0.001 * i);
+    }
+    EXPECT_EQ(stats.load_count(), 1000u);
+    ASSERT_EQ(stats.loads().size(), FrameStats::kKeptLoads);
+    EXPECT_EQ(stats.loads().back().scene, "scene999");
+    EXPECT_EQ(stats.loads().front().scene, "scene" + std::to_string(1000 - FrameStats::kKeptLoads));
+    EXPECT_NE(stats.summary().find("loads: 1000, the last 32"), std::string::npos);
+}
+
 } // namespace
 } // namespace gloop

@@ -1,5 +1,5 @@
-// Passing the parental gate as a grown-up does, through the pointer: hold the button until the
-// sum shows, then tap its answer (or a wrong one).
+// Passing the parental gate as a grown-up does, through the pointer: read the digits it asks for
+// and tap the keys that show them (or enter a wrong code).
 #pragma once
 
 #include "platform/backend/headless/driver.hpp"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace gloop {
@@ -21,31 +22,36 @@ inline bool gate_open(Driver& d) {
     return gate && gate->is_open();
 }
 
-// Holds the gate's button for `seconds` of game time (the headless clock keeps real and game time
-// together), then lets go.
-inline void hold_gate_button(Driver& d, double seconds) {
-    const Vec3 p = d.find("GateHold")->position();
-    d.press_at({p.x, p.y});
-    d.advance(seconds);
-    d.release();
+// The key (1 to 10) that shows `digit` now.
+inline std::string gate_key(Driver& d, int digit) {
+    const auto& keys = gate_of(d)->key_digits();
+    const auto it = std::find(keys.begin(), keys.end(), digit);
+    return "GateKey" + std::to_string(static_cast<int>(it - keys.begin()) + 1);
 }
 
-// The number (1 to 4) of the answer button showing the sum, or of one showing a wrong answer.
-inline int gate_answer(Driver& d, bool right) {
-    ParentalGate* gate = gate_of(d);
-    const int sum = gate->first() + gate->second();
-    const auto& a = gate->answers();
-    const auto it = std::find_if(a.begin(), a.end(), [&](int v) { return (v == sum) == right; });
-    return static_cast<int>(it - a.begin()) + 1;
+// Taps the keys of `digits`, a moment apart, as a grown-up reading the instruction does.
+inline void enter_gate_code(Driver& d, const std::array<int, ParentalGate::kDigits>& digits) {
+    for (const int digit : digits) {
+        const std::string key = gate_key(d, digit);
+        ASSERT_TRUE(d.tap(key)) << key;
+        d.advance(0.4); // past the key's pause after a tap
+    }
 }
 
-// With the gate open: holds, then taps the right (or a wrong) answer; returns once the answer's
-// message has been handled.
+// The code asked for, or one that differs from it in its last digit.
+inline std::array<int, ParentalGate::kDigits> gate_code(Driver& d, bool right) {
+    auto code = gate_of(d)->code();
+    if (!right) {
+        code.back() = (code.back() + 1) % 10;
+    }
+    return code;
+}
+
+// With the gate open: enters the right (or a wrong) code; returns once its message was handled.
 inline void answer_gate(Driver& d, bool right) {
     ASSERT_TRUE(gate_open(d));
-    hold_gate_button(d, ParentalGate::kHoldSeconds + 0.1);
-    ASSERT_TRUE(d.find("GateAnswers")->active_self()) << "the sum never showed";
-    ASSERT_TRUE(d.tap("GateAnswer" + std::to_string(gate_answer(d, right))));
+    ASSERT_TRUE(d.find("GateKeys")->active_self()) << "the keypad is not showing";
+    enter_gate_code(d, gate_code(d, right));
     d.advance(0.1);
 }
 

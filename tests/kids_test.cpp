@@ -2,6 +2,7 @@
 // the parental gate before every link out, tap to place as the one-finger way to drag, the idle
 // nudge, the parents' corner (volumes kept across runs, consent withdrawn) and holding still while
 // the window is in the background.
+#include "ads/ad_calls.hpp"
 #include "ads/stand_in/stand_in_ads.hpp"
 #include "gate_helpers.hpp"
 #include "input/drag.hpp"
@@ -9,21 +10,27 @@
 #include "input/touch_button.hpp"
 #include "platform/backend/headless/driver.hpp"
 #include "platform/media/audio_source.hpp"
+#include "platform/media/sprite.hpp"
 #include "platform/media/text.hpp"
 #include "platform/physics/box_collider.hpp"
+#include "platform/storage/prefs.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/device.hpp"
+#include "platform/world/messages.hpp"
 #include "scene_fixture.hpp"
 #include "shell/child_settings.hpp"
 #include "shell/game_manager.hpp"
+#include "shell/parental_gate_words.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,7 +94,7 @@ void PrintTo(const LinkOut& c, std::ostream* os) {
     *os << c.scene << "/" << c.button;
 }
 
-enum class GateEnd { Cancel, WrongAnswer, LetGoEarly };
+enum class GateEnd { Cancel, WrongAnswer, HeldKey };
 
 class GateTest : public ::testing::TestWithParam<LinkOut> {
 protected:
@@ -130,10 +137,10 @@ TEST_P(GateTest, TheLinkOpensOnlyForTheRightAnswer) {
     EXPECT_EQ(d->engine().scene_name(), GetParam().scene);
 }
 
-// Cancel, a wrong answer or letting go of the hold too soon: nothing opens and the scene is as it
+// Cancel, a wrong entry or a key held down for seconds: nothing opens and the scene is as it
 // would have been had the child never touched the button (a twin run that waits alongside).
 TEST_P(GateTest, ShuttingTheGateLeavesTheSceneAsItWas) {
-    for (const GateEnd end : {GateEnd::Cancel, GateEnd::WrongAnswer, GateEnd::LetGoEarly}) {
+    for (const GateEnd end : {GateEnd::Cancel, GateEnd::WrongAnswer, GateEnd::HeldKey}) {
         SCOPED_TRACE(static_cast<int>(end));
         auto d = at_the_link();
         auto twin = at_the_link();
@@ -147,13 +154,24 @@ TEST_P(GateTest, ShuttingTheGateLeavesTheSceneAsItWas) {
         if (end == GateEnd::Cancel) {
             ASSERT_TRUE(d->tap("GateCancel"));
         } else if (end == GateEnd::WrongAnswer) {
-            hold_gate_button(*d, ParentalGate::kHoldSeconds + 0.1);
-            ASSERT_TRUE(d->tap("GateAnswer" + std::to_string(gate_answer(*d, false))));
+            answer_gate(*d, false);
+            ASSERT_TRUE(gate_open(*d)) << "a wrong entry asks again";
+            EXPECT_EQ(d->events("gate").back().value("result", ""), "failed");
+            ASSERT_TRUE(d->tap("GateCancel"));
         } else {
-            hold_gate_button(*d, ParentalGate::kHoldSeconds - 0.5);
-            EXPECT_FALSE(d->find("GateAnswers")->active_self());
-            hold_gate_button(*d, 1.0); // a second go starts the count again
-            EXPECT_FALSE(d->find("GateAnswers")->active_self());
+            // Holding a key enters one digit, however long (the taps beneath may have entered
+            // some already; a full entry starts the next one).
+            auto blanks = [&] {
+                const std::string t = d->find("GateEntry")->get<Text>()->text;
+                return std::count(t.begin(), t.end(), '_');
+            };
+            const auto before = blanks();
+            const Vec3 key = d->find("GateKey1")->position();
+            d->press_at(xy(key));
+            d->advance(5);
+            d->release();
+            d->advance(0.5);
+            EXPECT_EQ(blanks(), before == 1 ? ParentalGate::kDigits : before - 1);
             ASSERT_TRUE(d->tap("GateCancel"));
         }
         d->advance(0.6);
@@ -193,30 +211,92 @@ TEST(GateBackKey, OpensNoExitDialogBehindTheGate) {
     EXPECT_NE(d.find("pop")->position(), hidden) << "with the gate shut the back key works again";
 }
 
-TEST(GateQuestion, TwoNumbersFromFiveToFifteenAndFourDifferentAnswers) {
+// The chance that entries made without reading pass, from the gate's own rule: of every entry a
+// child could tap on the keypad, only one passes for any code, repeated digits included.
+TEST(GateRules, ARandomEntryPassesAtMostOnceInAThousand) {
+    const std::array<std::array<int, ParentalGate::kDigits>, 4> codes{
+        {{7, 2, 4}, {0, 0, 0}, {9, 9, 1}, {3, 8, 3}}};
+    int entries = 1;
+    for (int k = 0; k < ParentalGate::kDigits; ++k) {
+        entries *= ParentalGate::kKeys;
+    }
+    for (const auto& code : codes) {
+        int passing = 0;
+        for (int n = 0; n < entries; ++n) {
+            std::array<int, ParentalGate::kDigits> entry{};
+            for (int k = 0, rest = n; k < ParentalGate::kDigits; ++k, rest /= ParentalGate::kKeys) {
+                entry[static_cast<std::size_t>(k)] = rest % ParentalGate::kKeys;
+            }
+            passing += ParentalGate::accepts(code, entry);
+        }
+        EXPECT_EQ(passing, 1);
+        EXPECT_LE(static_cast<double>(passing) / entries, 1.0 / 1000);
+    }
+    // Shorter or longer entries never pass.
+    EXPECT_FALSE(ParentalGate::accepts(codes[0], std::array<int, 2>{7, 2}));
+    EXPECT_FALSE(ParentalGate::accepts(codes[0], std::array<int, 4>{7, 2, 4, 4}));
+}
+
+// What the gate shows when opened: three digits written as words, and the ten digits on the keys
+// in a new order each time.
+TEST(GateRules, TheInstructionIsWordsAndTheKeysAreShuffled) {
     Driver d({.assets = GLOOP_BUILD_ASSETS});
     ASSERT_TRUE(d.start("consent").empty());
     d.frames(1);
-    for (int round = 0; round < 40; ++round) {
-        d.tap("policy");
+    std::set<std::array<int, ParentalGate::kKeys>> orders;
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(d.tap("policy"));
         d.advance(0.5);
         ASSERT_TRUE(gate_open(d));
-        hold_gate_button(d, ParentalGate::kHoldSeconds + 0.1);
         ParentalGate* gate = gate_of(d);
-        EXPECT_GE(gate->first(), 5);
-        EXPECT_LE(gate->first(), 15);
-        EXPECT_GE(gate->second(), 5);
-        EXPECT_LE(gate->second(), 15);
-        const auto& a = gate->answers();
-        EXPECT_EQ(std::count(a.begin(), a.end(), gate->first() + gate->second()), 1);
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            for (std::size_t j = i + 1; j < a.size(); ++j) {
-                EXPECT_NE(a[i], a[j]);
-            }
+        auto keys = gate->key_digits();
+        orders.insert(keys);
+        for (int k = 1; k <= ParentalGate::kKeys; ++k) {
+            EXPECT_EQ(d.find("GateKey" + std::to_string(k))->get<Text>()->text,
+                      std::to_string(keys[static_cast<std::size_t>(k - 1)]));
+        }
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, (std::array<int, 10>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        const std::string question = d.find("GateQuestion")->get<Text>()->text;
+        EXPECT_EQ(question, gate_instruction(d.engine(), gate->code()));
+        for (char c : question) {
+            EXPECT_FALSE(c >= '0' && c <= '9') << "the digits are written as words: " << question;
         }
         d.tap("GateCancel");
         d.advance(0.5);
     }
+    EXPECT_GT(orders.size(), 15u);
+}
+
+// Three wrong entries make every gate of the run wait a minute, with a calm line and no keys; a
+// grown-up gets in after it.
+TEST(GateRules, ThreeWrongEntriesLockEveryGateForAMinute) {
+    Driver d({.assets = GLOOP_BUILD_ASSETS});
+    ASSERT_TRUE(d.start("consent").empty());
+    d.frames(1);
+    ASSERT_TRUE(d.tap("policy"));
+    d.advance(0.5);
+    for (int k = 0; k < ParentalGate::kTries; ++k) {
+        answer_gate(d, false);
+    }
+    ASSERT_TRUE(gate_open(d));
+    EXPECT_FALSE(d.find("GateKeys")->active_self());
+    EXPECT_EQ(d.find("GateQuestion")->get<Text>()->text,
+              tr(d.engine(), "gate.locked", {{"n", std::int64_t{1}}}));
+    EXPECT_EQ(d.events("gate").back().value("result", ""), "locked");
+    // Closing and opening again does not start afresh.
+    ASSERT_TRUE(d.tap("GateCancel"));
+    d.advance(0.5);
+    ASSERT_TRUE(d.tap("policy"));
+    d.advance(0.5);
+    EXPECT_FALSE(d.find("GateKeys")->active_self());
+    EXPECT_EQ(d.events("gate").back().value("result", ""), "locked");
+    d.advance(ParentalGate::kLockSeconds - 2);
+    EXPECT_FALSE(d.find("GateKeys")->active_self());
+    d.advance(2);
+    ASSERT_TRUE(d.find("GateKeys")->active_self()) << "the gate asks again after the minute";
+    answer_gate(d, true);
+    EXPECT_EQ(d.backend().opened_urls(), std::vector<std::string>{device::privacy_policy_url()});
 }
 
 TEST(GateSetting, SwitchedOffTheLinkOpensAtOnce) {
@@ -228,6 +308,32 @@ TEST(GateSetting, SwitchedOffTheLinkOpensAtOnce) {
     d.advance(0.1);
     EXPECT_FALSE(gate_open(d));
     EXPECT_EQ(d.backend().opened_urls(), std::vector<std::string>{device::privacy_policy_url()});
+}
+
+// Switched off, the gate still stands before the parents' corner (which holds its switch) and
+// before the consent.
+TEST(GateSetting, SwitchedOffTheCornerAndTheConsentStillAsk) {
+    struct Case {
+        const char* scene;
+        const char* button;
+    };
+    for (const Case c : {Case{"mainmenu", "parents"}, Case{"consent", "continue"}}) {
+        SCOPED_TRACE(c.scene);
+        Driver d({.assets = GLOOP_BUILD_ASSETS});
+        d.engine().prefs().set_int(setting_key(ChildSetting::ParentalGate), 0);
+        ASSERT_TRUE(d.start(c.scene).empty());
+        d.frames(1);
+        ASSERT_TRUE(
+            d.run_until([&] { return d.find(c.button)->get<TouchButton>()->enabled(); }, 8));
+        d.advance(0.2);
+        ASSERT_TRUE(d.tap(c.button));
+        d.advance(0.1);
+        EXPECT_TRUE(gate_open(d));
+        EXPECT_TRUE(d.loads().empty());
+        if (GameObject* corner = d.find("ParentsCorner")) {
+            EXPECT_FALSE(corner->active_self());
+        }
+    }
 }
 
 // --- Tap to place ------------------------------------------------------------------------------
@@ -487,6 +593,8 @@ TEST_F(ParentsCornerTest, WithdrawingConsentBringsBackTheConsentScreen) {
         auto first = run("consent");
         first->advance(0.5);
         ASSERT_TRUE(first->tap("continue"));
+        first->advance(0.1);
+        answer_gate(*first, true);
         first->advance(0.2);
     }
     {
@@ -498,13 +606,153 @@ TEST_F(ParentsCornerTest, WithdrawingConsentBringsBackTheConsentScreen) {
         auto d = corner();
         ASSERT_TRUE(d->tap("ConsentLabel"));
         d->advance(0.2);
-        const auto ads = d->events("ads");
-        ASSERT_FALSE(ads.empty());
-        EXPECT_EQ(ads.back().value("value", std::string()), "false");
+        std::string told;
+        for (const auto& e : d->events("ads")) {
+            if (e.value("call", std::string()) == "set_metadata") {
+                told = e.value("value", std::string());
+            }
+        }
+        EXPECT_EQ(told, "false");
     }
     auto asks = run("consent");
     asks->advance(2);
     EXPECT_TRUE(asks->loads().empty()) << "the consent screen waits for a choice again";
+}
+
+// --- Ads behind the gate -------------------------------------------------------------------------
+
+// The menu of a returning player, once its banner and native icon are on the screen.
+class AdTapTest : public ParentsCornerTest {
+protected:
+    std::unique_ptr<Driver> menu_with_ads() {
+        Prefs(prefs_, nullptr).set_int(AdCalls::kPlayedBeforeKey, 1);
+        auto d = run("mainmenu");
+        EXPECT_TRUE(d->run_until(
+            [&] {
+                return !stand_in_ads_of(d->engine())->banners_shown().empty() &&
+                       d->find("AdsText")->active_self() &&
+                       d->find("parents")->get<TouchButton>()->enabled();
+            },
+            8));
+        d->advance(0.5);
+        return d;
+    }
+    // The middle of the bottom banner, in screen pixels.
+    static Vec2 banner_centre(Driver& d) {
+        const Vec2 screen = d.backend().screen_size();
+        return {screen.x * 0.5f, std::round(screen.y * 0.08f) * 0.5f};
+    }
+    static void tap_ad(Driver& d, bool banner) {
+        if (banner) {
+            d.press_screen(banner_centre(d));
+            d.frames(1);
+            d.release();
+        } else {
+            d.tap("NativeAdIcon");
+        }
+        d.advance(0.2);
+    }
+    // Whether the gate's shade is drawn over the banner's band.
+    static bool band_shaded(Driver& d) {
+        std::vector<DrawItem> items;
+        stand_in_ads_of(d.engine())
+            ->draw(
+                d.backend().screen_size(),
+                [](const DrawItem&) {
+                    return Vec2{1, 1};
+                },
+                items);
+        return std::any_of(items.begin(), items.end(),
+                           [](const DrawItem& i) { return i.source == "gate/shade"; });
+    }
+    static int clicks(Driver& d, bool banner) {
+        int n = 0;
+        for (const auto& e : d.events("ads")) {
+            n += e.value("call", std::string()) == (banner ? "banner_tap" : "native_tap");
+        }
+        return n;
+    }
+};
+
+// A tap on an ad opens the gate and the network hears of it only once a grown-up passed; a
+// cancelled or failed gate tells it nothing, and a press on the shaded banner while the gate is
+// open reaches nothing at all.
+TEST_F(AdTapTest, TheNetworkHearsOfATapOnlyPastTheGate) {
+    enum class End { Pass, Cancel, Wrong };
+    struct Case {
+        bool banner;
+        End end;
+    };
+    for (const Case c : {Case{true, End::Pass}, Case{true, End::Cancel}, Case{true, End::Wrong},
+                         Case{false, End::Pass}, Case{false, End::Cancel}}) {
+        SCOPED_TRACE(std::string(c.banner ? "banner " : "native ") +
+                     std::to_string(static_cast<int>(c.end)));
+        auto d = menu_with_ads();
+        tap_ad(*d, c.banner);
+        ASSERT_TRUE(gate_open(*d));
+        EXPECT_EQ(clicks(*d, c.banner), 0);
+        EXPECT_TRUE(band_shaded(*d));
+        const auto opened = d->events("gate").size();
+        tap_ad(*d, true); // the banner beneath the gate
+        EXPECT_EQ(d->events("gate").size(), opened) << "the shaded banner took a press";
+        if (c.end == End::Pass) {
+            answer_gate(*d, true);
+        } else {
+            if (c.end == End::Wrong) {
+                answer_gate(*d, false);
+            }
+            ASSERT_TRUE(d->tap("GateCancel"));
+            d->advance(0.2);
+        }
+        EXPECT_FALSE(gate_open(*d));
+        EXPECT_FALSE(band_shaded(*d));
+        EXPECT_EQ(clicks(*d, c.banner), c.end == End::Pass ? 1 : 0);
+        EXPECT_EQ(clicks(*d, !c.banner), 0);
+        EXPECT_FALSE(d->find("ParentsCorner")->active_self());
+        EXPECT_TRUE(d->backend().opened_urls().empty());
+    }
+}
+
+// Withdrawing the consent takes the banner and the native ad off the screen in the next frames,
+// tells both networks, and nothing the networks still send shows again.
+TEST_F(AdTapTest, WithdrawalTakesTheAdsOffAtOnce) {
+    auto d = menu_with_ads();
+    ASSERT_TRUE(d->tap("parents"));
+    d->advance(0.1);
+    answer_gate(*d, true);
+    ASSERT_TRUE(d->find("ParentsCorner")->active_self());
+    ASSERT_TRUE(d->tap("ConsentLabel"));
+    d->advance(0.5);
+    const auto withdraw = d->first("message", [](const nlohmann::json& e) {
+        return e.value("name", std::string()) == "WithdrawConsent";
+    });
+    ASSERT_TRUE(withdraw.has_value());
+    const double withdrawn_at = (*withdraw)["t"].get<double>();
+    std::map<std::string, double> gone; // format: when it left the screen
+    for (const auto& e : d->events("ads")) {
+        if (e.value("call", std::string()) == "visible" && !e.value("visible", true)) {
+            gone[e.value("format", std::string())] = e["t"].get<double>();
+        }
+    }
+    ASSERT_TRUE(gone.contains("banner") && gone.contains("native"));
+    EXPECT_NEAR(gone["banner"], withdrawn_at, 0.02) << "in the frame of the withdrawal";
+    EXPECT_NEAR(gone["native"], withdrawn_at, 0.02);
+    StandInAds& ads = *stand_in_ads_of(d->engine());
+    EXPECT_EQ(ads.primary_consent(), false);
+    EXPECT_EQ(ads.metadata().at("gdpr").at("consent"), "false");
+    EXPECT_EQ(d->find("NativeAdIcon")->get<Sprite>()->color.a, 0);
+    EXPECT_FALSE(d->find("AdsText")->active_self());
+    // The menu asks for a native ad again when loaded anew: nothing comes back this run.
+    d->engine().load_scene("mainmenu");
+    d->advance(5);
+    EXPECT_TRUE(ads.banners_shown().empty());
+    EXPECT_EQ(d->find("NativeAdIcon")->get<Sprite>()->color.a, 0);
+    for (const auto& e : d->events("ads")) {
+        if (e["t"].get<double>() > withdrawn_at) {
+            EXPECT_FALSE(e.value("call", std::string()) == "visible" && e.value("visible", false))
+                << e.dump();
+        }
+    }
 }
 
 TEST_F(ParentsCornerTest, ASettingSwitchedInTheCornerIsKept) {

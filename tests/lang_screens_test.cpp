@@ -16,6 +16,8 @@
 #include <SDL_ttf.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace gloop {
 namespace {
@@ -92,9 +94,14 @@ TEST_F(LangScreens, TheParentsScreensFitAndReadInTheirDirection) {
             ASSERT_TRUE(d->tap("policy"));
             d->advance(0.1);
             ASSERT_TRUE(gate_open(*d));
-            expect_shown_texts_fit(*d, "gate, hold");
-            hold_gate_button(*d, ParentalGate::kHoldSeconds + 0.1);
-            expect_shown_texts_fit(*d, "gate, question");
+            expect_shown_texts_fit(*d, "gate");
+            answer_gate(*d, false);
+            expect_shown_texts_fit(*d, "gate, not quite");
+            for (int k = 1; k < ParentalGate::kTries; ++k) {
+                answer_gate(*d, false);
+            }
+            ASSERT_FALSE(d->find("GateKeys")->active_self()) << "three wrong tries lock the gate";
+            expect_shown_texts_fit(*d, "gate, locked");
         }
         auto d = run("mainmenu", language);
         ASSERT_TRUE(
@@ -114,8 +121,9 @@ TEST_F(LangScreens, TheParentsScreensFitAndReadInTheirDirection) {
     }
 }
 
-// The question read as a parent reads it: its numbers in the language's digits, the answer
-// found among the buttons by its words.
+// The instruction read as a parent reads it: its digit words found in the words of the language,
+// in the order they are written, and the keys that show those digits (in the language's digits)
+// tapped.
 TEST_F(LangScreens, TheGatePassesInEveryLanguageByItsOwnWords) {
     Driver probe({.assets = GLOOP_BUILD_ASSETS});
     for (const Catalogue& language : messages(probe.engine()).catalogues()) {
@@ -124,46 +132,47 @@ TEST_F(LangScreens, TheGatePassesInEveryLanguageByItsOwnWords) {
         d->advance(0.5);
         ASSERT_TRUE(d->tap("policy"));
         d->advance(0.1);
-        hold_gate_button(*d, ParentalGate::kHoldSeconds + 0.1);
+        ASSERT_TRUE(gate_open(*d));
         const std::string question = d->find("GateQuestion")->get<Text>()->text;
-        // Read the two numbers back out of the words: each run of the language's digits.
-        std::vector<int> numbers;
-        std::string run_of_digits;
-        const auto flush = [&] {
-            if (!run_of_digits.empty()) {
-                numbers.push_back(std::stoi(run_of_digits));
-                run_of_digits.clear();
-            }
-        };
+        std::vector<std::string> words;
+        for (int v = 0; v <= 9; ++v) {
+            words.push_back(language.format("digit." + std::to_string(v), {}).value_or("?"));
+        }
+        // At each place the longest digit word that starts there, so that a word holding a
+        // shorter one is read as itself.
+        std::vector<int> digits;
         for (std::size_t i = 0; i < question.size();) {
-            bool digit = false;
+            int found = -1;
             for (int v = 0; v <= 9; ++v) {
-                const std::string glyph = language.number(v);
-                if (question.compare(i, glyph.size(), glyph) == 0) {
-                    run_of_digits += static_cast<char>('0' + v);
-                    i += glyph.size();
-                    digit = true;
-                    break;
+                const std::string& w = words[static_cast<std::size_t>(v)];
+                if (question.compare(i, w.size(), w) == 0 &&
+                    (found < 0 || w.size() > words[static_cast<std::size_t>(found)].size())) {
+                    found = v;
                 }
             }
-            if (!digit) {
-                flush();
+            if (found < 0) {
                 ++i;
+            } else {
+                digits.push_back(found);
+                i += words[static_cast<std::size_t>(found)].size();
             }
         }
-        flush();
-        ASSERT_EQ(numbers.size(), 2u) << question;
-        const std::string answer = language.number(numbers[0] + numbers[1]);
-        int button = 0;
-        for (int k = 1; k <= 4; ++k) {
-            if (d->find("GateAnswer" + std::to_string(k))->get<Text>()->text == answer) {
-                button = k;
+        ASSERT_EQ(digits.size(), static_cast<std::size_t>(ParentalGate::kDigits)) << question;
+        for (const int digit : digits) {
+            const std::string shown = language.number(digit);
+            std::string key;
+            for (int k = 1; k <= ParentalGate::kKeys; ++k) {
+                const std::string name = "GateKey" + std::to_string(k);
+                if (d->find(name)->get<Text>()->text == shown) {
+                    key = name;
+                }
             }
+            ASSERT_FALSE(key.empty()) << question << ": no key shows " << shown;
+            ASSERT_TRUE(d->tap(key));
+            d->advance(0.4);
         }
-        ASSERT_NE(button, 0) << question << " has no button " << answer;
-        ASSERT_TRUE(d->tap("GateAnswer" + std::to_string(button)));
         d->advance(0.1);
-        EXPECT_FALSE(gate_open(*d));
+        EXPECT_FALSE(gate_open(*d)) << question;
         EXPECT_EQ(d->backend().opened_urls().size(), 1u) << question;
     }
 }

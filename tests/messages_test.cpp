@@ -216,7 +216,7 @@ TEST(Messages, ChoosesTheFirstPreferredLanguageTheBuildHas) {
         EXPECT_EQ(m.current().language, c.chosen);
     }
     m.choose({"ru"});
-    EXPECT_EQ(m.text("gate.hold", {{"n", std::int64_t{3}}}), "Держите кнопку 3 секунды");
+    EXPECT_EQ(m.text("gate.locked", {{"n", std::int64_t{3}}}), "Попробуйте снова через 3 минуты.");
     EXPECT_EQ(m.text("no.such.key"), "no.such.key") << "a missing word shows as its key";
 }
 

@@ -1,7 +1,8 @@
 // Particle effects: bursts and streams, lifetime, motion under gravity, size and colour over
-// life, stopping, and the same particles for the same seed.
+// life, the confetti look, stopping, and the same particles for the same seed.
 #include "platform/backend/headless/driver.hpp"
 #include "platform/media/particle_effect.hpp"
+#include "platform/world/scene_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,91 @@ TEST_F(ParticlesTest, SizeAndColourMoveLinearlyOverLife) {
         EXPECT_NEAR(p.color.g, 0.0f, 1e-4);
         EXPECT_NEAR(p.color.b, 0.5f, 1e-4);
         EXPECT_NEAR(p.color.a, 0.5f, 1e-4);
+    }
+}
+
+// Confetti: each piece takes one colour of the palette (times the start-to-end colour), turns
+// edge-on and back as it flutters, and sways sideways from where it was born.
+TEST_F(ParticlesTest, ConfettiTakesThePalettesColoursFluttersAndSwaysFromItsEmitter) {
+    const Color pink{1, 0.4f, 0.7f, 1}, teal{0.2f, 0.8f, 0.75f, 1};
+    fx.burst = 200;
+    fx.lifetime = 2;
+    fx.start_color = {1, 1, 1, 1};
+    fx.end_color = {0.5f, 0.5f, 0.5f, 1};
+    fx.colors = {pink, teal};
+    fx.flutter = 2;
+    fx.wobble = 0.3f;
+    fx.wobble_rate = 1;
+    fx.play();
+    for (const Particle& p : fx.particles()) {
+        EXPECT_EQ(p.position.x, 2); // the sway starts at the emitter
+    }
+    std::vector<float> first_width;
+    for (const Particle& p : fx.particles()) {
+        first_width.push_back(p.width);
+    }
+    driver.frames(30); // 0.5 s of 2: the start-to-end colour is (0.875, 0.875, 0.875)
+    int pinks = 0, teals = 0, turned = 0, edge_on = 0, swayed = 0;
+    for (std::size_t i = 0; i < fx.particles().size(); ++i) {
+        const Particle& p = fx.particles()[i];
+        const bool is_pink = std::abs(p.color.g - pink.g * 0.875f) < 1e-4f &&
+                             std::abs(p.color.r - pink.r * 0.875f) < 1e-4f;
+        const bool is_teal = std::abs(p.color.g - teal.g * 0.875f) < 1e-4f &&
+                             std::abs(p.color.r - teal.r * 0.875f) < 1e-4f;
+        EXPECT_TRUE(is_pink || is_teal) << p.color.r << " " << p.color.g;
+        pinks += is_pink;
+        teals += is_teal;
+        EXPECT_GE(p.width, 0.15f - 1e-6f);
+        EXPECT_LE(p.width, 1.0f);
+        turned += std::abs(p.width - first_width[i]) > 0.05f;
+        edge_on += p.width < 0.5f;
+        EXPECT_LE(std::abs(p.position.x - 2), 2 * 0.3f + 1e-4f);
+        EXPECT_NEAR(p.position.y, 1, 1e-5); // no speed, no gravity: the sway is sideways only
+        swayed += std::abs(p.position.x - 2) > 0.01f;
+    }
+    EXPECT_GT(pinks, 60);
+    EXPECT_GT(teals, 60);
+    EXPECT_GT(turned, 100);
+    EXPECT_GT(edge_on, 20);
+    EXPECT_GT(swayed, 150);
+}
+
+// A palette in a scene file is rows of three or four numbers from 0 to 1; a bad row is named.
+TEST(ParticlePalette, TheSceneFileRejectsARowThatIsNoColour) {
+    struct Case {
+        const char* colors;
+        const char* bad_row; // "" when the palette is good
+    };
+    for (const Case c :
+         {Case{"[[1, 0, 0], [0, 1, 0, 0.5]]", ""}, Case{"[[1, 0.5]]", "[0]"},
+          Case{"[[1, 0, 0], [0, 1, 2]]", "[1]"}, Case{"[[1, 0, 0], [0, 1, 0, 1, 1]]", "[1]"}}) {
+        const std::string text = std::string(R"({ "objects": [ { "name": "Confetti", "components": [
+              { "type": "ParticleEffect", "colors": )") +
+                                 c.colors + "} ] } ] }";
+        const auto result = parse_scene(text, "scenes/palette.json", "palette",
+                                        std::filesystem::temp_directory_path(), AssetCatalog{});
+        if (std::string(c.bad_row).empty()) {
+            EXPECT_TRUE(std::holds_alternative<SceneDesc>(result)) << c.colors;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::vector<AssetError>>(result)) << c.colors;
+        const auto& errors = std::get<std::vector<AssetError>>(result);
+        ASSERT_EQ(errors.size(), 1u) << c.colors;
+        EXPECT_NE(errors[0].field.find(std::string("colors'") + c.bad_row), std::string::npos)
+            << errors[0].to_string();
+    }
+}
+
+TEST_F(ParticlesTest, PlainParticlesKeepTheirWidthAndTheirPath) {
+    fx.burst = 20;
+    fx.play();
+    driver.frames(30);
+    for (const Particle& p : fx.particles()) {
+        EXPECT_EQ(p.width, 1.0f);
+        EXPECT_NEAR(p.position.x, 2, 1e-5);
+        EXPECT_EQ(p.color.r, 1.0f);
+        EXPECT_EQ(p.color.g, 1.0f);
+        EXPECT_EQ(p.color.b, 1.0f);
     }
 }
 

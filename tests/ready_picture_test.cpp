@@ -53,8 +53,8 @@ PremultipliedImage sample() {
     return premultiply(straight.data(), 10, 6, 10, 7);
 }
 
-std::string write_sample(const fs::path& file) {
-    return write_ready_picture(file.string(), make_levels(sample(), 4));
+std::string write_sample(const fs::path& file, ReadyPacking packing = ReadyPacking::Zstd) {
+    return write_ready_picture(file.string(), make_levels(sample(), 4), packing);
 }
 
 TEST(ReadyPicture, LevelsHalveRoundingUpAndReadBackExactly) {
@@ -67,19 +67,21 @@ TEST(ReadyPicture, LevelsHalveRoundingUpAndReadBackExactly) {
         << "halving stops at a single pixel";
 
     TempDir dir;
-    ASSERT_EQ(write_ready_picture((dir / "p.pic").string(), levels), "");
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        // Exactly level i's own scale.
-        const double scale = static_cast<double>(levels[i].width) / 10;
-        auto read = read_ready_picture((dir / "p.pic").string(), scale);
-        ASSERT_TRUE(std::holds_alternative<ReadyPicture>(read)) << std::get<std::string>(read);
-        const ReadyPicture& r = std::get<ReadyPicture>(read);
-        EXPECT_EQ(r.level, static_cast<int>(i));
-        EXPECT_EQ(r.width, 10);
-        EXPECT_EQ(r.height, 6);
-        EXPECT_EQ(r.image.pixels, levels[i].pixels) << "level " << i;
-        EXPECT_EQ(r.image.spans, levels[i].spans) << "level " << i;
-    }
+    for (const ReadyPacking packing : {ReadyPacking::Zstd, ReadyPacking::None})
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            ASSERT_EQ(write_ready_picture((dir / "p.pic").string(), levels, packing), "");
+            SCOPED_TRACE(packing == ReadyPacking::Zstd ? "packed" : "unpacked");
+            // Exactly level i's own scale.
+            const double scale = static_cast<double>(levels[i].width) / 10;
+            auto read = read_ready_picture((dir / "p.pic").string(), scale);
+            ASSERT_TRUE(std::holds_alternative<ReadyPicture>(read)) << std::get<std::string>(read);
+            const ReadyPicture& r = std::get<ReadyPicture>(read);
+            EXPECT_EQ(r.level, static_cast<int>(i));
+            EXPECT_EQ(r.width, 10);
+            EXPECT_EQ(r.height, 6);
+            EXPECT_EQ(r.image.pixels, levels[i].pixels) << "level " << i;
+            EXPECT_EQ(r.image.spans, levels[i].spans) << "level " << i;
+        }
 }
 
 struct LevelChoice {
@@ -106,6 +108,7 @@ struct Broken {
     std::vector<std::uint8_t> bytes;
     std::size_t cut; // 0: keep the length
     const char* error;
+    ReadyPacking packing = ReadyPacking::None; // the file broken
 };
 
 void PrintTo(const Broken& c, std::ostream* os) {
@@ -117,9 +120,9 @@ class BrokenReadyPicture : public ::testing::TestWithParam<Broken> {};
 TEST_P(BrokenReadyPicture, IsRefusedWithWhatIsWrong) {
     TempDir dir;
     const fs::path file = dir / "p.pic";
-    ASSERT_EQ(write_sample(file), "");
-    std::string data = test::read_file(file);
     const Broken& b = GetParam();
+    ASSERT_EQ(write_sample(file, b.packing), "");
+    std::string data = test::read_file(file);
     if (!b.bytes.empty()) {
         std::memcpy(data.data() + b.offset, b.bytes.data(), b.bytes.size());
     }
@@ -140,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Broken{"Empty", 0, {}, 1, "too short"},
         Broken{"NotAPicture", 0, {'P', 'N', 'G', '!'}, 0, "not a ready picture"},
-        Broken{"NewerVersion", 4, {2, 0, 0, 0}, 0, "format version 2"},
+        Broken{"NewerVersion", 4, {3, 0, 0, 0}, 0, "format version 3"},
         Broken{"NoLevels", 8, {0, 0, 0, 0}, 0, "bad level count 0"},
         Broken{"TooManyLevels", 8, {9, 0, 0, 0}, 0, "bad level count 9"},
         Broken{"ZeroWidth", 12, {0, 0, 0, 0}, 0, "level 0: bad size 0x6"},
@@ -149,7 +152,33 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"PixelsPastTheEnd", 20, {0, 0, 0, 1}, 0, "level 0: lies outside the file"},
         Broken{"Truncated", 0, {}, 300, "lies outside the file"},
         Broken{"SpanPastTheRow", 76 + 240, {11, 0, 0, 0}, 0, "row 0 has a bad span"},
-        Broken{"ChannelAboveAlpha", 76 + 4, {0xff, 0xff, 0xff, 0x10}, 0, "not premultiplied"}),
+        Broken{"ChannelAboveAlpha", 76 + 4, {0xff, 0xff, 0xff, 0x10}, 0, "not premultiplied"},
+        // Packed: level 0's zstd frame starts at 76 (its magic, a descriptor byte, then the
+        // content size less 256 in two bytes) and its length is word 6.
+        Broken{"PackedFramePastTheEnd",
+               24,
+               {0, 0, 1, 0},
+               0,
+               "level 0: lies outside the file",
+               ReadyPacking::Zstd},
+        Broken{"PackedFrameCut",
+               24,
+               {12, 0, 0, 0},
+               0,
+               "level 0 cannot be unpacked",
+               ReadyPacking::Zstd},
+        Broken{"PackedSizeWrong",
+               76 + 5,
+               {7, 0},
+               0,
+               "unpacks to 263 bytes, not 288",
+               ReadyPacking::Zstd},
+        Broken{"NotAZstdFrame",
+               76,
+               {0, 0, 0, 0},
+               0,
+               "its packed data is not a zstd frame",
+               ReadyPacking::Zstd}),
     [](const ::testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
 
 TEST(ReadyPicture, AMissingFileIsNamedAsSuch) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,89 @@ INSTANTIATE_TEST_SUITE_P(
                         "field 'BottlesInside'", "six slots"},
         NamedObjectCase{"NoDoorwayChild", "scene7",
                         R"({"name": "Doorway", "position": [0.315, -2.45]},)", "",
-                        "Bus/BusCollider", "component 'BusCollider'", "must mark the doorway"}),
+                        "Bus/BusCollider", "component 'BusCollider'", "must mark the doorway"},
+        // Where the Next button lands: on a control, past the edge of the view, or past the
+        // edge of the view where the camera has panned to.
+        NamedObjectCase{"NextOnTheLastValve", "scene4", R"("NextLand": [5.25, -1.25])",
+                        R"("NextLand": [5, 2.6])", "scene4", "field 'NextLand'",
+                        "over the control \"Gol6\""},
+        NamedObjectCase{"NextPastTheRightEdge", "scene5", R"("NextLand": [5.25, -1.25])",
+                        R"("NextLand": [7.5, -1.25])", "scene5", "field 'NextLand'",
+                        "not wholly inside the camera's view"},
+        NamedObjectCase{"NextWhereTheCameraHasNotPanned", "scene2", R"("NextCameraAt": [6.4, 0],)",
+                        "", "scene2", "field 'NextLand'", "not wholly inside the camera's view"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The Next button's landing on a small scene: a camera showing (-8, -5)..(8, 5), a Next button
+// 2 by 1, a lever turned and scaled by its parent to cover (-3.5, 1)..(-2.5, 3), and a plain box
+// collider that no child can tap.
+constexpr const char* kLandingScene = R"({ "objects": [
+  { "name": "Main Camera", "position": [0, 0, -10], "components": [{"type": "Camera", "size": 5}] },
+  { "name": "Next", "position": [11, 0],
+    "components": [{"type": "BoxCollider", "size": [2, 1, 0.2]}, {"type": "TouchButton"}] },
+  { "name": "Panel", "position": [-3, 0], "rotation": 90, "scale": 2,
+    "children": [{ "name": "Lever", "position": [1, 0],
+      "components": [{"type": "BoxCollider", "size": [1, 0.5, 0.2]}, {"type": "TouchButton"}] }] },
+  { "name": "Wall", "position": [3, -3], "components": [{"type": "BoxCollider", "size": [2, 2, 0.2]}] }
+] })";
+
+struct LandingCase {
+    const char* name;
+    Vec2 land;
+    bool lever_gone;            // the scene file says the lever has left by then
+    std::optional<Vec2> camera; // where the camera has moved to by then
+    const char* problem;        // part of the one problem expected, or "" for none
+};
+
+std::ostream& operator<<(std::ostream& os, const LandingCase& c) {
+    return os << c.name;
+}
+
+class LandingTest : public ::testing::TestWithParam<LandingCase> {};
+
+TEST_P(LandingTest, NextLandsClearOfControlsAndInsideTheView) {
+    const LandingCase& c = GetParam();
+    const auto parsed = parse_scene(kLandingScene, "scenes/landing.json", "landing",
+                                    std::filesystem::temp_directory_path(), AssetCatalog{});
+    ASSERT_TRUE(std::holds_alternative<SceneDesc>(parsed));
+    const SceneDesc& scene = std::get<SceneDesc>(parsed);
+    auto index = [&](std::string_view path) {
+        for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+            if (scene.objects[i].path == path) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    std::vector<int> gone;
+    if (c.lever_gone) {
+        gone.push_back(index("Panel/Lever"));
+    }
+    const auto problems = landing_problems(scene, index("Next"), c.land, gone, c.camera);
+    if (std::string(c.problem).empty()) {
+        EXPECT_TRUE(problems.empty()) << problems.front().message;
+        return;
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].field, "NextLand");
+    EXPECT_NE(problems[0].message.find(c.problem), std::string::npos) << problems[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallScene, LandingTest,
+    ::testing::Values(
+        LandingCase{"ClearMiddle", {0, -2}, false, {}, ""},
+        LandingCase{"OnTheLever", {-3, 2}, false, {}, "over the control \"Panel/Lever\""},
+        // The lever stands up: turned by its parent, its box reaches y 3, not 2.5.
+        LandingCase{"OnTheTurnedLeversTop", {-3, 3.3}, false, {}, "over the control"},
+        LandingCase{"EdgeToEdgeWithTheLever", {-4.5, 2}, false, {}, ""},
+        LandingCase{"OnTheLeverThatHasLeft", {-3, 2}, true, {}, ""},
+        LandingCase{"OnABoxNoChildTaps", {3, -3}, false, {}, ""},
+        LandingCase{"FlushWithTheRightEdge", {7, 0}, false, {}, ""},
+        LandingCase{"PartlyPastTheRightEdge", {7.5, 0}, false, {}, "not wholly inside"},
+        LandingCase{"PartlyBelowTheView", {0, -4.8}, false, {}, "not wholly inside"},
+        LandingCase{"WhereTheCameraHasPanned", {11, 0}, false, Vec2{10, 0}, ""},
+        LandingCase{"WhereTheCameraHasNotPanned", {11, 0}, false, {}, "not wholly inside"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The loader's name table, grown from nothing or sized up front: each name keeps its count and

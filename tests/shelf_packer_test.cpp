@@ -77,5 +77,48 @@ TEST(ShelfPacker, LowRectanglesShareAShelfInsteadOfOpeningNewOnes) {
     EXPECT_EQ(next->x, 50);
 }
 
+// With a border, each rectangle keeps `border` free pixels on all four sides inside the page (the
+// painter copies the picture's edge pixels there), and those rings never overlap each other or
+// leave the page, whatever the gap.
+TEST(ShelfPacker, BordersStayInsideThePageAndApartFromOtherRectangles) {
+    struct Case {
+        int border, gap;
+    };
+    for (const Case c : {Case{1, 0}, Case{1, 2}, Case{2, 1}}) {
+        SCOPED_TRACE(testing::Message() << "border " << c.border << " gap " << c.gap);
+        ShelfPacker page(256, 256, c.gap, c.border);
+        const auto grown = [&](PackedRect r) {
+            return PackedRect{r.x - c.border, r.y - c.border, r.w + 2 * c.border,
+                              r.h + 2 * c.border};
+        };
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int> side(1, 60);
+        std::vector<PackedRect> rings;
+        for (int i = 0; i < 200; ++i) {
+            const int w = side(rng), h = side(rng);
+            const auto r = page.place(w, h);
+            if (!r) {
+                continue;
+            }
+            EXPECT_EQ(r->w, w);
+            EXPECT_EQ(r->h, h);
+            const PackedRect ring = grown(*r);
+            EXPECT_GE(ring.x, 0);
+            EXPECT_GE(ring.y, 0);
+            EXPECT_LE(ring.x + ring.w, 256);
+            EXPECT_LE(ring.y + ring.h, 256);
+            for (const PackedRect& other : rings) {
+                ASSERT_TRUE(apart(ring, other, c.gap)) << i;
+            }
+            rings.push_back(ring);
+        }
+        EXPECT_GT(rings.size(), 10u);
+        // A rectangle as large as the page leaves no room for its border.
+        page.clear();
+        EXPECT_FALSE(page.place(256, 10));
+        EXPECT_TRUE(page.place(256 - 2 * c.border, 256 - 2 * c.border));
+    }
+}
+
 } // namespace
 } // namespace gloop

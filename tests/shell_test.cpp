@@ -126,6 +126,9 @@ TEST_F(ShellTest, ContinueIsRememberedAndLaterRunsPassStraightToTheMenu) {
         });
         d->advance(1);
         ASSERT_TRUE(d->tap("continue"));
+        d->advance(0.1);
+        EXPECT_TRUE(d->loads().empty()) << "only past the parental gate";
+        answer_gate(*d, true);
         d->advance(0.2);
         EXPECT_EQ(d->loads(), std::vector<std::string>{"mainmenu"});
         EXPECT_EQ(d->engine().scene_name(), "mainmenu");
@@ -152,6 +155,29 @@ TEST_F(ShellTest, ContinueIsRememberedAndLaterRunsPassStraightToTheMenu) {
     }
 }
 
+// A child alone taps the play button: the game goes on to the menu with consent not given, both
+// networks hear so, nothing is stored, and the next start asks again.
+TEST_F(ShellTest, NotNowPlaysOnWithoutConsentAndAsksAgainNextTime) {
+    {
+        auto d = on_scene("consent");
+        d->advance(1);
+        ASSERT_TRUE(d->tap("notnow"));
+        d->advance(0.2);
+        EXPECT_EQ(d->loads(), std::vector<std::string>{"mainmenu"});
+        const auto records = consent_records(*d);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]["value"], "false");
+        EXPECT_EQ(stand_in_ads_of(d->engine())->primary_consent(), false);
+        for (const auto& r : stand_in_ads_of(d->engine())->requests()) {
+            EXPECT_TRUE(r.request.child_directed);
+        }
+    }
+    EXPECT_EQ(stored_consent(prefs_), std::nullopt);
+    auto again = on_scene("consent");
+    again->advance(2);
+    EXPECT_TRUE(again->loads().empty()) << "the next start asks again";
+}
+
 TEST_F(ShellTest, ACorruptPrefsFileAsksAgainAndIsKeptAside) {
     {
         std::ofstream out(prefs_);
@@ -167,6 +193,8 @@ TEST_F(ShellTest, ACorruptPrefsFileAsksAgainAndIsKeptAside) {
     EXPECT_EQ(reports, 1);
 
     ASSERT_TRUE(d->tap("continue"));
+    d->advance(0.1);
+    answer_gate(*d, true);
     d->advance(0.2);
     EXPECT_EQ(d->loads(), std::vector<std::string>{"mainmenu"});
     fs::path aside = prefs_;
@@ -349,6 +377,22 @@ TEST_F(MainMenuTest, NoReenablesTheButtonsOnlyOnceTheDialogHasLeft) {
     d_->advance(0.55);
     EXPECT_TRUE(at(pop(), {0, 0, 0}));
     EXPECT_FALSE(d_->engine().quit_requested());
+}
+
+TEST_F(MainMenuTest, TheMenuDimsWhileTheExitDialogIsUp) {
+    auto dimmed = [this] { return d_->find("PopShade")->active_self(); };
+    d_->frames(1);
+    EXPECT_FALSE(dimmed());
+    open_dialog();
+    EXPECT_TRUE(dimmed());
+    ASSERT_TRUE(d_->tap("no"));
+    d_->advance(0.3); // the dialog is on its way out
+    EXPECT_FALSE(dimmed());
+    // Back while it slides out: up again, and dimmed again.
+    d_->press_back();
+    d_->advance(1.5);
+    EXPECT_TRUE(at(pop(), {0, 0, 0}));
+    EXPECT_TRUE(dimmed());
 }
 
 TEST_F(MainMenuTest, BackDuringTheSlideOutLeavesOnlyTheDialogLiveAndItsButtonsDoWhatTheySay) {

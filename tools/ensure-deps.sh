@@ -8,6 +8,8 @@ gloop_packages=(
     build-essential cmake ninja-build pkg-config clang-format git
     clang libclang-rt-14-dev
     libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
+    # Ready pictures are stored zstd-packed.
+    libzstd-dev
     nlohmann-json3-dev libsimdjson-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
     librsvg2-bin fonts-comfortaa
     # The words in every language: the catalogues' check (msgfmt), the fonts of their scripts and
@@ -18,8 +20,9 @@ gloop_packages=(
     # The include-graph check (tools/include-graph).
     python3
     xvfb xauth
-    # The web build (docs/web.md): the compiler, the browser its test drives, oggenc for the sounds.
-    emscripten chromium vorbis-tools
+    # The web build (docs/web.md): the compiler, the browser its test drives, oggenc for the sounds,
+    # pyftsubset for the fonts (WOFF2 needs brotli).
+    emscripten chromium vorbis-tools fonttools python3-brotli
 )
 # node and npm may come from elsewhere than Debian (a newer node ships its own npm).
 command -v node >/dev/null 2>&1 || gloop_packages+=(nodejs)

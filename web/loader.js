@@ -1,16 +1,24 @@
-// Starts the game in the page: checks the browser, downloads the asset pack with a progress bar,
-// puts its files into the game's file system, decodes the pictures, fonts and sounds the web
-// backend draws and plays, keeps the canvas the largest 16:10 box in the window, and shows the
-// "turn your phone" picture in portrait. docs/web.md describes what the page and the game expect
-// of each other.
+// Starts the game in the page: checks the browser, downloads the first asset pack with a progress
+// bar (the second streams in once the game runs), puts their files into the game's file system,
+// decodes the pictures, fonts and sounds the web backend draws and plays, keeps the canvas the
+// largest 16:10 box in the window, shows the "turn your phone" picture in portrait, and registers
+// the service worker that lets the game be installed and played offline. docs/web.md describes
+// what the page and the game expect of each other.
 'use strict';
 
 (function () {
-  const kPackUrl = 'assets.pack.gz';
+  const kFirstPackUrl = 'assets.first.pack.gz';
+  const kRestPackUrl = 'assets.rest.pack.gz';
   const kScriptUrl = 'gloopworks.js';
   const kWasmUrl = 'gloopworks.wasm';
   const kPackMagic = 'GLOOPPACK1\n';
   const kAspect = 16 / 10;
+  // The canvas's backing store is at most the game's native 1280 x 800 times this. Pictures are
+  // rasterised at most at their full size (1.5 x the native size), so above native only edges
+  // and text get finer, while every pixel more costs fill time on a phone's GPU: at a phone's DPR
+  // 3 the full backing store (1872 x 1170) takes twice the time of the capped one.
+  const kNativeWidth = 1280;
+  const kBackingScale = 1.25;
 
   const canvas = document.getElementById('canvas');
   const loading = document.getElementById('loading');
@@ -20,7 +28,8 @@
 
   // What the browser test and a curious developer can read: the game's log lines and the module.
   // marks: performance.now() when the pack had arrived, the pictures were decoded, preRun ran.
-  const page = (window.gloopPage = { log: [], module: null, ready: false, problem: null, marks: {} });
+  // rest: the second pack's state ('waiting', 'loading', 'done' or the message of its failure).
+  const page = (window.gloopPage = { log: [], module: null, ready: false, problem: null, marks: {}, rest: 'waiting', worker: null, updateReady: false });
 
   // The game's last log lines, for the test and a look in the console; a long session logs many.
   const kLogLines = 500;
@@ -41,6 +50,7 @@
     loading.hidden = true;
     problem.hidden = false;
   }
+  page.showProblem = showProblem;
 
   // ---- What the browser must have -------------------------------------------------------------
   function missingFeature() {
@@ -93,7 +103,8 @@
     canvas.style.height = `${cssHeight}px`;
     canvas.style.left = `${Math.floor((width - cssWidth) / 2)}px`;
     canvas.style.top = `${Math.floor((height - cssHeight) / 2)}px`;
-    const ratio = window.devicePixelRatio || 1;
+    // Never fewer backing pixels than CSS pixels: capped only where the device has more.
+    const ratio = Math.min(window.devicePixelRatio || 1, Math.max(1, (kNativeWidth * kBackingScale) / cssWidth));
     const backingWidth = Math.max(1, Math.round(cssWidth * ratio));
     const backingHeight = Math.max(1, Math.round(cssHeight * ratio));
     if (canvas.width !== backingWidth || canvas.height !== backingHeight) {
@@ -178,11 +189,14 @@
     loading.setAttribute('aria-valuenow', String(percent));
   }
 
-  // Downloads the pack, moving the bar by its compressed bytes against Content-Length.
-  async function download(url) {
+  // Downloads a pack, moving the bar (when `progress`) by its compressed bytes against
+  // Content-Length.
+  async function download(url, progress) {
     let response;
     try {
-      response = await fetch(url, { cache: 'no-cache' });
+      // As the preload in index.html asked for it, so that its download is the one used (the
+      // server's "Cache-Control: no-cache" keeps a stale copy out).
+      response = await fetch(url);
     } catch (e) {
       throw new Error(`The game's files could not be downloaded (${e.message}). Check the connection and try again.`);
     }
@@ -201,7 +215,7 @@
         }
         chunks.push(value);
         received += value.length;
-        if (total > 0) {
+        if (total > 0 && progress) {
           setProgress(received / total);
         }
       }
@@ -211,8 +225,10 @@
     if (total > 0 && received !== total) {
       throw new Error(`The download of the game's files broke off (${received} of ${total} bytes). Try again.`);
     }
-    setProgress(1);
-    page.marks.downloaded = performance.now();
+    if (progress) {
+      setProgress(1);
+      page.marks.downloaded = performance.now();
+    }
     return new Blob(chunks);
   }
 
@@ -301,31 +317,25 @@
     );
   }
 
-  // The production scenes: those the manifest lists after the loading screen. A child reaches them
-  // only through a tap on Play and the loading screen, so their pictures need not hold up the
-  // first frame.
-  function productionScenes(files) {
-    const manifest = files.find(([path]) => path === 'scenes/manifest.json');
-    try {
-      const scenes = JSON.parse(new TextDecoder().decode(manifest[1])).scenes;
-      const loading = scenes.indexOf('loading');
-      return new Set(loading >= 0 ? scenes.slice(loading + 1) : []);
-    } catch (e) {
-      return new Set(); // the game itself says what is wrong with its manifest
+  // Every picture the game's catalog names (asset-list.txt: "picture NAME W H").
+  function pictureNames(files) {
+    const list = files.find(([path]) => path === 'asset-list.txt');
+    if (!list) {
+      return [];
     }
+    return new TextDecoder()
+      .decode(list[1])
+      .split('\n')
+      .map((line) => line.trim().split(/\s+/))
+      .filter((words) => words[0] === 'picture' && words.length === 4)
+      .map((words) => words[1]);
   }
 
-  // The fonts and the pictures of the first screens decoded (consent, menu, loading, the parents'
-  // check, the ads); the production scenes' pictures and the sounds go on decoding while the game
-  // starts. Module.gloopPicturesPending names the pictures still decoding: the backend draws them
-  // from the first frame after theirs is done.
-  async function decodeAssets(module, files) {
-    const pictures = new Map();
-    const pending = new Set();
-    const later = productionScenes(files);
-    const waits = [];
-    const deferred = []; // started once the first screens' pictures are done, not competing
-
+  // The pictures and sounds of a pack: `waits` gets what must be ready before the game starts
+  // (the first pack's pictures and fonts); pictures of `later` (names) are decoded one at a time
+  // afterwards, so that the game's first frames are not held up by them. `pending` names the
+  // pictures not decoded yet: the backend draws each from the first frame after it is done.
+  function decodePack(files, pictures, pending, waits, later) {
     for (const [path, bytes] of files) {
       let match;
       if ((match = /^art\/(.+)\.svg$/.exec(path))) {
@@ -337,32 +347,56 @@
             }
             pending.delete(name);
           });
-        if (later.has(name.split('/')[0])) {
-          pending.add(name);
-          deferred.push(decode);
+        if (later) {
+          later.push(decode);
         } else {
           waits.push(decode());
         }
-      } else if (/^fonts\/[A-Za-z]+-(Bold|Regular)\.(ttf|otf)$/.test(path)) {
-        // fonts/FAMILY-WEIGHT.ttf: Comfortaa and the fonts of the catalogues' scripts.
-        const [family, weight] = path.slice(6, -4).split('-');
-        waits.push(loadFont(bytes, family, weight === 'Bold' ? '700' : '400'));
+      } else if ((match = /^fonts\/([A-Za-z]+)-(Bold|Regular)\.(ttf|otf|woff2)$/.exec(path))) {
+        // fonts/FAMILY-WEIGHT: Comfortaa (WOFF2) and the fonts of the catalogues' scripts.
+        waits.push(loadFont(bytes, match[1], match[2] === 'Bold' ? '700' : '400'));
       } else if ((match = /^sounds\/(.+)\.ogg$/.exec(path))) {
         decodeSound(match[1], bytes);
       }
     }
+  }
+
+  // The fonts and the pictures of the first screens (consent, menu, loading, the parents' check,
+  // the ads) decoded before the game starts; every other picture the catalog names is pending
+  // until the second pack brings it.
+  async function decodeFirst(module, files) {
+    const pictures = new Map();
+    const pending = new Set(pictureNames(files));
+    for (const [path] of files) {
+      const match = /^art\/(.+)\.svg$/.exec(path);
+      if (match) {
+        pending.delete(match[1]);
+      }
+    }
+    const waits = [];
+    decodePack(files, pictures, pending, waits, null);
     await Promise.all(waits);
     module.gloopPictures = pictures;
     module.gloopPicturesPending = pending;
-    // One at a time, so that the game's first frames are not held up by them.
+    page.marks.decoded = performance.now();
+  }
+
+  // The second pack, once the game runs: its files into the game's file system, its pictures
+  // decoded one at a time, its sounds as they come.
+  function takeRest(module, files) {
+    writeFiles(module.FS, files);
+    const later = [];
+    decodePack(files, module.gloopPictures, module.gloopPicturesPending, [], later);
     const next = () => {
-      const decode = deferred.shift();
+      const decode = later.shift();
       if (decode) {
         decode().then(next);
+      } else {
+        page.rest = 'done';
+        page.marks.rest = performance.now();
       }
     };
     next();
-    page.marks.decoded = performance.now();
   }
 
   function writeFiles(fs, files) {
@@ -410,9 +444,16 @@
     // (its runtime's own wait) only once the files and pictures are ready, so that its preRun can
     // write the files and its main finds everything in place.
     const compiled = compileWasm(kWasmUrl);
-    const files = download(kPackUrl).then(inflate).then(unpack);
+    const files = download(kFirstPackUrl, true).then(inflate).then(unpack);
     compiled.catch(() => {}); // both are reported where they are awaited
     files.catch(() => {});
+    // The second pack only once the first and the code are in, so that it takes none of their
+    // bandwidth on a slow network.
+    const rest = Promise.all([compiled, files]).then(() => {
+      page.rest = 'loading';
+      return download(kRestPackUrl, false).then(inflate).then(unpack);
+    });
+    rest.catch(() => {});
     await loadScript(kScriptUrl);
     page.marks.script = performance.now();
     if (typeof window.createGloopworks !== 'function') {
@@ -435,7 +476,7 @@
       onAbort: (what) => showProblem(`The game stopped unexpectedly (${what}). Reload the page to play again.`, true),
       instantiateWasm: (imports, receiveInstance) => {
         Promise.all([compiled, files.then(async (list) => {
-          await decodeAssets(module, list);
+          await decodeFirst(module, list);
           unpacked = list;
         })])
           .then(async ([wasm]) => receiveInstance(await WebAssembly.instantiate(wasm, imports), wasm))
@@ -454,6 +495,58 @@
     page.module = module;
     await window.createGloopworks(module);
     page.ready = true;
+    try {
+      takeRest(module, await rest);
+    } catch (e) {
+      page.rest = e.message || String(e);
+      showProblem(page.rest, true);
+      return;
+    }
+    // Only now: the worker's first install fetches the whole site, which must not slow the
+    // first download on a slow network.
+    watchForUpdates();
+  }
+
+  // ---- Installed and offline: the service worker, and its note when an update is ready ---------
+  // A new build's worker waits until a grown-up taps the note: the game is never swapped under a
+  // playing child. Tapped, the worker takes over and the page starts again on the new build.
+  function watchForUpdates() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) {
+      return;
+    }
+    const note = document.getElementById('update');
+    let taking = false;
+    const offer = (worker) => {
+      page.updateReady = true;
+      note.hidden = false;
+      document.getElementById('update-go').onclick = () => {
+        taking = true;
+        worker.postMessage('take-over');
+      };
+    };
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (taking) {
+        location.reload();
+      }
+    });
+    navigator.serviceWorker
+      .register('sw.js')
+      .then((registration) => {
+        page.worker = registration;
+        if (registration.waiting && navigator.serviceWorker.controller) {
+          offer(registration.waiting);
+        }
+        registration.addEventListener('updatefound', () => {
+          const worker = registration.installing;
+          worker.addEventListener('statechange', () => {
+            // With no controller this is the first install: nothing older to replace.
+            if (worker.state === 'installed' && navigator.serviceWorker.controller) {
+              offer(worker);
+            }
+          });
+        });
+      })
+      .catch((e) => console.warn(`The game cannot be kept for offline play: ${e.message}`));
   }
 
   start().catch((e) => showProblem(e.message || String(e), true));

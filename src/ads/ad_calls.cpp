@@ -4,6 +4,7 @@
 #include "ads/stand_in/ad_settings.hpp"
 #include "platform/media/sprite.hpp"
 #include "platform/world/engine.hpp"
+#include "shell/parental_gate.hpp"
 
 #include <memory>
 
@@ -76,6 +77,8 @@ void AdCalls::describe(TypeBuilder<AdCalls>& t) {
     t.op<&AdCalls::VideoInterstitial>("VideoInterstitial");
     t.op<&AdCalls::RewardVideo>("RewardVideo");
     t.op<&AdCalls::RemoveBanner>("RemoveBanner");
+    t.op<&AdCalls::ClickThrough>("ClickThrough");
+    t.op<&AdCalls::ConsentWithdrawn>("ConsentWithdrawn");
 }
 
 AdCalls::AdCalls() {
@@ -128,6 +131,13 @@ void AdCalls::start() {
     engine().primary_ads().initialize([] {});
     RequestInterstitial();
     CreateAndLoadRewardedAd();
+    held_back_ = engine().prefs().get_int(kPlayedBeforeKey, 0) != 1;
+    if (!held_back_) {
+        request_banners();
+    }
+}
+
+void AdCalls::request_banners() {
     RequestBanner1();
     if (TwoBanners) {
         RequestBanner2();
@@ -135,10 +145,23 @@ void AdCalls::start() {
 }
 
 void AdCalls::update() {
+    if (held_back_ && !withdrawn_ && engine().scene_name() == kFirstAdScene) {
+        held_back_ = false;
+        engine().prefs().set_int(kPlayedBeforeKey, 1);
+        request_banners();
+    }
+    // The icon leaves the screen with its scene.
+    if (!native_shown_.is_null() && !engine().get(native_shown_)) {
+        native_shown_ = {};
+        trace_native(false);
+    }
     if (!unifiedNativeAdLoaded) {
         return;
     }
     unifiedNativeAdLoaded = false;
+    if (held_back()) {
+        return;
+    }
     // The hook's scene may be gone: then the ad is dropped, nothing is shown or registered.
     GameObject* raw = engine().get(RawImg);
     if (!raw) {
@@ -156,44 +179,132 @@ void AdCalls::update() {
         }
     }
     engine().primary_ads().register_icon_view(nativeAd, raw->id());
+    if (native_shown_ != raw->ref()) {
+        native_shown_ = raw->ref();
+        trace_native(true);
+    }
 }
 
-AdEvents AdCalls::events(void (AdCalls::*closed)()) {
+void AdCalls::trace_native(bool visible) {
+    engine().trace_event(
+        "ads",
+        {{"network", "primary"}, {"call", "visible"}, {"format", "native"}, {"visible", visible}});
+}
+
+void AdCalls::hide_native() {
+    GameObject* raw = engine().get(native_shown_);
+    if (!raw) {
+        return;
+    }
+    if (Sprite* image = raw->get<Sprite>()) {
+        image->color = {1, 1, 1, 0};
+    }
+    if (NativeAd* hook = raw->get<NativeAd>()) {
+        if (GameObject* label = engine().get(hook->AdsText)) {
+            label->set_active(false);
+        }
+    }
+    native_shown_ = {};
+    trace_native(false);
+}
+
+AdEvents AdCalls::events(void (AdCalls::*closed)(), std::shared_ptr<AdId> tapped_ad) {
     Engine* e = &engine();
     const ComponentId self = id();
     AdEvents ev;
-    ev.closed = [e, self, closed] {
+    if (closed) {
+        ev.closed = [e, self, closed] {
+            if (AdCalls* m = manager(*e, self)) {
+                (m->*closed)();
+            }
+        };
+    }
+    ev.tapped = [e, self, tapped_ad] {
         if (AdCalls* m = manager(*e, self)) {
-            (m->*closed)();
+            m->ad_tapped(*tapped_ad);
         }
     };
     return ev;
 }
 
+void AdCalls::ad_tapped(AdId ad) {
+    if (held_back()) {
+        return;
+    }
+    // The gate of the scene in front of the player; a scene without one lets no ad tap through.
+    GameObject* gate_object = engine().find("ParentalGate");
+    auto* gate = gate_object ? gate_object->get<ParentalGate>() : nullptr;
+    if (!gate) {
+        log("ads: no parental gate in scene \"" + engine().scene_name() +
+            "\": the tap on the ad stays with the game");
+        return;
+    }
+    if (gate->is_open()) {
+        return; // asking for something else already (a tap handed over as the gate opened)
+    }
+    pending_click_ = ad;
+    gate->open(object().ref(), "ClickThrough", "ad");
+}
+
+void AdCalls::ClickThrough() {
+    const AdId ad = pending_click_;
+    pending_click_ = {};
+    if (!ad.is_null() && !held_back()) {
+        engine().primary_ads().click(ad);
+    }
+}
+
+void AdCalls::ConsentWithdrawn() {
+    withdrawn_ = true;
+    pending_click_ = {};
+    unifiedNativeAdLoaded = false;
+    RemoveBanner();
+    hide_native();
+    // Whatever is still on its way is dropped with its ad.
+    for (AdId* ad : {&interstitial, &rewardedAd, &nativeAd}) {
+        if (!ad->is_null()) {
+            engine().primary_ads().destroy(*ad);
+            *ad = {};
+        }
+    }
+}
+
 void AdCalls::RequestInterstitial() {
+    if (withdrawn_) {
+        return;
+    }
     PrimaryAdNetwork& net = engine().primary_ads();
-    AdEvents ev = events(&AdCalls::HandleOnAdClosed);
+    auto made = std::make_shared<AdId>();
+    AdEvents ev = events(&AdCalls::HandleOnAdClosed, made);
     ev.failed = [](const std::string&) {}; // HandleOnAdFailedToLoad: not retried on its own
-    interstitial = net.create(
+    interstitial = *made = net.create(
         {.format = AdFormat::Interstitial, .unit = Primary_Interstitial_Android}, std::move(ev));
     net.load(interstitial, children_ad_request());
 }
 
 void AdCalls::CreateAndLoadRewardedAd() {
+    if (withdrawn_) {
+        return;
+    }
     PrimaryAdNetwork& net = engine().primary_ads();
-    AdEvents ev = events(&AdCalls::HandleRewardedAdClosed);
+    auto made = std::make_shared<AdId>();
+    AdEvents ev = events(&AdCalls::HandleRewardedAdClosed, made);
     // HandleUserEarnedReward: the reward grants nothing.
     ev.reward = [](const std::string&, double) {};
-    rewardedAd =
+    rewardedAd = *made =
         net.create({.format = AdFormat::Rewarded, .unit = Primary_Rewarded_Android}, std::move(ev));
     net.load(rewardedAd, children_ad_request());
 }
 
 AdId AdCalls::request_banner(const std::string& unit, bool full_width, AdPosition position) {
+    if (held_back()) {
+        return {};
+    }
     PrimaryAdNetwork& net = engine().primary_ads();
-    const AdId banner = net.create(
+    auto made = std::make_shared<AdId>();
+    const AdId banner = *made = net.create(
         {.format = AdFormat::Banner, .unit = unit, .full_width = full_width, .position = position},
-        {});
+        events(nullptr, made));
     net.load(banner, children_ad_request());
     return banner;
 }
@@ -213,12 +324,15 @@ void AdCalls::RequestSmartBanner() {
 }
 
 void AdCalls::RequestNativeAd() {
+    if (held_back()) {
+        return; // the icon's scene has gone by the time ads may show
+    }
     PrimaryAdNetwork& net = engine().primary_ads();
     Engine* e = &engine();
     const ComponentId self = id();
     // The loaded event names its loader, whose id exists only once it is made.
     auto loader = std::make_shared<AdId>();
-    AdEvents ev;
+    AdEvents ev = events(nullptr, loader);
     ev.native_loaded = [e, self, loader](const NativeAdContent& ad) {
         if (AdCalls* m = manager(*e, self)) {
             m->HandleUnifiedNativeAdLoaded(*loader, ad);
@@ -230,6 +344,9 @@ void AdCalls::RequestNativeAd() {
 }
 
 void AdCalls::HandleUnifiedNativeAdLoaded(AdId loader, const NativeAdContent& ad) {
+    if (withdrawn_) {
+        return;
+    }
     log("Unified native ad loaded.");
     nativeAd = loader;
     nativeAdContent = ad;
@@ -245,7 +362,7 @@ void AdCalls::HandleRewardedAdClosed() {
 }
 
 bool AdCalls::show_primary(AdId ad) {
-    if (!engine().primary_ads().is_loaded(ad)) {
+    if (held_back() || !engine().primary_ads().is_loaded(ad)) {
         return false;
     }
     engine().primary_ads().show(ad);
@@ -253,7 +370,7 @@ bool AdCalls::show_primary(AdId ad) {
 }
 
 bool AdCalls::show_video(const std::string& placement) {
-    if (!engine().video_ads().is_ready(placement)) {
+    if (held_back() || !engine().video_ads().is_ready(placement)) {
         return false;
     }
     engine().video_ads().show(placement);
@@ -265,6 +382,9 @@ void AdCalls::CallPrimary() {
 }
 
 void AdCalls::Primary_Video() {
+    if (held_back()) {
+        return; // nothing full-screen before the first play-through reached scene 2
+    }
     if (show_primary(interstitial)) {
         return;
     }
@@ -273,6 +393,9 @@ void AdCalls::Primary_Video() {
 }
 
 void AdCalls::Video_Primary() {
+    if (held_back()) {
+        return; // nothing full-screen before the first play-through reached scene 2
+    }
     if (!show_video(kDefaultPlacement) && !show_primary(interstitial)) {
         RequestInterstitial();
     }
@@ -283,6 +406,9 @@ void AdCalls::VideoInterstitial() {
 }
 
 void AdCalls::RewardVideo() {
+    if (held_back()) {
+        return; // nothing full-screen before the first play-through reached scene 2
+    }
     if (show_primary(rewardedAd)) {
         return;
     }

@@ -4,12 +4,20 @@
 // banners at its start and shows a native ad's icon in the frame after the ad arrived. The
 // networks' events reach it on the main thread (through the engine's inbox); the handlers only
 // store what they bring or start new requests. No reward is ever granted.
+//
+// Nothing from a network meets a child who has just opened the game for the first time: in a run
+// that starts without "PlayedBefore" stored, no banner or native ad is asked for and no
+// full-screen ad is shown until the play-through has reached scene 2 (which stores it). A tap on
+// an ad reaches its network only once a grown-up has passed the scene's parental gate. Once the
+// consent is withdrawn (message ConsentWithdrawn), the banners and the native ad leave the screen
+// at once and whatever the networks still send is dropped for the rest of the run.
 #pragma once
 
 #include "platform/core/handle.hpp"
 #include "platform/world/ad_network.hpp"
 #include "platform/world/component.hpp"
 
+#include <memory>
 #include <string>
 
 namespace gloop {
@@ -51,8 +59,19 @@ public:
     bool TestAds = false;    // use the primary network's test units
     bool TwoBanners = false; // show banner 2 as well
 
+    // The preference a run's first play-through sets on reaching kFirstAdScene.
+    static constexpr std::string_view kPlayedBeforeKey = "PlayedBefore";
+    static constexpr std::string_view kFirstAdScene = "scene2";
+
     void start() override;
     void update() override;
+
+    // Whether ads are held back: the first launch before scene 2, or after a withdrawal.
+    bool held_back() const { return held_back_ || withdrawn_; }
+    // A grown-up has passed the gate opened by a tap on an ad: the network hears of the tap.
+    void ClickThrough();
+    // The consent was withdrawn in the parents' corner.
+    void ConsentWithdrawn();
 
     void RequestInterstitial();
     void CreateAndLoadRewardedAd();
@@ -86,8 +105,17 @@ public:
     void OnVideoFinished(const std::string& placement, ShowResult result);
 
 private:
-    // Handlers that find this manager again by its handle when the event arrives.
-    AdEvents events(void (AdCalls::*closed)());
+    // Handlers that find this manager again by its handle when the event arrives; `tapped_ad`
+    // is filled in once the ad is made.
+    AdEvents events(void (AdCalls::*closed)(), std::shared_ptr<AdId> tapped_ad);
+    void ad_tapped(AdId ad);
+    void request_banners();
+    void hide_native();
+    void trace_native(bool visible);
+    bool held_back_ = false;
+    bool withdrawn_ = false;
+    AdId pending_click_;
+    ObjectRef native_shown_; // the image showing the native ad's icon, while it does
     AdId request_banner(const std::string& unit, bool full_width, AdPosition position);
     // Shows the ad if it is loaded (ready); returns whether it did.
     bool show_primary(AdId ad);

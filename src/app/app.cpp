@@ -238,11 +238,21 @@ public:
         frame_end_ = now;
         const double waited = backend_.waited_seconds();
         const bool changed = shown != engine_.scene_name();
+        if (changed || stats_.frames() == 0) {
+            stats_.begin_scene(engine_.scene_name()); // the change's frame is the new scene's
+        }
+        const bool first_shown = pending_ && pending_->applied;
         // The frame that changes the scene and the first that shows the new one carry the load;
         // the run's first frame is its cold start instead.
         stats_.add_frame(interval, interval - waited,
                          changed ? shown + ", then " + engine_.scene_name() : shown,
-                         changed || (pending_ && pending_->applied && stats_.frames() > 0));
+                         changed || (first_shown && stats_.frames() > 0));
+        if (interval >= stats_.scene_slowest()) {
+            stats_.note_slowest(stats_.frames() == 1 ? "the run's first frame"
+                                : changed            ? "changed the scene from \"" + shown + "\""
+                                : first_shown        ? "the scene's first frame shown"
+                                                     : "played");
+        }
         if (pending_) {
             pending_->waited += pending_->fresh ? 0.0 : waited;
             pending_->fresh = false;
@@ -381,6 +391,10 @@ int run_app(const std::vector<std::string>& args) {
         print_errors(engine.startup_errors());
         return 1;
     }
+    if (opt.stats) {
+        stats.set_scene_line_sink(
+            [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    }
     AppFrames frames(engine, *backend, stats, opt);
     if (!frames.load_first_scene()) {
         return 1;
@@ -390,6 +404,7 @@ int run_app(const std::vector<std::string>& args) {
         return frames.status();
     }
     if (opt.stats) {
+        stats.end_scene();
         std::printf("%s", stats.summary().c_str());
     }
     // What the run was asked to write and did not is a failure of the run, said at its end.

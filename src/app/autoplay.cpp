@@ -7,6 +7,7 @@
 #include "platform/media/sprite.hpp"
 #include "platform/physics/box_collider.hpp"
 #include "platform/world/engine.hpp"
+#include "shell/pause_panel.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,8 @@ constexpr std::string_view kExitPrefix = "Next";
 // A child playing along never leaves the game or opens an outside page: controls whose message
 // quits the app, opens the browser or asks for a grown-up are not tapped.
 constexpr std::string_view kNeverTapped[] = {
-    "OnClickQuitButton", "OnClickPrivayButton", "yes", "rate", "RateUsButton", "ParentsButton"};
+    "OnClickQuitButton", "OnClickPrivayButton", "OnClickContinueButton", "yes", "rate",
+    "RateUsButton",      "ParentsButton"};
 
 bool sends(const TouchButton& button, std::string_view op) {
     return button.TouchUp == op || button.TouchDown == op;
@@ -108,7 +110,7 @@ Autoplay::Autoplay(Engine& engine, AutoplayEnd end, int replays)
     : engine_(engine), end_(end), replays_left_(end == AutoplayEnd::Replay ? replays : 0) {}
 
 void Autoplay::drive(PointerState& pointer) {
-    if (close_ad(pointer)) {
+    if (close_ad(pointer) || close_pause_panel(pointer)) {
         return;
     }
     const double now = engine_.clock().time;
@@ -142,6 +144,24 @@ bool Autoplay::close_ad(PointerState& pointer) {
         out.mouse_went_down = true;
         out.mouse_held = true;
     }
+    pointer = out;
+    return true;
+}
+
+bool Autoplay::close_pause_panel(PointerState& pointer) {
+    const auto* panel = engine_.find_component<PausePanel>();
+    const GameObject* resume = panel && panel->is_open() ? panel->resume_button() : nullptr;
+    if (!resume) {
+        resume_down_ = false;
+        return false;
+    }
+    PointerState out;
+    out.multi_touch = pointer.multi_touch;
+    out.mouse_position = to_screen(resume->position());
+    resume_down_ = !resume_down_;
+    out.mouse_went_down = resume_down_;
+    out.mouse_held = resume_down_;
+    out.mouse_went_up = !resume_down_;
     pointer = out;
     return true;
 }

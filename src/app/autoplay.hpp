@@ -100,6 +100,9 @@ private:
     // While a full-screen ad shows: taps its close button once there is one. Returns whether an
     // ad is showing.
     bool close_ad(PointerState& pointer);
+    // The pause panel is open (a back key or a storm opened it): Resume is tapped, one frame down
+    // and the next up, since game time, which autoplay's own steps wait on, stands still.
+    bool close_pause_panel(PointerState& pointer);
     // The scene changed (a new camera object): forget everything about the old one.
     void notice_scene(double now);
     void decide(double now);
@@ -131,6 +134,7 @@ private:
     int replays_left_ = 0;       // Replay taps still to come before Home
     bool left_for_home_ = false; // Home was tapped: done once the next scene is up
     bool finished_ = false;
+    bool resume_down_ = false;
     std::size_t hold_step_ = 0; // the next step of the drive in this scene
     ObjectId scene_token_;      // the main camera's object of the scene being played
     double scene_started_ = 0;  // game seconds

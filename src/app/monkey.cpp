@@ -9,6 +9,7 @@
 #include "platform/physics/physics.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
+#include "shell/pause_panel.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -54,6 +55,10 @@ Prospects prospects_of(Engine& engine) {
             (held || live_point(engine, *button))) {
             p.controls.push_back(button->object().name());
         }
+    }
+    // An open pause panel answers Resume and Home, whatever it holds still behind it.
+    if (const auto* panel = engine.find_component<PausePanel>(); panel && panel->is_open()) {
+        p.controls.push_back("PauseResume");
     }
     engine.for_each_object([&](GameObject& object) {
         const DragFrame* drag = drag_of(object);

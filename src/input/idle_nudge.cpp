@@ -10,6 +10,9 @@
 #include "shell/child_settings.hpp"
 #include "shell/parental_gate.hpp"
 #include "shell/parents_corner.hpp"
+#include "shell/pause_panel.hpp"
+
+#include <algorithm>
 
 namespace gloop {
 
@@ -36,7 +39,9 @@ bool hittable(const GameObject& o) {
 bool covered(const Engine& engine) {
     const auto* gate = engine.find_component<ParentalGate>();
     const auto* corner = engine.find_component<ParentsCorner>();
-    return (gate && gate->is_active_and_enabled()) || (corner && corner->is_active_and_enabled());
+    const auto* pause = engine.find_component<PausePanel>();
+    return (gate && gate->is_active_and_enabled()) || (corner && corner->is_active_and_enabled()) ||
+           (pause && pause->is_open());
 }
 } // namespace
 
@@ -46,13 +51,25 @@ void IdleNudge::update() {
     if (touching(engine().pointer()) || covered(engine()) ||
         !setting_on(engine(), ChildSetting::IdleNudge)) {
         idle_ = 0;
+        // Only the child's own touch starts the nudges afresh; a panel just holds them.
+        if (touching(engine().pointer())) {
+            nudges_ = 0;
+        }
         return;
     }
     idle_ += engine().clock().delta;
-    if (idle_ >= kIdleSeconds) {
+    if (idle_ >= gap()) {
         idle_ = 0;
         nudge();
     }
+}
+
+double IdleNudge::gap() const {
+    double gap = kIdleSeconds;
+    for (int n = kSteadyNudges; n <= nudges_ && gap < kLongestGap; ++n) {
+        gap *= 2;
+    }
+    return std::min(gap, kLongestGap);
 }
 
 std::vector<GameObject*> IdleNudge::nudge_targets() const {
@@ -91,11 +108,14 @@ void IdleNudge::nudge() {
     for (GameObject* o : targets) {
         bounce(*o);
     }
-    AudioSource* source = get<AudioSource>();
-    if (!source) {
-        source = object().add<AudioSource>();
+    ++nudges_;
+    if (nudges_ <= kSteadyNudges) {
+        AudioSource* source = get<AudioSource>();
+        if (!source) {
+            source = object().add<AudioSource>();
+        }
+        source->play_one_shot(kNudgeSound, kSoundVolume);
     }
-    source->play_one_shot(kNudgeSound, kSoundVolume);
     engine().trace_event("nudge", {{"objects", static_cast<int>(targets.size())}});
 }
 

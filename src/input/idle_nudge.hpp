@@ -1,9 +1,11 @@
 // The idle nudge of a production scene (on unless a parent switches it off): after 8 seconds of
 // game time without a touch, the next thing to do bounces once with a soft sound — every live
 // control, or where none is live, an item waiting to be carried, or else the Next button (never
-// Rate Us, which leads out of the game) — and again every 8 seconds until
-// the child touches the screen, which starts the count again. A child who cannot read yet thus
-// always finds out what to do next. Nothing bounces while a grown-up's panel covers the scene.
+// Rate Us, which leads out of the game) — and again every 8 seconds for the first few nudges;
+// after those the gaps double (up to a longest gap) and the bounce goes on without its sound, so
+// a screen left alone stops calling out. A touch starts the count again from the first nudge. A
+// child who cannot read yet thus always finds out what to do next. Nothing bounces while a
+// grown-up's panel or the pause panel covers the scene.
 //
 // Every production scene's controller adds it to its own object at start (screen_setup), so no
 // scene file names it.
@@ -27,6 +29,10 @@ public:
     static constexpr float kBounceUp = 0.12f;
     static constexpr float kBounceDown = 0.2f;
     static constexpr float kSoundVolume = 0.35f;
+    // Nudges at the steady 8 s gap, with their sound; each later gap is twice the one before, up
+    // to the longest, and silent.
+    static constexpr int kSteadyNudges = 3;
+    static constexpr double kLongestGap = 64.0;
 
     void update() override;
 
@@ -35,12 +41,16 @@ public:
     std::vector<GameObject*> nudge_targets() const;
     // Game seconds since the last touch (or the last nudge).
     double idle() const { return idle_; }
+    // Nudges since the last touch, and the gap before the next one (seconds of game time).
+    int nudges() const { return nudges_; }
+    double gap() const;
 
 private:
     void nudge();
     void bounce(GameObject& object);
 
     double idle_ = 0;
+    int nudges_ = 0;
 };
 
 } // namespace gloop

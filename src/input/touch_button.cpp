@@ -340,6 +340,22 @@ std::optional<Vec2> TouchButton::pointer_position(int fingerId) const {
     return at;
 }
 
+void TouchButton::answer_remembered_tap() {
+    // A press the button is handling now will send its own messages.
+    if (buttonDown) {
+        return;
+    }
+    PlaySound(buttonPressedSound);
+    if (!TouchDown.empty()) {
+        send(TouchDown);
+    }
+    if (!TouchUp.empty()) {
+        send(TouchUp);
+    }
+    ButtonUpEvent(*this);
+    ButtonPressedEvent(*this);
+}
+
 void TouchButton::send(const std::string& message) {
     GameObject* target = engine().get(targetObject);
     if (!target) {

@@ -84,6 +84,10 @@ public:
     void start() override;
     void update() override;
 
+    // A tap this button caught while it was on its way and not live (TouchButtonMemory), given
+    // now that it is: the completed tap's sound and messages, as a tap would send them.
+    void answer_remembered_tap();
+
     void UpdateSpriteIds();
     void PlaySound(const SoundRef& clip);
     Routine coHandleButtonPress(int fingerId);

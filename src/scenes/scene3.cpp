@@ -24,6 +24,11 @@ constexpr float kPopUpDelay = 0.5f;
 constexpr Vec3 kBottleWait{-5.25f, -2.75f, 0};
 constexpr float kBottleInSeconds = 1.0f;
 constexpr float kBottleInDelay = 3.0f;
+// The cork pops off the bottle as it arrives to be dragged: up, a little to the left, and out of
+// the top of the picture (world y).
+constexpr float kCorkDriftX = -1.5f;
+constexpr float kCorkGoneY = 6.5f;
+constexpr float kCorkSeconds = 0.8f;
 // After pouring, the bottle waits for the stream to end, then straightens.
 constexpr float kStraightenSeconds = 1.0f;
 constexpr float kStraightenDelay = 1.5f;
@@ -32,6 +37,10 @@ constexpr float kBottleAwayX = 10;
 constexpr float kBottleAwaySeconds = 1.0f;
 // A machine's slime grows in its window as it runs, and both shrink away at the end.
 constexpr float kSlimeSeconds = 1.0f;
+// The poured colour settles at the bottom of the machine's window while the bottle empties, so
+// the child sees where it went before the lever is pulled.
+constexpr Vec3 kPoured{0.8f, 0.3f, 1};
+constexpr float kPouredSeconds = kStraightenDelay + kStraightenSeconds;
 // The slime pictures are loaded by this path followed by the colour number.
 constexpr std::string_view kSlimePictures = "SlimeColor/SlimeColor";
 
@@ -87,7 +96,8 @@ void scene3::describe(TypeBuilder<scene3>& t) {
     t.ref("Arrow6", &scene3::Arrow6);
     t.ref("Arrow7", &scene3::Arrow7);
     t.ref("Arrow8", &scene3::Arrow8);
-    for (const char* base : {"color", "Bottle", "ColorP", "TaskSound"}) {
+    t.ref("ChosenColour", &scene3::ChosenColour);
+    for (const char* base : {"color", "Bottle", "Cork", "ColorP", "TaskSound"}) {
         t.numbered(base, 1, kColours);
     }
     t.numbered("Gol", 1, kValves);
@@ -110,6 +120,8 @@ void scene3::start() {
     ButtonFalse();
     play_particles(get(EndP1));
     GameManager::Instance(engine()).BottleDrag = 0;
+    // A colour chosen in an earlier round shows on the sign until the child picks again.
+    show_chosen_colour();
     // The slime pictures are named only at run time, so the build's catalog is asked now: a
     // missing one would leave a machine's window empty.
     for (int n = 1; n <= kColours; ++n) {
@@ -225,6 +237,17 @@ void scene3::choose_colour(int c) {
     for (int m = 1; m <= kMachines; ++m) {
         set_picture(find("Slime", m), picture);
     }
+    show_chosen_colour();
+}
+
+// The sign by the pipes shows the slime of the chosen colour, and nothing before one is chosen.
+void scene3::show_chosen_colour() {
+    GameObject* shown = get(ChosenColour);
+    const std::string picture = GameManager::Instance(engine()).chosen_picture(kSlimePictures);
+    if (!picture.empty()) {
+        set_picture(shown, picture);
+    }
+    set_color(shown, picture.empty() ? kHidden : kShown);
 }
 
 void scene3::GolBtnTrue1() {
@@ -253,6 +276,7 @@ Routine scene3::bring_bottle() {
         co_return;
     }
     co_await tween::move(*b, kBottleWait, kBottleInSeconds).delay(kBottleInDelay);
+    pop_cork(*b);
     play_sound(get(TaskSound7));
     play_particles(get(Star2));
     GameManager& game = GameManager::Instance(engine());
@@ -274,10 +298,14 @@ Routine scene3::bring_bottle() {
     }
 }
 
-// The colour streams from the tipped bottle, which straightens once the stream has ended.
+// The colour streams from the tipped bottle, which straightens once the stream has ended; the
+// machine being served shows the colour settling in its window meanwhile.
 Routine scene3::pour() {
     play_sound(get(WaterSound1));
     play_particles(find("ColorP", colour()));
+    if (GameObject* slime = find("Slime", GameManager::Instance(engine()).BottleDrag)) {
+        tween::scale(*slime, kPoured, kPouredSeconds);
+    }
     if (GameObject* b = bottle()) {
         co_await tween::rotate(*b, {0, 0, 0}, kStraightenSeconds).delay(kStraightenDelay);
     }
@@ -290,6 +318,17 @@ Routine scene3::send_bottle_away() {
     if (GameObject* b = bottle()) {
         co_await tween::move_x(*b, kBottleAwayX, kBottleAwaySeconds);
     }
+}
+
+// The first arrival opens the bottle: its cork leaves it and flies off, so the bottle pours open.
+void scene3::pop_cork(GameObject& bottle) {
+    GameObject* cork = find("Cork", colour());
+    if (!cork || cork->parent() != &bottle) {
+        return;
+    }
+    cork->set_parent(nullptr, true);
+    const Vec3 at = cork->position();
+    tween::move(*cork, {at.x + kCorkDriftX, kCorkGoneY, at.z}, kCorkSeconds);
 }
 
 void scene3::LiverButton1() {

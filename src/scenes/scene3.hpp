@@ -36,6 +36,8 @@ public:
     // Objects the script uses, bound by their names.
     ObjectRef EndP1, TaskSound5, ShineP1, TaskSound7, Star2, WaterSound1, MachineSound, Arrow1,
         Arrow2, Arrow5, Arrow6, Arrow7, Arrow8;
+    // The slime on the colour sign: the colour chosen in this session, hidden until there is one.
+    ObjectRef ChosenColour;
 
     void start() override;
 
@@ -60,8 +62,10 @@ private:
     // Waits until `tapped` fires with `number` at `k`; taps of other numbers are passed by.
     Routine tap_of(Signal& tapped, const int& number, int k);
     void choose_colour(int c);
+    void show_chosen_colour();
     void open_valve(int k, ObjectRef hint);
     Routine bring_bottle();
+    void pop_cork(GameObject& bottle);
     Routine pour();
     Routine send_bottle_away();
     Routine run_machine(int m);

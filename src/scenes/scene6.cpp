@@ -3,10 +3,12 @@
 #include "effects/blink_effect.hpp"
 #include "effects/loop_rotate_fast.hpp"
 #include "input/tapped.hpp"
+#include "platform/media/sprite.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/engine.hpp"
 #include "platform/world/scene_file.hpp"
 #include "scenes/conveyor_belt.hpp"
+#include "shell/game_manager.hpp"
 
 #include <string>
 
@@ -14,6 +16,8 @@ namespace gloop {
 
 namespace {
 constexpr int kCups = 6;
+// The cups in the colour the child chose in scene 3: this family followed by the colour number.
+constexpr std::string_view kChosenCups = "SlimeColor/Cup";
 constexpr double kIntroPause = 1.0; // seconds of game time before the first cup
 // The belt brings each cup to x -4, under the crane.
 constexpr float kCraneStopX = -4;
@@ -139,10 +143,27 @@ void scene6::describe(TypeBuilder<scene6>& t) {
 void scene6::start() {
     screen_setup(*this);
     counter = 0;
+    fill_cups_with_chosen_colour();
     play_particles(get(EndP2));
     ButtonFalse();
     ConveyerPlay();
     invoke<&scene6::CupsIn>(kIntroPause);
+}
+
+// The slime in the cups is the one the child coloured in scene 3; a scene played before any colour
+// was chosen keeps the cups it was drawn with.
+void scene6::fill_cups_with_chosen_colour() {
+    const std::string picture = GameManager::Instance(engine()).chosen_picture(kChosenCups);
+    if (picture.empty()) {
+        return;
+    }
+    for (const ObjectRef& ref : Cups) {
+        if (GameObject* cup = get(ref)) {
+            if (auto* sprite = cup->get<Sprite>()) {
+                sprite->picture = PictureRef{picture};
+            }
+        }
+    }
 }
 
 // The intro pause is over: the cups' story begins.

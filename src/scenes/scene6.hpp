@@ -71,6 +71,8 @@ public:
     void LidShow();
 
 private:
+    // Gives the cups the slime picture of the colour chosen in scene 3, if one was.
+    void fill_cups_with_chosen_colour();
     // Entry k-1 of `Cups` or `Bottles`, or null (logged) when k is out of the list's range.
     GameObject* of_cycle(const std::vector<ObjectRef>& list, int k) const;
 

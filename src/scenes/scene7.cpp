@@ -17,6 +17,8 @@ namespace gloop {
 namespace {
 constexpr int kBottles = 6;
 constexpr int kTyres = 2;
+// The bottles in the colour the child chose in scene 3: this family followed by the colour number.
+constexpr std::string_view kChosenBottles = "SlimeColor/Bottle";
 // Seconds of game time from the start to the first bottle.
 constexpr double kIntroPause = 1.0;
 // Each bottle slides along the belt to its waiting place by the box (world x).
@@ -117,7 +119,24 @@ void scene7::start() {
     if (!live(engine())) {
         InstanceScene7(engine()) = id();
     }
+    fill_bottles_with_chosen_colour();
     start_routine(play());
+}
+
+// The bottles hold the slime the child coloured in scene 3; a scene played before any colour was
+// chosen keeps the bottles it was drawn with.
+void scene7::fill_bottles_with_chosen_colour() {
+    const std::string picture = GameManager::Instance(engine()).chosen_picture(kChosenBottles);
+    if (picture.empty()) {
+        return;
+    }
+    for (const ObjectRef& ref : Bottles) {
+        if (GameObject* bottle = get(ref)) {
+            if (auto* sprite = bottle->get<Sprite>()) {
+                sprite->picture = PictureRef{picture};
+            }
+        }
+    }
 }
 
 // The whole scene: six bottles packed one by one, the box closed and loaded into the bus, the bus

@@ -57,6 +57,8 @@ public:
     GameObject* bottle_slot(int k) const override;
 
 private:
+    // Gives the bottles the slime picture of the colour chosen in scene 3, if one was.
+    void fill_bottles_with_chosen_colour();
     // Entry k-1 of a list of six, or null.
     GameObject* entry(const std::vector<ObjectRef>& list, int k) const;
     void for_each_tyre(const std::function<void(GameObject&)>& act);

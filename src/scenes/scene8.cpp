@@ -1,12 +1,17 @@
 #include "scenes/scene8.hpp"
 
 #include "input/touch_button.hpp"
+#include "platform/media/sprite.hpp"
 #include "platform/physics/box_collider.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/device.hpp"
 #include "platform/world/engine.hpp"
 #include "shell/parental_gate.hpp"
 #include "shell/scene_common.hpp"
+
+#include <algorithm>
+#include <utility>
 
 namespace gloop {
 
@@ -36,6 +41,11 @@ constexpr Vec3 kCarGone{-15.0f, -2.3f, 0.0f};
 constexpr Vec3 kCarEnters{41.0f, -2.3f, 0.0f};
 constexpr float kCarSpeed = 5.0f;
 constexpr float kCarTyreTurn = 2100.0f; // anticlockwise, rolling left
+// The delivery box starts over the bus's roof and hops into the shop (world units, seconds).
+constexpr Vec3 kBoxOverBus{0.4f, 1.3f, 0.0f};
+constexpr float kBoxHop = 2.2f;
+constexpr float kBoxHopSeconds = 1.1f;
+constexpr float kBoxPopSeconds = 0.3f;
 
 Axes axes(Vec3 v) {
     return {.x = v.x, .y = v.y, .z = v.z};
@@ -78,6 +88,9 @@ void scene8::describe(TypeBuilder<scene8>& t) {
     t.ref("CarTyre2", &scene8::CarTyre2);
     t.ref("TaskSound14", &scene8::TaskSound14);
     t.ref("EndP2", &scene8::EndP2);
+    t.ref("SteeringWheel", &scene8::SteeringWheel);
+    t.ref("DeliveryBox", &scene8::DeliveryBox);
+    t.ref("DeliveryHearts", &scene8::DeliveryHearts);
     t.op<&scene8::ButtonFalse>("ButtonFalse");
     t.op<&scene8::CameraMove>("CameraMove");
     t.op<&scene8::ButtonTrue1>("ButtonTrue1");
@@ -122,6 +135,7 @@ Routine scene8::play() {
     drive_buttons_leave();
     Resume();
     bus_drives_off();
+    start_routine(deliver());
     co_await ButtonsIn;
     co_await grow_end_buttons();
     play_sound(get(TaskSound14));
@@ -189,10 +203,29 @@ bool scene8::drives(ObjectRef button) const {
     return box && box->enabled();
 }
 
+void scene8::drive_pressed(int way) {
+    coasting_before_press_ = coasting_;
+    coasting_ = 0;
+    pressed_way_ = way;
+    pressed_at_ = engine().clock().time;
+}
+
+bool scene8::both_drive_buttons_held() const {
+    for (ObjectRef ref : {Left, Right}) {
+        const GameObject* o = get(ref);
+        const TouchButton* touch = o ? o->get<TouchButton>() : nullptr;
+        if (!touch || !touch->buttonDown) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void scene8::RightButton() {
     if (!drives(Right)) {
         return;
     }
+    drive_pressed(+1);
     Resume();
     if (GameObject* camera = get(MainCamera)) {
         keyed::move_to(*camera, {.x = kEndViewX, .y = 0, .z = kCameraZ},
@@ -209,6 +242,7 @@ void scene8::LeftButton() {
     if (!drives(Left)) {
         return;
     }
+    drive_pressed(-1);
     Resume();
     if (GameObject* camera = get(MainCamera)) {
         keyed::move_to(*camera, {.x = kStartViewX, .y = 0, .z = kCameraZ},
@@ -222,7 +256,46 @@ void scene8::Up() {
     if (!drives(Left) && !drives(Right)) {
         return;
     }
+    // A tap (one finger, let go soon) sets the drive going that way, or stops it when it was
+    // already going that way by itself; lifting after a hold, or one of two fingers, stops it.
+    const bool tap = engine().clock().time - pressed_at_ < kTapSeconds && pressed_way_ != 0 &&
+                     !both_drive_buttons_held();
+    const int way = std::exchange(pressed_way_, 0);
+    if (tap && coasting_before_press_ != way) {
+        coasting_ = way;
+        return;
+    }
+    coasting_ = 0;
     for_each_driven(&keyed::pause);
+}
+
+void scene8::update() {
+    steer(engine().clock().delta);
+}
+
+void scene8::steer(double dt) {
+    GameObject* wheel = get(SteeringWheel);
+    GameObject* camera = get(MainCamera);
+    if (!wheel || !camera) {
+        return;
+    }
+    // Only the bus's own drive steers: not the pan to it, nor the view once it has left.
+    const GameObject* bus = get(Bus);
+    const bool riding = bus && bus->parent() == camera;
+    const float x = camera->position().x;
+    const float moved = seen_camera_ && riding ? x - last_camera_x_ : 0.0f;
+    last_camera_x_ = x;
+    seen_camera_ = true;
+    // The finger's grip (RotateAxix) has the wheel while it is held.
+    if (engine().physics().pressed_object() == wheel->id() || dt <= 0) {
+        return;
+    }
+    const float target = moved > 0 ? -kWheelLean : moved < 0 ? kWheelLean : 0.0f;
+    const Vec3 e = wheel->local_euler();
+    float z = e.z > 180.0f ? e.z - 360.0f : e.z;
+    const float step = kWheelTurnSpeed * static_cast<float>(dt);
+    z += std::clamp(target - z, -step, step);
+    wheel->set_local_euler({e.x, e.y, z});
 }
 
 void scene8::Resume() {
@@ -265,6 +338,28 @@ void scene8::bus_drives_off() {
                         .on_complete = std::string(op_name<&scene8::ButtonsIn>())});
     }
     turn_bus_tyres(kTyreForward);
+}
+
+// The box rises from the bus's roof, hops to the shop's window and pops in with hearts and a
+// cheer; it takes nothing from the drive's own timing, which goes on beside it.
+Routine scene8::deliver() {
+    GameObject* box = get(DeliveryBox);
+    const GameObject* bus = get(Bus);
+    const GameObject* hearts = get(DeliveryHearts);
+    if (!box || !bus || !hearts) {
+        co_return;
+    }
+    box->set_position(bus->position() + kBoxOverBus);
+    if (auto* sprite = box->get<Sprite>()) {
+        sprite->color.a = 1;
+    }
+    const Vec3 shop = hearts->position();
+    co_await tween::jump(*box, shop, kBoxHop, 1, kBoxHopSeconds).ease(Ease::Linear);
+    if (GameObject* b = get(DeliveryBox)) {
+        co_await tween::scale(*b, {0, 0, 0}, kBoxPopSeconds).ease(Ease::InBack);
+    }
+    play_particles(get(DeliveryHearts));
+    sound_play(*this);
 }
 
 // Replay, Rate Us and Home grow one after the other.

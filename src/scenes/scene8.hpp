@@ -6,6 +6,9 @@
 // Replay loads "loading" (the eight scenes again), Home "mainmenu", Rate Us opens the store page.
 // A car passes in the background the whole time. There is no Next button here.
 // The controller sits on the object named "scene8"; the keyed completions reach it by that name.
+// A short tap on Right or Left sets the bus going that way until the next tap on either (a tap
+// on the way it already goes stops it); a press held longer drives while held, as before, and
+// the steering wheel turns with the drive.
 // The story is one routine, play(): the pan, the drive until the camera's drive to the right end
 // completes (BusOut), the bus leaving until its drive completes (ButtonsIn), the end buttons. The
 // drive buttons' messages only start, turn and pause the drive's tweens. The background car is a
@@ -40,8 +43,23 @@ public:
 
     // Objects the script uses, bound by their names.
     ObjectRef MainCamera, BusTyre1, BusTyre2, Car, CarTyre1, CarTyre2, TaskSound14, EndP2;
+    ObjectRef SteeringWheel;
+    // The delivery: a box of slime hops from the bus into the shop, with hearts, as the bus
+    // leaves.
+    ObjectRef DeliveryBox, DeliveryHearts;
+
+    // A press let go within this many seconds of game time is a tap: the drive goes on by itself.
+    static constexpr double kTapSeconds = 0.4;
+    // The steering wheel leans this far into the drive (degrees, clockwise for right) and gets
+    // there at this pace (degrees per second of game time).
+    static constexpr float kWheelLean = 28.0f;
+    static constexpr float kWheelTurnSpeed = 160.0f;
 
     void start() override;
+    void update() override;
+
+    // Which way the drive goes by itself after a tap: +1 right, -1 left, 0 none.
+    int coasting() const { return coasting_; }
 
     void ButtonFalse();
     void ButtonTrue1();
@@ -75,12 +93,26 @@ private:
     // The drive buttons go off and slide down out of the picture.
     void drive_buttons_leave();
     void bus_drives_off();
+    Routine deliver();
     // Whether a drive button still drives: it goes off at the end of the road, and a press it
     // took just before then must not drive the view back from there.
     bool drives(ObjectRef button) const;
     // The camera and the bus's tyres: what a drive moves and what Up stops.
     void for_each_driven(void (*act)(GameObject&));
     void turn_bus_tyres(float z);
+    // A drive button went down: remembered so that its Up can tell a tap from a hold.
+    void drive_pressed(int way);
+    // Either drive button is held by a finger other than the one that sent this Up.
+    bool both_drive_buttons_held() const;
+    // The wheel's lean follows the drive: into the way the camera moves, upright when it stands.
+    void steer(double dt);
+
+    int coasting_ = 0;
+    int coasting_before_press_ = 0;
+    int pressed_way_ = 0;
+    double pressed_at_ = 0;
+    float last_camera_x_ = 0;
+    bool seen_camera_ = false;
 };
 
 } // namespace gloop

@@ -5,6 +5,9 @@
 // reaches it through the engine its component belongs to: GameManager::Instance(engine()).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace gloop {
 
 class Engine;
@@ -23,6 +26,13 @@ public:
     int Counter = 0;       // the scene-7 bottle in play (1..6), 0 when none
     int DragSortOrder = 0; // resting sorting order of the scene-7 bottle grabbed last
     bool exit = false;     // whether the main menu may open its exit dialog on the back key
+
+    // The slime colours a child can choose in scene 3, numbered from 1.
+    static constexpr int kSlimeColours = 6;
+    // The picture of the chosen colour in a family of pictures named by colour number
+    // ("SlimeColor/Cup" and ColorSelect 3 give "SlimeColor/Cup3"), so later scenes show the slime
+    // the child made; empty while no colour has been chosen (or ColorSelect holds no colour).
+    std::string chosen_picture(std::string_view base) const;
 
 private:
     friend class Engine;

@@ -1,5 +1,6 @@
 #include "shell/mainmenu.hpp"
 
+#include "platform/core/input.hpp"
 #include "platform/physics/box_collider.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/device.hpp"
@@ -8,12 +9,19 @@
 #include "shell/parental_gate.hpp"
 #include "shell/scene_common.hpp"
 
+#include <utility>
+
 namespace gloop {
 
 namespace {
 // Where the dialog waits, off the right edge of the screen, and where it is shown (world units).
 constexpr Vec3 kPopHidden{10.6f, 0, 0};
 constexpr Vec3 kPopShown{0, 0, 0};
+// Where the intro leaves the character, the title and the two buttons.
+constexpr Vec3 kManAt{4.6f, -0.7f, 0};
+constexpr Vec3 kTitleAt{-3.1f, 1.77f, 0};
+constexpr Vec3 kPlayAt{0.25f, -1.25f, 0};
+constexpr Vec3 kRateAt{1.8f, -3.0f, 0};
 } // namespace
 
 void mainmenu::describe(TypeBuilder<mainmenu>& t) {
@@ -24,6 +32,7 @@ void mainmenu::describe(TypeBuilder<mainmenu>& t) {
     t.op<&mainmenu::rate>("rate");
     t.ref("Gate", &mainmenu::Gate, "ParentalGate");
     t.ref("ParentsCorner", &mainmenu::ParentsCorner);
+    t.ref("DialogShade", &mainmenu::DialogShade, "PopShade");
     t.op<&mainmenu::OpenStorePage>("OpenStorePage");
     t.op<&mainmenu::ParentsButton>("ParentsButton");
     t.op<&mainmenu::OpenParentsCorner>("OpenParentsCorner");
@@ -39,24 +48,27 @@ void mainmenu::start() {
 }
 
 void mainmenu::TextIn() {
+    if (intro_over_) {
+        return; // a tap ended the intro before it began
+    }
     if (GameObject* man = find("man")) {
-        tween::move(*man, {4.6f, -0.7f, 0}, 1.0f).on_complete(*this, [this] { title_in(); });
+        intro_step_ = tween::move(*man, kManAt, 1.0f).on_complete(*this, [this] { title_in(); });
     }
 }
 
 void mainmenu::title_in() {
     if (GameObject* text = find("text")) {
-        tween::jump(*text, {-3.1f, 1.77f, 0}, 1.5f, 1, 1.0f).delay(0.5f).on_complete(*this, [this] {
-            play_in();
-        });
+        intro_step_ =
+            tween::jump(*text, kTitleAt, 1.5f, 1, 1.0f).delay(0.5f).on_complete(*this, [this] {
+                play_in();
+            });
     }
 }
 
 void mainmenu::play_in() {
     if (GameObject* button = find("play")) {
-        tween::jump(*button, {0.25f, -1.25f, 0}, 2.0f, 3, 1.5f).on_complete(*this, [this] {
-            rate_in();
-        });
+        intro_step_ =
+            tween::jump(*button, kPlayAt, 2.0f, 3, 1.5f).on_complete(*this, [this] { rate_in(); });
     }
 }
 
@@ -65,7 +77,7 @@ void mainmenu::rate_in() {
         pulse_and_spin(*button);
     }
     if (GameObject* button = find("rate")) {
-        tween::jump(*button, {1.8f, -3.0f, 0}, 2.0f, 1, 2.0f).on_complete(*this, [this] {
+        intro_step_ = tween::jump(*button, kRateAt, 2.0f, 1, 2.0f).on_complete(*this, [this] {
             rate_landed();
         });
     }
@@ -87,6 +99,10 @@ void mainmenu::pulse_and_spin(GameObject& button) {
 }
 
 void mainmenu::ButtonTrue() {
+    if (intro_over_) {
+        return; // the intro was cut short and its last timed call comes after
+    }
+    intro_over_ = true;
     set_menu_buttons(true);
     invoke<&mainmenu::exit1>(1.0);
 }
@@ -109,7 +125,8 @@ void mainmenu::OpenStorePage() {
 }
 
 void mainmenu::ParentsButton() {
-    ask_parent(*this, Gate, "OpenParentsCorner");
+    // Always behind the gate: the corner holds the gate's own switch and consent withdrawal.
+    ask_parent(*this, Gate, "OpenParentsCorner", GateRule::Always);
 }
 
 void mainmenu::OpenParentsCorner() {
@@ -127,6 +144,9 @@ void mainmenu::no() {
         return; // a second tap while the dialog leaves
     }
     dialog_open_ = false;
+    if (GameObject* shade = get(DialogShade)) {
+        shade->set_active(false);
+    }
     if (GameObject* pop = find("pop")) {
         pop_move_.kill();
         pop_move_ =
@@ -139,10 +159,35 @@ void mainmenu::no() {
     }
 }
 
+void mainmenu::skip_intro() {
+    intro_step_.kill();
+    const std::pair<const char*, Vec3> ends[] = {
+        {"man", kManAt}, {"text", kTitleAt}, {"play", kPlayAt}, {"rate", kRateAt}};
+    for (const auto& [name, at] : ends) {
+        if (GameObject* o = find(name)) {
+            o->set_position(at);
+        }
+    }
+    for (const char* name : {"play", "rate"}) {
+        if (GameObject* button = find(name)) {
+            pulse_and_spin(*button);
+        }
+    }
+    ButtonTrue();
+}
+
 void mainmenu::update() {
+    if (!intro_over_ && press_began(engine().pointer())) {
+        skip_intro();
+        return;
+    }
     if (engine().pointer().back_released && GameManager::Instance(engine()).exit &&
         !grown_up_panel_open()) {
         dialog_open_ = true;
+        // The menu behind dims, so the dialog is plainly the one thing to answer.
+        if (GameObject* shade = get(DialogShade)) {
+            shade->set_active(true);
+        }
         if (GameObject* pop = find("pop")) {
             // A slide-out still running would otherwise pull the dialog away again.
             pop_move_.kill();

@@ -1,7 +1,9 @@
 // The main menu: an intro in which the character, the title, Play and Rate arrive one after the
 // other; then Play (to the loading screen), Rate (the store page) and, on the back key, an exit
 // dialog ("pop") with yes and no. The back key is ignored until the buttons have been live for
-// a second, so that a child mashing keys during the intro never sees the dialog.
+// a second, so that a child mashing keys during the intro never sees the dialog. A tap anywhere
+// during the intro brings it to its end at once: everything lands where the intro leaves it and
+// the buttons are live (the tap itself presses nothing); a child who watches sees it all.
 #pragma once
 
 #include "platform/core/handle.hpp"
@@ -19,6 +21,7 @@ public:
 
     ObjectRef Gate;          // the parental gate (the object "ParentalGate")
     ObjectRef ParentsCorner; // the parents' corner (the object "ParentsCorner")
+    ObjectRef DialogShade;   // dims the menu while the exit dialog is up ("PopShade")
 
     void start() override;
     void update() override;
@@ -47,6 +50,9 @@ private:
     // colliders.
     void set_menu_buttons(bool on);
     bool grown_up_panel_open() const;
+    // The tap that cuts the intro short: the step under way stops and everything is put where
+    // the intro would leave it.
+    void skip_intro();
     // The endless pulse and spin of a menu button once it has landed.
     static void pulse_and_spin(GameObject& button);
 
@@ -54,6 +60,9 @@ private:
     bool dialog_open_ = false;
     // The dialog's slide in or out, so that a new one can end the last.
     Tween pop_move_;
+    // The intro's step under way, and whether the intro has ended (ButtonTrue ran).
+    Tween intro_step_;
+    bool intro_over_ = false;
 };
 
 } // namespace gloop

@@ -2,159 +2,209 @@
 
 #include "platform/media/camera.hpp"
 #include "platform/media/text.hpp"
-#include "platform/physics/physics.hpp"
 #include "platform/world/engine.hpp"
+#include "platform/world/messages.hpp"
 #include "shell/child_settings.hpp"
+#include "shell/parental_gate_words.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace gloop {
 
 namespace {
-constexpr int kAnswers = 4;
-// The wrong answers lie this close to the right one, so a guess is rarely right (1 in 4) and
-// none of them gives itself away by being far off.
-constexpr int kSpread = 4;
 // The gate stands this far in front of the camera, before everything of the scene.
 constexpr float kInFront = 1.0f; // world units
+
+// Wrong tries in a row and the lock they led to, shared by every gate of the run: closing one
+// gate and opening another does not start the count again.
+struct GateLock {
+    int wrong = 0;
+    double until = -1; // real seconds; the gate waits before this
+};
+
+// Every word of the gate is a message, drawn in the language's font and direction.
+void show_message(GameObject* o, std::string_view key, MessageArgs args = {}) {
+    if (auto* t = o ? o->get<Text>() : nullptr) {
+        t->show(key, std::move(args));
+    }
+}
 } // namespace
 
 void ParentalGate::describe(TypeBuilder<ParentalGate>& t) {
-    t.ref("GateHold", &ParentalGate::GateHold);
-    t.ref("GateHoldFill", &ParentalGate::GateHoldFill);
     t.ref("GateQuestion", &ParentalGate::GateQuestion);
-    t.ref("GateAnswers", &ParentalGate::GateAnswers);
-    t.numbered("GateAnswer", 1, kAnswers);
-    t.op<&ParentalGate::Answer>("Answer");
+    t.ref("GateEntry", &ParentalGate::GateEntry);
+    t.ref("GateKeys", &ParentalGate::GateKeys);
+    t.numbered("GateKey", 1, kKeys);
+    t.op<&ParentalGate::Key>("Key");
     t.op<&ParentalGate::Cancel>("Cancel");
+}
+
+bool ParentalGate::accepts(std::span<const int> code, std::span<const int> entry) {
+    return entry.size() == code.size() && std::equal(code.begin(), code.end(), entry.begin());
 }
 
 bool ParentalGate::is_open() const {
     return object().active_self();
 }
 
-void ParentalGate::open(ObjectRef asker, std::string_view on_pass) {
+bool ParentalGate::locked() const {
+    return engine().clock().real_time < engine().session<GateLock>().until;
+}
+
+void ParentalGate::open(ObjectRef asker, std::string_view on_pass, std::string_view for_what) {
     asker_ = asker;
     on_pass_ = std::string(on_pass);
+    for_ = std::string(for_what);
     // In front of wherever the camera is now (scene 8's camera travels along the road).
     if (const Camera* camera = Camera::main(engine())) {
         const Vec3 c = camera->object().position();
         object().set_position({c.x, c.y, c.z + kInFront});
     }
     object().set_active(true);
-    show_hold();
-    log("parental gate opened for " + on_pass_);
+    // The banners lie outside the camera's picture: their networks shade them and keep their
+    // taps while the gate is open.
+    engine().ad_provider().shade_banners(true);
+    trace("opened");
+    if (locked()) {
+        show_locked();
+        trace("locked");
+    } else {
+        ask(false);
+    }
 }
 
-void ParentalGate::show_hold() {
-    asking_ = false;
-    held_ = 0;
-    if (GameObject* hold = get(GateHold)) {
-        hold->set_active(true);
+void ParentalGate::ask(bool after_wrong) {
+    showing_lock_ = false;
+    entry_.clear();
+    for (int& d : code_) {
+        d = engine().random_range(0, 10);
     }
-    if (GameObject* answers = get(GateAnswers)) {
-        answers->set_active(false);
+    // The keys in a new order every time: where a digit was gives nothing away.
+    for (int k = 0; k < kKeys; ++k) {
+        key_digits_[static_cast<std::size_t>(k)] = k;
     }
-    if (GameObject* question = get(GateQuestion)) {
-        if (auto* text = question->get<Text>()) {
-            text->show("gate.hold", {{"n", std::int64_t{static_cast<int>(kHoldSeconds)}}});
+    for (int k = kKeys - 1; k > 0; --k) {
+        std::swap(key_digits_[static_cast<std::size_t>(k)],
+                  key_digits_[static_cast<std::size_t>(engine().random_range(0, k + 1))]);
+    }
+    // The keys show the language's own digits; the instruction writes them as its words.
+    for (int k = 1; k <= kKeys; ++k) {
+        show_message(find("GateKey", k), "gate.key",
+                     {{"n", std::int64_t{key_digits_[static_cast<std::size_t>(k - 1)]}}});
+    }
+    if (after_wrong) {
+        show_message(get(GateQuestion), "gate.not_quite",
+                     {{"instruction", gate_instruction(engine(), code_)}});
+    } else {
+        show_message(get(GateQuestion), "gate.tap_numbers", gate_digit_words(engine(), code_));
+    }
+    if (GameObject* keys = get(GateKeys)) {
+        keys->set_active(true);
+    }
+    show_entry();
+}
+
+void ParentalGate::show_locked() {
+    showing_lock_ = true;
+    entry_.clear();
+    // The wait in whole minutes, for a message that counts them in the language's own way.
+    const auto minutes = static_cast<std::int64_t>(std::ceil(kLockSeconds / 60));
+    show_message(get(GateQuestion), "gate.locked", {{"n", minutes}});
+    if (GameObject* keys = get(GateKeys)) {
+        keys->set_active(false);
+    }
+    // No entry while the gate waits: the line goes until it asks again.
+    if (GameObject* entry = get(GateEntry)) {
+        entry->set_active(false);
+    }
+}
+
+void ParentalGate::show_entry() {
+    const Catalogue& language = messages(engine()).current();
+    const std::string blank = tr(engine(), "gate.blank");
+    std::string shown;
+    for (int k = 0; k < kDigits; ++k) {
+        if (k > 0) {
+            shown += "  ";
         }
+        shown += k < static_cast<int>(entry_.size())
+                     ? language.number(entry_[static_cast<std::size_t>(k)])
+                     : blank;
     }
-    if (GameObject* fill = get(GateHoldFill)) {
-        fill->set_local_scale({0, 1, 1});
+    if (GameObject* entry = get(GateEntry)) {
+        entry->set_active(true);
     }
+    show_message(get(GateEntry), "gate.entry", {{"entry", shown}});
 }
 
 void ParentalGate::update() {
-    if (asking_) {
-        return;
-    }
-    GameObject* hold = get(GateHold);
-    const bool holding = hold && engine().physics().pressed_object() == hold->id();
-    // Letting go starts the count again: a grown-up holds on, a child pressing around does not.
-    held_ = holding ? held_ + engine().clock().real_delta : 0;
-    if (GameObject* fill = get(GateHoldFill)) {
-        const float f = static_cast<float>(std::min(held_ / kHoldSeconds, 1.0));
-        fill->set_local_scale({f, 1, 1});
-    }
-    if (held_ >= kHoldSeconds) {
-        show_question();
+    // The minute is over while the gate stands open: it asks again.
+    if (showing_lock_ && !locked()) {
+        ask(false);
     }
 }
 
-void ParentalGate::show_question() {
-    asking_ = true;
-    first_ = engine().random_range(kLowest, kHighest + 1);
-    second_ = engine().random_range(kLowest, kHighest + 1);
-    const int sum = first_ + second_;
-    // Four different answers: the sum and three neighbours, in a random order.
-    answers_[0] = sum;
-    for (int k = 1; k < kAnswers;) {
-        int offset = engine().random_range(1, kSpread + 1);
-        if (engine().random_range(0, 2) == 0) {
-            offset = -offset;
-        }
-        const int candidate = sum + offset;
-        if (std::find(answers_.begin(), answers_.begin() + k, candidate) == answers_.begin() + k) {
-            answers_[static_cast<std::size_t>(k++)] = candidate;
-        }
-    }
-    for (int k = kAnswers - 1; k > 0; --k) {
-        std::swap(answers_[static_cast<std::size_t>(k)],
-                  answers_[static_cast<std::size_t>(engine().random_range(0, k + 1))]);
-    }
-    if (GameObject* hold = get(GateHold)) {
-        hold->set_active(false);
-    }
-    if (GameObject* question = get(GateQuestion)) {
-        if (auto* text = question->get<Text>()) {
-            text->show("gate.sum", {{"a", std::int64_t{first_}}, {"b", std::int64_t{second_}}});
-        }
-    }
-    if (GameObject* answers = get(GateAnswers)) {
-        answers->set_active(true);
-    }
-    for (int k = 1; k <= kAnswers; ++k) {
-        if (GameObject* button = find("GateAnswer", k)) {
-            if (auto* text = button->get<Text>()) {
-                text->show("gate.answer",
-                           {{"n", std::int64_t{answers_[static_cast<std::size_t>(k - 1)]}}});
-            }
-        }
-    }
-}
-
-void ParentalGate::Answer(int number) {
-    if (!asking_ || number < 1 || number > kAnswers) {
+void ParentalGate::Key(int number) {
+    if (!is_open() || showing_lock_ || number < 1 || number > kKeys) {
         return;
     }
-    const bool right = answers_[static_cast<std::size_t>(number - 1)] == first_ + second_;
-    const ObjectRef asker = asker_;
-    const std::string on_pass = on_pass_;
-    close();
-    if (!right) {
-        log("parental gate: wrong answer");
+    entry_.push_back(key_digits_[static_cast<std::size_t>(number - 1)]);
+    show_entry();
+    if (static_cast<int>(entry_.size()) < kDigits) {
         return;
     }
-    if (GameObject* target = get(asker)) {
-        engine().send_message(*target, on_pass);
+    GateLock& lock = engine().session<GateLock>();
+    if (accepts(code_, entry_)) {
+        lock.wrong = 0;
+        trace("passed");
+        const ObjectRef asker = asker_;
+        const std::string on_pass = on_pass_;
+        close();
+        if (GameObject* target = get(asker)) {
+            engine().send_message(*target, on_pass);
+        }
+        return;
     }
+    trace("failed");
+    if (++lock.wrong >= kTries) {
+        lock.wrong = 0;
+        lock.until = engine().clock().real_time + kLockSeconds;
+        trace("locked");
+        show_locked();
+        return;
+    }
+    ask(true);
 }
 
 void ParentalGate::Cancel() {
+    if (!is_open()) {
+        return;
+    }
+    trace("closed");
     close();
 }
 
 void ParentalGate::close() {
-    asking_ = false;
-    held_ = 0;
     asker_ = {};
     on_pass_.clear();
+    entry_.clear();
+    showing_lock_ = false;
     object().set_active(false);
 }
 
-void ask_parent(Component& from, ObjectRef gate, std::string_view on_pass) {
-    if (!setting_on(from.engine(), ChildSetting::ParentalGate)) {
+void ParentalGate::on_disable() {
+    engine().ad_provider().shade_banners(false);
+}
+
+void ParentalGate::trace(std::string_view result) {
+    engine().trace_event("gate", {{"for", for_}, {"result", std::string(result)}});
+}
+
+void ask_parent(Component& from, ObjectRef gate, std::string_view on_pass, GateRule rule) {
+    if (rule == GateRule::FollowsSetting &&
+        !setting_on(from.engine(), ChildSetting::ParentalGate)) {
         from.engine().send_message(from.object(), on_pass);
         return;
     }
@@ -165,7 +215,10 @@ void ask_parent(Component& from, ObjectRef gate, std::string_view on_pass) {
                  "\": " + std::string(on_pass) + " stays closed");
         return;
     }
-    g->open(from.object().ref(), on_pass);
+    if (g->is_open()) {
+        return; // already asking (a second tap on the link behind it)
+    }
+    g->open(from.object().ref(), on_pass, on_pass);
 }
 
 GLOOP_REGISTER_COMPONENT(ParentalGate)

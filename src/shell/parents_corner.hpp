@@ -1,9 +1,11 @@
 // The parents' corner, opened from the main menu behind the parental gate: the music and sound
 // volumes (kept in the preferences), the children's settings, the privacy policy, withdrawing
-// the consent given on the consent screen (which then asks again at the next start) and the
-// language of the game's words (kept in the preferences; the button shows the language's own
-// name and moves to the next one). A panel in
-// front of the menu; the menu beneath goes on as it was.
+// the consent given on the consent screen (which then asks again at the next start; the ads leave
+// the screen at once) and the language of the game's words (kept in the preferences; the button
+// shows the language's own name and moves to the next one). A panel in front of the menu; the
+// menu beneath goes on as it was. The gate's switch here concerns only the links (store page,
+// privacy policy): the corner itself, the consent and ad taps always ask a grown-up, as the
+// corner's note says.
 #pragma once
 
 #include "platform/core/handle.hpp"

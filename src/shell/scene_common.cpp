@@ -10,6 +10,7 @@
 #include "platform/world/engine.hpp"
 #include "platform/world/scene_file.hpp"
 #include "shell/orientation_lock.hpp"
+#include "shell/pause_panel.hpp"
 
 #include <cctype>
 
@@ -17,7 +18,11 @@ namespace gloop {
 
 namespace {
 // The picture is always laid out for this width over height, whatever the device's screen.
-constexpr float kSceneAspect = 1.6f;
+constexpr float kSceneAspect = kSceneViewAspect;
+// The landing check reads these types by name.
+static_assert(BoxCollider::kTypeName == kBoxColliderTypeName);
+static_assert(Camera::kTypeName == kCameraTypeName);
+static_assert(kTouchButtonType == kTouchButtonTypeName);
 // Cheer sounds are "TaskSound1" .. "TaskSound13", bursts "Hit1" .. "Hit4" (upper bounds exclusive).
 constexpr int kCheerSounds = 14;
 constexpr int kHitBursts = 5;
@@ -73,16 +78,38 @@ void declare_on_named_object(TypeInfo& info) {
 void declare_next_fields(TypeInfo& info, std::size_t first_field) {
     std::vector<std::string> required;
     for (std::size_t i = first_field; i < info.fields.size(); ++i) {
-        if (info.fields[i].name != "NextFeedbackFirst") {
+        if (info.fields[i].name != "NextFeedbackFirst" &&
+            info.fields[i].name != kLeftBeforeNextField &&
+            info.fields[i].name != kNextCameraAtField) {
             required.push_back(info.fields[i].name);
         }
     }
-    info.scene_checks.push_back([required](const SceneDesc&, int, const ComponentDesc& c) {
+    info.scene_checks.push_back([required](const SceneDesc& scene, int, const ComponentDesc& c) {
         std::vector<SceneProblem> problems;
         for (const std::string& f : required) {
             if (!field_value(c, f)) {
                 problems.push_back({f, "must be set: the end of the scene needs it"});
             }
+        }
+        const FieldValue* button = field_value(c, "NextBtn");
+        const FieldValue* land = field_value(c, "NextLand");
+        const auto* index = button ? std::get_if<SceneObjectIndex>(button) : nullptr;
+        if (!index || index->index < 0 || !land) {
+            return problems;
+        }
+        std::vector<int> gone;
+        if (const FieldValue* left = field_value(c, kLeftBeforeNextField)) {
+            for (const SceneObjectIndex& o : std::get<std::vector<SceneObjectIndex>>(*left)) {
+                gone.push_back(o.index);
+            }
+        }
+        std::optional<Vec2> camera_at;
+        if (const FieldValue* at = field_value(c, kNextCameraAtField)) {
+            camera_at = std::get<Vec2>(*at);
+        }
+        for (SceneProblem& p :
+             landing_problems(scene, index->index, std::get<Vec2>(*land), gone, camera_at)) {
+            problems.push_back(std::move(p));
         }
         return problems;
     });
@@ -104,6 +131,16 @@ void screen_setup(Component& controller) {
         if (nudge && !controller.object().get(*nudge)) {
             controller.object().add(*nudge);
         }
+        // And the memory of taps on controls on their way (also the input folder's).
+        const TypeInfo* memory = TypeRegistry::global().find(kTouchButtonMemoryType);
+        if (memory && !controller.object().get(*memory)) {
+            controller.object().add(*memory);
+        }
+    }
+    // A child can leave every production scene, and the loading screen, by the pause panel.
+    if ((is_production_controller(controller) || controller.type().name == "loading") &&
+        !controller.object().get<PausePanel>()) {
+        controller.object().add<PausePanel>();
     }
     // A component added now starts, and so updates, from the next frame: this frame's request is
     // made here.

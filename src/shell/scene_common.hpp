@@ -22,9 +22,11 @@ class GameObject;
 
 // Turns full-screen off, forces the main camera's aspect to 1.6 and locks the orientation from
 // this frame on (an OrientationLock on the controller's object). A production scene's controller
-// ("scene1" .. "scene8") also gets the idle nudge on its object.
+// ("scene1" .. "scene8") also gets the idle nudge and the memory of taps on controls on their
+// way (TouchButtonMemory) on its object, and it and the loading screen's the pause panel.
 void screen_setup(Component& controller);
 inline constexpr std::string_view kIdleNudgeType = "IdleNudge";
+inline constexpr std::string_view kTouchButtonMemoryType = "TouchButtonMemory";
 // Requests landscape-left orientation (OrientationLock does, every frame).
 void orientation_lock(Component& controller);
 // Plays "TaskSound" + a random 1..13.
@@ -59,7 +61,10 @@ inline constexpr std::string_view kMainMenuScene = "mainmenu";
 // What the controller of a scene declares beyond its own fields: the cheers it draws from
 // ("TaskSound1".."TaskSound13", "Hit1".."Hit4") and, with a Next button, the end-of-scene
 // values as fields NextFeedbackFirst, NextLand, NextDelay, EndSound, EndParticles and Banner,
-// which the scene file must set (all but NextFeedbackFirst). T then has `NextComeDesc ending`.
+// which the scene file must set, and the optional LeftBeforeNext and NextCameraAt. T then has
+// `NextComeDesc ending`. The scene is checked for a clear landing (landing_problems).
+inline constexpr std::string_view kLeftBeforeNextField = "LeftBeforeNext";
+inline constexpr std::string_view kNextCameraAtField = "NextCameraAt";
 void declare_cheers(TypeInfo& info);
 void declare_next_fields(TypeInfo& info, std::size_t first_field);
 // The operations every production controller answers by name: SoundPlay and ParticlePlay, and
@@ -98,6 +103,13 @@ template <class T> void describe_controller(TypeBuilder<T>& t) {
                 [](T& c, const ResolvedValue& v) { c.ending.end_particles = v.object; });
         t.field("Banner", FieldKind::Object,
                 [](T& c, const ResolvedValue& v) { c.ending.banner = v.object; });
+        // Read only by the landing check, which holds no control listed here against the Next
+        // button: those have left the screen before it lands.
+        t.field(std::string(kLeftBeforeNextField), FieldKind::ObjectArray,
+                [](T&, const ResolvedValue&) {});
+        // Read only by the landing check: where the main camera stands when the Next button
+        // lands, in a scene that moves it.
+        t.field(std::string(kNextCameraAtField), FieldKind::Vec2, [](T&, const ResolvedValue&) {});
         declare_next_fields(t.info(), first);
         t.info().ops.push_back({std::string(kNextComeOp), false,
                                 [](Component& c, int) { next_come(static_cast<T&>(c)); }});

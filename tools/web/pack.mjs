@@ -1,16 +1,21 @@
 #!/usr/bin/env node
-// Writes the web build's asset pack: everything the page puts into the game's file system, in one
-// gzip file the page downloads with a progress bar.
+// Writes the web build's asset packs: everything the page puts into the game's file system, in two
+// gzip files. The first holds what the consent screen, the menu and the loading screen need, so
+// that they draw while the second (the production scenes' pictures and every sound) streams in.
 //
 //   tools/web/pack.mjs --assets build/release/assets --game build/release/gloopworks
-//                      [--sources assets] [--out build/web/site/assets.pack.gz]
+//                      [--sources assets] [--site build/web/site]
 //
-// The pack is "GLOOPPACK1\n" and then, for each file in path order, a u32 little-endian path length,
-// the path (UTF-8, relative, "/"-separated), a u32 little-endian data length and the data. It holds
-// asset-list.txt (the native build's catalog, from `gloopworks --asset-list`), the scenes, the
-// prefabs, the catalogues of messages (lang/), the fonts (Comfortaa and the catalogues' script
-// fonts, already cut to the characters the catalogues use), every picture as its SVG source (the browser rasterises it) and every
-// sound as Ogg Vorbis encoded from the native build's WAV. The same inputs give the same bytes.
+// writes SITE/assets.first.pack.gz and SITE/assets.rest.pack.gz. A pack is "GLOOPPACK1\n" and then,
+// for each file in path order, a u32 little-endian path length, the path (UTF-8, relative,
+// "/"-separated), a u32 little-endian data length and the data. The first holds asset-list.txt (the
+// native build's catalog, from `gloopworks --asset-list`), the scenes, the prefabs, the catalogues
+// of messages (lang/), the fonts (Comfortaa as WOFF2 cut down to the Latin letters and the letters
+// of the catalogues drawn in it; the catalogues' script fonts as the native build already cut them
+// to the characters their catalogue uses) and the pictures of the scenes up to the loading screen
+// as their SVG sources (the browser rasterises them); the second the production scenes' pictures
+// and every sound as Ogg Vorbis encoded from the native build's WAV. The same inputs give the same
+// bytes.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -23,6 +28,12 @@ export const kPackMagic = 'GLOOPPACK1\n';
 const kOggQuality = '4';
 const kFonts = ['fonts/Comfortaa-Bold.ttf', 'fonts/Comfortaa-Regular.ttf'];
 const kFontFile = /^[A-Za-z]+-(Bold|Regular)\.(ttf|otf)$/;
+// What the game writes in Comfortaa beyond its catalogues: printable ASCII, Latin-1, dashes, quotes,
+// the bullet and the ellipsis. The whole fonts (Cyrillic, Greek, Vietnamese too) are four times the
+// size; the letters of the catalogues drawn in Comfortaa (Turkish, Russian) are added to these.
+const kFontUnicodes = 'U+0020-007E,U+00A0-00FF,U+2013-2014,U+2018-201F,U+2022,U+2026';
+export const kFirstPack = 'assets.first.pack.gz';
+export const kRestPack = 'assets.rest.pack.gz';
 
 function fail(message) {
     console.error(`pack: ${message}`);
@@ -35,12 +46,12 @@ function parseArgs(argv) {
         assets: null,
         game: null,
         sources: path.resolve(here, '../../assets'),
-        out: path.resolve(here, '../../build/web/site/assets.pack.gz'),
+        site: path.resolve(here, '../../build/web/site'),
     };
     for (let i = 0; i < argv.length; i++) {
         const key = argv[i].replace(/^--/, '');
         if (!(key in options) || i + 1 >= argv.length || argv[i].indexOf('--') !== 0) {
-            fail(`usage: pack.mjs --assets DIR --game BINARY [--sources DIR] [--out FILE] (at '${argv[i]}')`);
+            fail(`usage: pack.mjs --assets DIR --game BINARY [--sources DIR] [--site DIR] (at '${argv[i]}')`);
         }
         options[key] = path.resolve(argv[++i]);
     }
@@ -102,6 +113,50 @@ function assetList(game, assets) {
     }
 }
 
+// The characters of the catalogues (.po files of `langDir`) whose X-Font is Comfortaa or unset, as
+// pyftsubset's --unicodes list.
+export function comfortaaUnicodes(langDir) {
+    const points = new Set();
+    for (const file of fs.readdirSync(langDir).filter((f) => f.endsWith('.po')).sort()) {
+        const text = fs.readFileSync(path.join(langDir, file), 'utf8');
+        const font = /"X-Font: *([^\\"]*)/.exec(text);
+        if (font && font[1].trim() !== 'Comfortaa') {
+            continue;
+        }
+        for (const ch of text) {
+            const cp = ch.codePointAt(0);
+            if (cp > 0xff) {
+                points.add(cp);
+            }
+        }
+    }
+    return [...points].sort((a, b) => a - b).map((cp) => `U+${cp.toString(16).toUpperCase().padStart(4, '0')}`);
+}
+
+// The font cut down to kFontUnicodes and `extra`, as WOFF2 (all its layout features kept).
+function subsetFont(ttf, scratch, extra) {
+    const out = path.join(scratch, 'font.woff2');
+    const unicodes = [kFontUnicodes, ...extra].join(',');
+    try {
+        execFileSync('pyftsubset', [ttf, `--unicodes=${unicodes}`, '--layout-features=*', '--flavor=woff2',
+            `--output-file=${out}`], { stdio: ['ignore', 'ignore', 'pipe'] });
+    } catch (e) {
+        fail(`pyftsubset ${ttf} failed (tools/ensure-deps.sh installs fonttools): ${(e.stderr || e.message).toString().trim()}`);
+    }
+    return fs.readFileSync(out);
+}
+
+// The scenes a child reaches only through Play and the loading screen: those the manifest lists
+// after "loading".
+export function productionScenes(manifestText) {
+    const scenes = JSON.parse(manifestText).scenes;
+    const loading = Array.isArray(scenes) ? scenes.indexOf('loading') : -1;
+    if (loading < 0) {
+        throw new Error('the scene manifest lists no "loading" scene');
+    }
+    return new Set(scenes.slice(loading + 1));
+}
+
 function encodeOgg(wav, scratch) {
     const out = path.join(scratch, 'sound.ogg');
     // A fixed stream serial number: oggenc picks a random one otherwise.
@@ -138,34 +193,46 @@ function main() {
         fail(`the asset list of ${options.assets} names no picture`);
     }
 
-    const entries = [['asset-list.txt', Buffer.from(listText, 'utf8')]];
+    let later;
+    try {
+        later = productionScenes(fs.readFileSync(path.join(options.assets, 'scenes', 'manifest.json'), 'utf8'));
+    } catch (e) {
+        fail(`scenes/manifest.json: ${e.message}`);
+    }
+    const first = [['asset-list.txt', Buffer.from(listText, 'utf8')]];
+    const rest = [];
     for (const dir of ['scenes', 'prefabs', 'lang']) {
         for (const file of filesUnder(path.join(options.assets, dir))) {
-            entries.push([`${dir}/${file}`, fs.readFileSync(path.join(options.assets, dir, file))]);
+            first.push([`${dir}/${file}`, fs.readFileSync(path.join(options.assets, dir, file))]);
         }
     }
+    // The consent screen already speaks the device's language: the script fonts go first too.
     const scriptFonts = fs
         .readdirSync(path.join(options.assets, 'fonts'))
         .filter((f) => kFontFile.test(f) && !f.startsWith('Comfortaa-'))
         .sort()
         .map((f) => `fonts/${f}`);
-    for (const font of [...kFonts, ...scriptFonts]) {
-        const file = path.join(options.assets, font);
-        if (!fs.existsSync(file)) {
-            fail(`${file} is missing`);
-        }
-        entries.push([font, fs.readFileSync(file)]);
+    for (const font of scriptFonts) {
+        first.push([font, fs.readFileSync(path.join(options.assets, font))]);
     }
     for (const name of catalog.pictures) {
         const svg = path.join(options.sources, 'art', `${name}.svg`);
         if (!fs.existsSync(svg)) {
             fail(`picture ${name} has no source ${svg}`);
         }
-        entries.push([`art/${name}.svg`, fs.readFileSync(svg)]);
+        (later.has(name.split('/')[0]) ? rest : first).push([`art/${name}.svg`, fs.readFileSync(svg)]);
     }
     const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'gloop-pack-'));
     let soundBytes = 0;
     try {
+        const extra = comfortaaUnicodes(path.join(options.assets, 'lang'));
+        for (const font of kFonts) {
+            const file = path.join(options.assets, font);
+            if (!fs.existsSync(file)) {
+                fail(`${file} is missing`);
+            }
+            first.push([font.replace(/\.ttf$/, '.woff2'), subsetFont(file, scratch, extra)]);
+        }
         for (const name of catalog.sounds) {
             const wav = path.join(options.assets, 'sounds', `${name}.wav`);
             if (!fs.existsSync(wav)) {
@@ -173,23 +240,27 @@ function main() {
             }
             const ogg = encodeOgg(wav, scratch);
             soundBytes += ogg.length;
-            entries.push([`sounds/${name}.ogg`, ogg]);
+            rest.push([`sounds/${name}.ogg`, ogg]);
         }
     } finally {
         fs.rmSync(scratch, { recursive: true, force: true });
     }
-    entries.sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
 
-    const packed = encodePack(entries);
-    fs.mkdirSync(path.dirname(options.out), { recursive: true });
-    const temp = `${options.out}.tmp`;
-    fs.writeFileSync(temp, packed);
-    fs.renameSync(temp, options.out);
-    const raw = entries.reduce((sum, [, data]) => sum + data.length, 0);
+    fs.mkdirSync(options.site, { recursive: true });
+    const sizes = [];
+    for (const [file, entries] of [[kFirstPack, first], [kRestPack, rest]]) {
+        entries.sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
+        const packed = encodePack(entries);
+        const out = path.join(options.site, file);
+        const temp = `${out}.tmp`;
+        fs.writeFileSync(temp, packed);
+        fs.renameSync(temp, out);
+        const raw = entries.reduce((sum, [, data]) => sum + data.length, 0);
+        sizes.push(`${file} ${entries.length} files, ${(raw / 1024).toFixed(0)} KiB -> ${(packed.length / 1024).toFixed(0)} KiB gzip`);
+    }
     console.log(
-        `pack: ${entries.length} files (${catalog.pictures.length} pictures, ${catalog.sounds.length} sounds: ` +
-            `${(soundBytes / 1024).toFixed(0)} KiB of Ogg Vorbis q${kOggQuality}), ` +
-            `${(raw / 1024).toFixed(0)} KiB -> ${(packed.length / 1024).toFixed(0)} KiB gzip: ${options.out}`,
+        `pack: ${catalog.pictures.length} pictures, ${catalog.sounds.length} sounds ` +
+            `(${(soundBytes / 1024).toFixed(0)} KiB of Ogg Vorbis q${kOggQuality}): ${sizes.join('; ')}`,
     );
 }
 

@@ -148,3 +148,42 @@ export function shiftedPicture({ width, height, rgba }, dx) {
     }
     return { width, height, rgba: out };
 }
+
+// How strongly a thin vertical line stands out at column x (±2 columns) between rows y0 and y1:
+// for each column, its luminance against the mean of the columns two to each side, averaged over
+// the rows; the largest of those, 0..255. Where two copies of a tiled picture meet, a seam (the
+// empty page or a neighbour bled in by smooth sampling) makes a line a few units to tens of units
+// lighter or darker than both sides; the pictures' own content, averaged over many rows, does not.
+export function seamStrength({ width, height, rgba }, x, y0, y1) {
+    const lum = (px, py) => {
+        const i = (py * width + px) * 4;
+        return 0.299 * rgba[i] + 0.587 * rgba[i + 1] + 0.114 * rgba[i + 2];
+    };
+    const top = Math.max(0, Math.round(y0));
+    const bottom = Math.min(height, Math.round(y1));
+    let strongest = 0;
+    for (let c = Math.round(x) - 2; c <= Math.round(x) + 2; c++) {
+        if (c - 2 < 0 || c + 2 >= width || bottom <= top) {
+            continue;
+        }
+        let sum = 0;
+        for (let y = top; y < bottom; y++) {
+            sum += lum(c, y) - (lum(c - 2, y) + lum(c + 2, y)) / 2;
+        }
+        strongest = Math.max(strongest, Math.abs(sum / (bottom - top)));
+    }
+    return strongest;
+}
+
+// A copy of the picture with a one-pixel line of `light` added (clamped) at column x: what a seam
+// does, for the measure's own check.
+export function withLine({ width, height, rgba }, x, light) {
+    const out = new Uint8Array(rgba);
+    for (let y = 0; y < height; y++) {
+        for (let k = 0; k < 3; k++) {
+            const i = (y * width + x) * 4 + k;
+            out[i] = Math.max(0, Math.min(255, out[i] + light));
+        }
+    }
+    return { width, height, rgba: out };
+}

@@ -19,6 +19,7 @@ const kTypes = {
     '.svg': 'image/svg+xml',
     '.png': 'image/png',
     '.json': 'application/json',
+    '.webmanifest': 'application/manifest+json',
     '.txt': 'text/plain; charset=utf-8',
 };
 // Files sent from their precompressed copy when the browser accepts it.

@@ -19,8 +19,10 @@ import { chromium } from 'playwright-core';
 import {
     decodePng,
     pictureDifference,
+    seamStrength,
     shiftedPicture,
     solidPicture,
+    withLine,
 } from './picture_compare.mjs';
 import { serve } from './serve.mjs';
 
@@ -84,8 +86,10 @@ async function checkServer(url) {
         wasm.status === 200 && wasm.headers.get('content-type') === 'application/wasm' && wasm.headers.get('content-encoding') === 'gzip',
         'the wasm goes out gzip-compressed as application/wasm',
     );
-    const pack = await fetch(`${url}assets.pack.gz`, { method: 'HEAD', headers: { 'Accept-Encoding': 'gzip' } });
-    check(pack.status === 200 && !pack.headers.get('content-encoding'), 'the asset pack goes out as it is');
+    for (const file of ['assets.first.pack.gz', 'assets.rest.pack.gz']) {
+        const pack = await fetch(`${url}${file}`, { method: 'HEAD', headers: { 'Accept-Encoding': 'gzip' } });
+        check(pack.status === 200 && !pack.headers.get('content-encoding'), `${file} goes out as it is`);
+    }
     // Raw requests: fetch would normalise the dots away before sending.
     const http = await import('node:http');
     const raw = (method, target) =>
@@ -343,7 +347,8 @@ async function playThrough(browser, url) {
         await waitForTime(page, consent.time + kMoments.consent, 20);
         shots.consent = await shoot(page, 'consent');
         const inScene = (scene) => async () => (await status(page)).scene === scene;
-        await tapUntil(page, 'continue', 'the menu', 10, inScene('mainmenu'));
+        // The play button a child takes: Continue asks a grown-up first.
+        await tapUntil(page, 'notnow', 'the menu', 10, inScene('mainmenu'));
 
         const menu = await status(page);
         await waitForTime(page, menu.time + kMoments.menu, 20);
@@ -448,7 +453,7 @@ async function checkBadDownloads(browser, url) {
         const context = await browser.newContext(kPhone);
         const page = await context.newPage();
         try {
-            await page.route('**/assets.pack.gz', handler);
+            await page.route('**/assets.first.pack.gz', handler);
             await page.goto(`${url}`);
             const text = await waitFor(`the message for ${what}`, 20, () => page.evaluate(() => window.gloopPage.problem));
             check(expected.test(text) && (await page.locator('#problem').isVisible()) && (await page.locator('#problem-retry').isVisible()),
@@ -459,6 +464,267 @@ async function checkBadDownloads(browser, url) {
             await context.close();
         }
     }
+}
+
+// ---- On a phone for real ---------------------------------------------------------------------
+// A landscape phone at DPR 3, and the slow mobile network whose first frame must come within 3 s.
+const kDpr3 = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const kSlow = { megabits: 1.6, latency: 150 };
+const kSlowFirstFrameMs = 3000;
+const kFrameP95Ms = 20;
+// A line where tiles meet stronger than this is a seam: with the pages' edge rings the scenes'
+// joins measure 0.1 to 3.3; without them (the empty page bled in) 6.4 (the road) and 45 (the
+// belt) at 1010 x 631, where the tiles stand at fractions of a pixel.
+const kSeamLimit = 5;
+
+async function drawnFrames(page) {
+    return (await status(page)).drawn;
+}
+
+// The rAF intervals of the page over `ms`, as the browser paces the game's frames.
+async function frameIntervals(page, ms) {
+    const intervals = await page.evaluate((span) => new Promise((resolve) => {
+        const out = [];
+        let last = null;
+        const end = performance.now() + span;
+        const tick = (now) => {
+            if (last !== null) {
+                out.push(now - last);
+            }
+            last = now;
+            if (now < end) {
+                requestAnimationFrame(tick);
+            } else {
+                resolve(out);
+            }
+        };
+        requestAnimationFrame(tick);
+    }), ms);
+    const sorted = [...intervals].sort((a, b) => a - b);
+    const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? 0;
+    return { p50: at(0.5), p95: at(0.95), count: sorted.length };
+}
+
+async function startGame(page, address, seconds = 30) {
+    await page.goto(address);
+    await waitFor('the game to start', seconds, () => page.evaluate(() => window.gloopPage?.ready || window.gloopPage?.problem));
+    const problem = await page.evaluate(() => window.gloopPage.problem);
+    if (problem) {
+        throw new Error(`the page says: ${problem}`);
+    }
+}
+
+// Consent -> menu -> Play -> loading -> scene 1, by touch.
+async function playToScene1(page) {
+    const inScene = (scene) => async () => (await status(page)).scene === scene;
+    await waitForScene(page, 'consent', 20);
+    await tapUntil(page, 'continue', 'the menu', 10, inScene('mainmenu'));
+    await tapUntil(page, 'play', 'the loading screen', 15, inScene('loading'));
+    await waitForScene(page, 'scene1', 40);
+}
+
+async function checkPhoneForReal(browser, url) {
+    const context = await browser.newContext(kDpr3);
+    const page = await context.newPage();
+    const pageErrors = [];
+    page.on('pageerror', (e) => pageErrors.push(e.message));
+    const result = {};
+    try {
+        // First visit on a slow network: the first screens draw from the first pack.
+        const cdp = await context.newCDPSession(page);
+        await cdp.send('Network.enable');
+        const throughput = (kSlow.megabits * 1e6) / 8;
+        await cdp.send('Network.emulateNetworkConditions', {
+            offline: false, latency: kSlow.latency, downloadThroughput: throughput, uploadThroughput: throughput,
+        });
+        await page.goto(`${url}?seed=1`);
+        const first = await waitFor('the first frame on a slow network', 30, () => status(page).catch(() => null),
+            (s) => s && s.first_frame_ms !== null && s.first_frame_ms > 0);
+        result.slowFirstFrame = first.first_frame_ms;
+        result.slowMarks = Object.entries(await page.evaluate(() => window.gloopPage.marks)).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
+        check(first.first_frame_ms <= kSlowFirstFrameMs,
+            `first frame within ${kSlowFirstFrameMs} ms at ${kSlow.megabits} Mbit/s, ${kSlow.latency} ms (got ${first.first_frame_ms.toFixed(0)})`);
+        await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+
+        // Installable: the manifest as chromium reads it, no installability errors, the worker in
+        // control once the second pack is in.
+        await waitFor('the second pack', 30, () => page.evaluate(() => window.gloopPage.rest), (r) => r !== 'waiting' && r !== 'loading');
+        check(await page.evaluate(() => window.gloopPage.rest) === 'done', 'the second pack arrives and is taken');
+        await waitFor('the service worker in control', 30, () => page.evaluate(() => !!navigator.serviceWorker.controller));
+        const manifest = JSON.parse((await cdp.send('Page.getAppManifest')).data || '{}');
+        const icons = (manifest.icons || []).map((i) => i.sizes);
+        check(manifest.name === 'Gloopworks' && manifest.short_name === 'Gloopworks' && manifest.display === 'fullscreen' &&
+            manifest.orientation === 'landscape' && manifest.theme_color && manifest.background_color &&
+            icons.includes('192x192') && icons.includes('512x512'), `the manifest has the fields an install needs (got ${JSON.stringify(manifest)})`);
+        for (const size of [192, 512]) {
+            const got = await page.evaluate(async (s) => {
+                const image = new Image();
+                image.src = `icon-${s}.png`;
+                await image.decode();
+                return [image.naturalWidth, image.naturalHeight];
+            }, size);
+            check(got[0] === size && got[1] === size, `icon-${size}.png is ${size} x ${size} (got ${got})`);
+        }
+        const installability = await cdp.send('Page.getInstallabilityErrors').catch((e) => ({ failed: e.message }));
+        // A test's browser context is always "incognito", which alone bars an install.
+        const barred = (installability.installabilityErrors || []).filter((e) => e.errorId !== 'in-incognito');
+        check(!installability.failed && barred.length === 0,
+            `chromium finds the page installable (${JSON.stringify(installability)})`);
+
+        // Offline: a reload plays from the worker's cache through to scene 1.
+        await context.setOffline(true);
+        await startGame(page, `${url}?seed=1`);
+        await playToScene1(page);
+        check(await page.evaluate(() => window.gloopPage.rest) === 'done', 'offline, the second pack comes from the cache');
+
+        // DPR 3: the backing store capped, the frames within budget while the menu's buttons
+        // pulse and spin (every frame drawn); nothing drawn while portrait. Still offline.
+        await startGame(page, `${url}?scene=mainmenu&seed=1`);
+        const menu = await waitForScene(page, 'mainmenu', 20);
+        result.backing = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+        check(result.backing[0] <= 1600 && result.backing[1] <= 1000, `the backing store is capped at 1600 x 1000 (got ${result.backing})`);
+        await waitForTime(page, menu.time + kMoments.menu, 20);
+        const drawnBeforeMeasure = await drawnFrames(page);
+        result.frames = await frameIntervals(page, 3000);
+        result.frames.drawn = (await drawnFrames(page)) - drawnBeforeMeasure;
+        check(result.frames.drawn >= result.frames.count * 0.9, `the menu draws every frame while its buttons move (${result.frames.drawn} of ${result.frames.count})`);
+        check(result.frames.p95 <= kFrameP95Ms, `the menu at DPR 3: p95 frame within ${kFrameP95Ms} ms (got ${result.frames.p95.toFixed(1)})`);
+        await page.setViewportSize({ width: kDpr3.viewport.height, height: kDpr3.viewport.width });
+        await waitFor('portrait', 5, () => page.evaluate(() => window.gloopPage.module.gloopPortrait === true));
+        await sleep(100);
+        const before = await status(page);
+        await sleep(1500);
+        const after = await status(page);
+        result.portraitDrawn = after.drawn - before.drawn;
+        result.portraitFrames = after.frame - before.frame;
+        check(result.portraitDrawn === 0 && result.portraitFrames > 0, `no frame drawn while portrait (drawn ${result.portraitDrawn} of ${result.portraitFrames})`);
+        await page.setViewportSize(kDpr3.viewport);
+        await waitFor('drawing again in landscape', 5, () => drawnFrames(page), (n) => n > after.drawn);
+
+        // A context lost and given back in one go draws again.
+        const drawnBefore = await drawnFrames(page);
+        await page.evaluate(() => {
+            const ext = window.gloopPage.module.gloopLoseContext;
+            ext.loseContext();
+            try {
+                ext.restoreContext(); // refused by a browser that has not yet said it was lost
+            } catch (e) {
+                // the same
+            }
+        });
+        await waitFor('the game to draw again after a context lost and given back in one go', 10, async () =>
+            (await page.evaluate(() => window.gloopPage.log.some((l) => l.includes('the WebGL context is back')))) &&
+            (await drawnFrames(page)) > drawnBefore);
+        // One that never comes back: a plain message with "Try again".
+        await page.evaluate(() => {
+            const ext = window.gloopPage.module.gloopLoseContext;
+            ext.restoreContext = () => {};
+            ext.loseContext();
+        });
+        const gone = await waitFor('the message for a context that never comes back', 15, () => page.evaluate(() => window.gloopPage.problem));
+        check(/Try again/.test(gone) && (await page.locator('#problem-retry').isVisible()), `a context that never comes back says so with "Try again" (got "${gone}")`);
+        check(pageErrors.length === 0, `no script errors on the phone (${pageErrors.join('; ')})`);
+        return result;
+    } catch (e) {
+        check(false, `on a phone for real: ${e.message}`);
+        await page.screenshot({ path: path.join(options.out, 'web_phone_failure.png') }).catch(() => {});
+        const log = await page.evaluate(() => window.gloopPage.log.slice(-30)).catch(() => []);
+        if (log.length) {
+            console.log(`The game's last log lines:\n  ${log.join('\n  ')}`);
+        }
+        return null;
+    } finally {
+        await context.close();
+    }
+}
+
+// Where copies of a tiled picture meet (scene 2's belt, scene 8's road), at DPR 3 and at
+// 1280 x 800, no thin line: the canvas read back, the joins found from the tiles' rectangles.
+// rows: the part of the tiles' height measured, clear of what stands on them (scene 8's bus
+// covers the road's upper three quarters where its first tiles meet).
+const kTiles = {
+    scene2: { joins: [['BeltLeft', 'belt'], ['belt', 'BeltRight']], rows: [0.2, 0.8] },
+    scene8: { joins: [['Road1', 'Road2'], ['Road2', 'Road3'], ['Road3', 'Road4']], rows: [0.75, 0.95] },
+};
+
+async function checkSeams(browser, url) {
+    const rows = [];
+    // The measure itself: a planted one-pixel line of a tenth of full light must count as a seam.
+    let planted = null;
+    // 1010 x 631: 63.1 pixels a unit, so the tiles stand at fractions of a pixel, where smooth
+    // sampling at their edges reaches half a texel beyond them.
+    const devices = [
+        [kDpr3, 'DPR 3'],
+        [{ viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 }, '1280 x 800'],
+        [{ viewport: { width: 1010, height: 631 }, deviceScaleFactor: 1 }, '1010 x 631'],
+    ];
+    for (const [device, label] of devices) {
+        const context = await browser.newContext(device);
+        const page = await context.newPage();
+        try {
+            for (const [scene, { joins, rows: band }] of Object.entries(kTiles)) {
+                await startGame(page, `${url}?scene=${scene}&seed=1`);
+                await waitForScene(page, scene, 20);
+                await waitFor(`${scene}'s pictures`, 20, () => page.evaluate(() => window.gloopPage.module.gloopPicturesPending.size), (n) => n === 0);
+                const dpr = device.deviceScaleFactor;
+                // The tiles may move: a read-back counts only if their rectangles are the same before and after it.
+                const rects = async () => Promise.all(joins.flat().map((name) => objectRect(page, name)));
+                let shot = null;
+                let found = null;
+                for (let attempt = 0; attempt < 20 && !shot; attempt++) {
+                    const a = await rects();
+                    const file = path.join(options.out, `web_seams_${scene}_${dpr}.png`);
+                    await page.locator('#canvas').screenshot({ path: file });
+                    const b = await rects();
+                    if (JSON.stringify(a) === JSON.stringify(b) && a.every((r) => r.found)) {
+                        shot = decodePng(fs.readFileSync(file));
+                        found = a;
+                    } else {
+                        await sleep(100);
+                    }
+                }
+                if (!check(shot, `${scene} at ${label}: the tiles stand still for a read-back`)) {
+                    continue;
+                }
+                const byName = Object.fromEntries(joins.flat().map((name, i) => [name, found[i]]));
+                const k = shot.width / (await page.locator('#canvas').boundingBox()).width;
+                for (const [left, right] of joins) {
+                    const l = byName[left];
+                    const r = byName[right];
+                    // Only tiles that meet (within a pixel) make a join to measure.
+                    if (Math.abs(l.x + l.w - r.x) > 1) {
+                        rows.push([`${scene} ${left}|${right} at ${label}: apart by ${(r.x - l.x - l.w).toFixed(1)} px, not measured`, 0]);
+                        continue;
+                    }
+                    const x = ((l.x + l.w + r.x) / 2) * k;
+                    const top = Math.max(l.y, r.y);
+                    const bottom = Math.min(l.y + l.h, r.y + r.h);
+                    const y0 = (top + (bottom - top) * band[0]) * k;
+                    const y1 = (top + (bottom - top) * band[1]) * k;
+                    if (x < 3 || x > shot.width - 3 || y1 <= y0) {
+                        continue; // off the canvas
+                    }
+                    const strength = seamStrength(shot, x, Math.max(0, y0), Math.min(shot.height, y1));
+                    rows.push([`${scene} ${left}|${right} at ${label}`, strength]);
+                    check(strength <= kSeamLimit, `${scene} at ${label}: no seam between ${left} and ${right} (strength ${strength.toFixed(1)}, limit ${kSeamLimit})`);
+                    if (!planted) {
+                        planted = seamStrength(withLine(shot, Math.round(x), 26), x, Math.max(0, y0), Math.min(shot.height, y1));
+                    }
+                }
+            }
+        } catch (e) {
+            check(false, `seams at ${label}: ${e.message}`);
+        } finally {
+            await context.close();
+        }
+    }
+    const measured = rows.filter(([what]) => !what.includes('not measured')).length;
+    check(measured >= 1, `some join of scenes 2 and 8 was measured (${measured})`);
+    if (planted !== null) {
+        rows.push(['a planted line of 26 (the measure\'s check)', planted]);
+        check(planted > kSeamLimit, `the measure finds a planted line (strength ${planted.toFixed(1)})`);
+    }
+    return rows;
 }
 
 function compareMoments(web, reference) {
@@ -599,7 +865,8 @@ async function checkMasterChain(browser, url) {
 
 async function main() {
     fs.mkdirSync(options.out, { recursive: true });
-    for (const file of ['index.html', 'loader.js', 'gloopworks.js', 'gloopworks.wasm', 'assets.pack.gz']) {
+    for (const file of ['index.html', 'loader.js', 'gloopworks.js', 'gloopworks.wasm', 'assets.first.pack.gz',
+        'assets.rest.pack.gz', 'sw.js', 'manifest.webmanifest']) {
         if (!fs.existsSync(path.join(options.site, file))) {
             console.log(`FAIL: ${options.site} has no ${file}: build the site first (tools/web/build)`);
             process.exit(1);
@@ -626,6 +893,8 @@ async function main() {
         const playSeconds = (Date.now() - started) / 1000;
         await checkPortrait(browser, url);
         await checkBadDownloads(browser, url);
+        const phone = await checkPhoneForReal(browser, url);
+        const seams = await checkSeams(browser, url);
         const sound = await checkMasterChain(browser, url);
         console.log('Sound through the page\'s master stage (offline, 48 kHz; before: no master stage):');
         for (const [what, r] of sound) {
@@ -659,6 +928,17 @@ async function main() {
             console.log(`Frame times: p50 ${ms(f.frame_ms_p50)} ms, p95 ${ms(f.frame_ms_p95)} ms, max ${ms(f.frame_ms_max)} ms over ${f.frame} frames`);
             console.log(`Played consent -> scene 2 by touch in ${playSeconds.toFixed(1)} s`);
             check(bytes > 0 && bytes <= 8 * 1048576, 'the download stays within 8 MiB');
+        }
+        if (phone) {
+            const ms = (v) => v.toFixed(0);
+            console.log(`Slow network (${kSlow.megabits} Mbit/s, ${kSlow.latency} ms): first frame ${ms(phone.slowFirstFrame)} ms (page, ms: ${phone.slowMarks})`);
+            console.log(`DPR 3 (${kDpr3.viewport.width} x ${kDpr3.viewport.height}), backing ${phone.backing.join(' x ')}: menu frame p50 ${phone.frames.p50.toFixed(1)} ms, p95 ${phone.frames.p95.toFixed(1)} ms over ${phone.frames.count} frames (${phone.frames.drawn} drawn); drawn while portrait: ${phone.portraitDrawn} of ${phone.portraitFrames} frames`);
+        }
+        if (seams) {
+            console.log('Seams where tiled pictures meet (strongest line, 0..255; limit ' + kSeamLimit + '):');
+            for (const [what, strength] of seams) {
+                console.log(`  ${what.padEnd(40)} ${strength.toFixed(1)}`);
+            }
         }
     } finally {
         await browser?.close();

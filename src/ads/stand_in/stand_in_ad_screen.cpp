@@ -92,40 +92,61 @@ void StandInAds::take_input(PointerState& pointer, Vec2 screen) {
         pointer.multi_touch = multi;
         return;
     }
-    // A press on a banner belongs to the banner, never to the game beneath.
-    std::vector<ScreenRect> strips;
-    for (const AdSpec& b : banners_shown()) {
-        strips.push_back(banner_rect(b, screen));
-    }
-    auto on_banner = [&](Vec2 p) {
-        return std::any_of(strips.begin(), strips.end(),
-                           [&](const ScreenRect& r) { return inside(r, p); });
+    // A press on a banner belongs to the banner, never to the game beneath; the network hears
+    // of it only as a tap the game may let through (not at all while a gate shades the banners).
+    auto banner_at = [&](Vec2 p) {
+        for (const auto& [id, ad] : ads_) {
+            if (ad.spec.format == AdFormat::Banner && ad.state == State::Loaded &&
+                inside(banner_rect(ad.spec, screen), p)) {
+                return AdId{id};
+            }
+        }
+        return AdId{};
     };
-    if (pointer.mouse_went_down && on_banner(pointer.mouse_position)) {
-        pointer.mouse_went_down = false;
-        pointer.mouse_held = false;
-        trace("primary", "banner_tap");
+    std::vector<AdId> tapped_banners;
+    if (pointer.mouse_went_down) {
+        if (const AdId b = banner_at(pointer.mouse_position); !b.is_null()) {
+            pointer.mouse_went_down = false;
+            pointer.mouse_held = false;
+            tapped_banners.push_back(b);
+        }
     }
     std::erase_if(pointer.touches, [&](const Touch& t) {
-        return t.phase == TouchPhase::Began && on_banner(t.position);
+        if (t.phase != TouchPhase::Began) {
+            return false;
+        }
+        const AdId b = banner_at(t.position);
+        if (!b.is_null()) {
+            tapped_banners.push_back(b);
+        }
+        return !b.is_null();
     });
-    // Taps on a native ad's icon are the network's to know about.
+    if (shaded_) {
+        return;
+    }
+    for (const AdId b : tapped_banners) {
+        tapped(b);
+    }
+    // Taps on a native ad's shown icon are the network's to know about, through the game.
     Camera* camera = Camera::main(engine_);
     if (!camera) {
         return;
     }
+    std::vector<AdId> tapped_icons;
     for (auto& [id, ad] : ads_) {
         GameObject* view = engine_.get(ad.icon_view);
-        BoxCollider* box = view ? view->get<BoxCollider>() : nullptr;
+        BoxCollider* box = view && view->active_in_hierarchy() ? view->get<BoxCollider>() : nullptr;
         if (!box) {
             continue;
         }
         for (Vec2 p : presses) {
             if (engine_.physics().raycast(*box, engine_.physics().screen_ray(*camera, p))) {
-                ++icon_taps_;
-                trace("primary", "native_tap", {{"unit", ad.spec.unit}});
+                tapped_icons.push_back(AdId{id});
             }
         }
+    }
+    for (const AdId a : tapped_icons) {
+        tapped(a);
     }
 }
 
@@ -190,6 +211,10 @@ void StandInAds::draw(Vec2 screen, const TextMeasure& measure, std::vector<DrawI
                                 {1, 1, 1, 1}, measure));
         out.push_back(text_item("Stand-in banner", {r.x + r.w * 0.5f, r.y + r.h * 0.5f},
                                 r.h * 0.36f, {0.25f, 0.16f, 0.42f, 1}, measure));
+        if (shaded_) {
+            // The gate's shade, over the band too.
+            out.push_back(picture_item("gate/shade", r));
+        }
     }
     if (!card_) {
         return;

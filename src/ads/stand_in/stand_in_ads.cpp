@@ -61,6 +61,11 @@ public:
     void show(AdId ad) override { s_.show(ad); }
     void destroy(AdId ad) override { s_.destroy(ad); }
     void register_icon_view(AdId ad, ObjectId view) override { s_.register_icon_view(ad, view); }
+    void click(AdId ad) override { s_.click(ad); }
+    void set_consent(bool given) override {
+        s_.consent_ = given;
+        s_.trace("primary", "set_consent", {{"given", given}});
+    }
 
 private:
     StandInAds& s_;
@@ -201,6 +206,9 @@ void StandInAds::finish_load(AdId id, std::uint64_t serial, bool filled) {
     ad.state = filled ? State::Loaded : State::Failed;
     trace("primary", filled ? "loaded" : "failed",
           {{"format", format_name(ad.spec.format)}, {"unit", ad.spec.unit}});
+    if (filled && ad.spec.format == AdFormat::Banner) {
+        trace_visible(ad.spec.format, true); // a banner shows itself once loaded
+    }
     // The handlers may create, load or destroy ads: work on copies.
     if (!filled) {
         if (auto failed = ad.events.failed) {
@@ -251,7 +259,46 @@ void StandInAds::destroy(AdId id) {
     }
     trace("primary", "destroy",
           {{"format", format_name(it->second.spec.format)}, {"unit", it->second.spec.unit}});
+    const bool banner_on_screen =
+        it->second.spec.format == AdFormat::Banner && it->second.state == State::Loaded;
     ads_.erase(it);
+    if (banner_on_screen) {
+        trace_visible(AdFormat::Banner, false);
+    }
+}
+
+void StandInAds::trace_visible(AdFormat format, bool visible) {
+    trace("primary", "visible", {{"format", format_name(format)}, {"visible", visible}});
+}
+
+void StandInAds::tapped(AdId id) {
+    auto it = ads_.find(id.value);
+    if (it == ads_.end() || !it->second.events.tapped) {
+        return;
+    }
+    // Handled at the next inbox step, like every other event of the network.
+    engine_.inbox().post(it->second.events.tapped);
+}
+
+void StandInAds::click(AdId id) {
+    auto it = ads_.find(id.value);
+    if (it == ads_.end()) {
+        return;
+    }
+    switch (it->second.spec.format) {
+    case AdFormat::Banner:
+        trace("primary", "banner_tap", {{"unit", it->second.spec.unit}});
+        break;
+    case AdFormat::Native:
+        ++icon_taps_;
+        trace("primary", "native_tap", {{"unit", it->second.spec.unit}});
+        break;
+    case AdFormat::Interstitial:
+    case AdFormat::Rewarded:
+        trace("primary", "click",
+              {{"format", format_name(it->second.spec.format)}, {"unit", it->second.spec.unit}});
+        break;
+    }
 }
 
 void StandInAds::register_icon_view(AdId id, ObjectId view) {

@@ -50,6 +50,7 @@ public:
     // A full-screen ad is showing: game time, tweens and sound pause.
     bool covering() const override { return card_.has_value(); }
     ScreenBands bands(Vec2 screen) const override;
+    void shade_banners(bool shaded) override { shaded_ = shaded; }
     // Banners and the card, in screen pixels, on top of the frame.
     void draw(Vec2 screen, const TextMeasure& measure, std::vector<DrawItem>& out) const override;
 
@@ -88,8 +89,10 @@ public:
     // Ends the full-screen ad now, as a network does when a video breaks off (Failed) or is
     // skipped; the close button ends it as Finished.
     void break_off(ShowResult result);
-    // Taps reported on native-ad icon views.
+    // Taps on native-ad icon views let through to the network (past the gate).
     int icon_taps() const { return icon_taps_; }
+    // What the game last told the primary network of consent; none before it said anything.
+    std::optional<bool> primary_consent() const { return consent_; }
 
 private:
     class Primary;
@@ -125,6 +128,9 @@ private:
     void show(AdId id);
     void destroy(AdId id);
     void register_icon_view(AdId id, ObjectId view);
+    void tapped(AdId id);
+    void click(AdId id);
+    void trace_visible(AdFormat format, bool visible);
     // video network
     void video_initialize(const std::string& game_id, bool test_mode, const AdRequest& request);
     void video_fill(const std::string& placement);
@@ -151,6 +157,8 @@ private:
     std::vector<std::string> shown_;
     bool keep_records_ = true;
     int icon_taps_ = 0;
+    bool shaded_ = false;
+    std::optional<bool> consent_;
 
     VideoListener listener_;
     bool video_started_ = false;

@@ -46,6 +46,15 @@ void FrameStats::add_frame(double interval, double busy, const std::string& scen
         slowest_change_ = interval;
         slowest_change_scene_ = scene;
     }
+    if (!visit_.scene.empty()) {
+        ++visit_.frames;
+        if (interval > visit_.slowest || visit_.frames == 1) {
+            visit_.slowest = interval;
+            visit_.slowest_busy = busy;
+            visit_.slowest_frame = frames_;
+            visit_.what.clear();
+        }
+    }
     if (interval > max_interval_ || frames_ == 1) {
         max_interval_ = interval;
         slowest_frame_ = frames_;
@@ -54,7 +63,40 @@ void FrameStats::add_frame(double interval, double busy, const std::string& scen
 }
 
 void FrameStats::add_load(const std::string& scene, double seconds) {
+    ++load_count_;
+    if (loads_.size() == kKeptLoads) {
+        loads_.erase(loads_.begin()); // a soak's thousands of loads must not pile up
+    }
     loads_.push_back({scene, seconds});
+}
+
+void FrameStats::begin_scene(const std::string& scene) {
+    end_scene();
+    visit_.scene = scene;
+}
+
+void FrameStats::end_scene() {
+    if (visit_.scene.empty()) {
+        return;
+    }
+    if (sink_) {
+        std::string line = format("scene %-12s %6llu frames, slowest #%llu %.1f ms (busy %.1f ms)",
+                                  ("\"" + visit_.scene + "\"").c_str(),
+                                  static_cast<unsigned long long>(visit_.frames),
+                                  static_cast<unsigned long long>(visit_.slowest_frame),
+                                  ms(visit_.slowest), ms(visit_.slowest_busy));
+        if (!visit_.what.empty()) {
+            line += ": " + visit_.what;
+        }
+        sink_(line);
+    }
+    visit_ = {};
+}
+
+void FrameStats::note_slowest(std::string what) {
+    if (visit_.slowest_frame == frames_) {
+        visit_.what = std::move(what);
+    }
 }
 
 FrameStats::Percentiles FrameStats::percentiles(const std::vector<std::uint32_t>& bins,
@@ -108,6 +150,10 @@ std::string FrameStats::summary() const {
     if (!slowest_change_scene_.empty()) {
         out += format("  slowest frame of a scene change: %.1f ms, scene \"%s\"\n",
                       ms(slowest_change_), slowest_change_scene_.c_str());
+    }
+    if (load_count_ > loads_.size()) {
+        out += format("  loads: %llu, the last %zu:\n",
+                      static_cast<unsigned long long>(load_count_), loads_.size());
     }
     for (const Load& load : loads_) {
         out +=

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,23 @@ public:
     // frame changed the scene or was the first to show the new one.
     void add_frame(double interval, double busy, const std::string& scene,
                    bool scene_change = false);
-    // A scene load: real seconds from its request to its first frame shown.
+    // A scene load: real seconds from its request to its first frame shown. The last
+    // kKeptLoads are kept; a long run counts the rest.
     void add_load(const std::string& scene, double seconds);
+
+    // Per scene shown, a line for its slowest frame and what that frame did: a new scene is
+    // shown from the frame that changes to it on. The visit before ends then and its line goes
+    // to the sink set here (none: nothing is kept), so a run of any length holds no list.
+    using LineSink = std::function<void(const std::string&)>;
+    void set_scene_line_sink(LineSink sink) { sink_ = std::move(sink); }
+    void begin_scene(const std::string& scene);
+    // Ends the visit being counted (the end of a run), writing its line.
+    void end_scene();
+    // The slowest frame of the visit so far, seconds; what a frame did is only worth telling
+    // (note_slowest) when it is slower.
+    double scene_slowest() const { return visit_.slowest; }
+    // What the visit's slowest frame, the one added last, did ("read 3 pictures", ...).
+    void note_slowest(std::string what);
 
     struct Load {
         std::string scene;
@@ -39,7 +55,10 @@ public:
     // The frame with the longest interval: its number (1 = first) and scene.
     std::uint64_t slowest_frame() const { return slowest_frame_; }
     const std::string& slowest_scene() const { return slowest_scene_; }
+    // The last kKeptLoads loads, oldest first, and how many there were in all.
     const std::vector<Load>& loads() const { return loads_; }
+    std::uint64_t load_count() const { return load_count_; }
+    static constexpr std::size_t kKeptLoads = 32;
     // The longest interval of the frames of scene changes, seconds, and that frame's scene.
     double slowest_change() const { return slowest_change_; }
     const std::string& slowest_change_scene() const { return slowest_change_scene_; }
@@ -66,6 +85,16 @@ private:
     std::uint64_t slowest_frame_ = 0;
     std::string slowest_scene_;
     std::vector<Load> loads_;
+    std::uint64_t load_count_ = 0;
+    struct Visit {
+        std::string scene; // empty: none begun
+        std::uint64_t frames = 0;
+        double slowest = 0, slowest_busy = 0;
+        std::uint64_t slowest_frame = 0; // of the run
+        std::string what;
+    };
+    Visit visit_;
+    LineSink sink_;
     double slowest_change_ = 0;
     std::string slowest_change_scene_;
 };

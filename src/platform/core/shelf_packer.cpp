@@ -4,13 +4,18 @@
 
 namespace gloop {
 
-ShelfPacker::ShelfPacker(int width, int height, int gap)
-    : width_(std::max(0, width)), height_(std::max(0, height)), gap_(std::max(0, gap)) {}
+ShelfPacker::ShelfPacker(int width, int height, int gap, int border)
+    : width_(std::max(0, width)), height_(std::max(0, height)), gap_(std::max(0, gap)),
+      border_(std::max(0, border)) {}
 
-std::optional<PackedRect> ShelfPacker::place(int w, int h) {
-    if (w <= 0 || h <= 0 || w > width_ || h > height_) {
+std::optional<PackedRect> ShelfPacker::place(int inner_w, int inner_h) {
+    if (inner_w <= 0 || inner_h <= 0 || inner_w > width_ - 2 * border_ ||
+        inner_h > height_ - 2 * border_) {
         return std::nullopt;
     }
+    // The shelves hold the rectangles with their borders.
+    const int w = inner_w + 2 * border_;
+    const int h = inner_h + 2 * border_;
     Shelf* best = nullptr;
     for (Shelf& shelf : shelves_) {
         if (h <= shelf.height && shelf.used + w <= width_ &&
@@ -28,9 +33,9 @@ std::optional<PackedRect> ShelfPacker::place(int w, int h) {
     if (!best) {
         return std::nullopt;
     }
-    const PackedRect placed{best->used, best->y, w, h};
+    const PackedRect placed{best->used + border_, best->y + border_, inner_w, inner_h};
     best->used += w + gap_;
-    used_pixels_ += static_cast<long long>(w) * h;
+    used_pixels_ += static_cast<long long>(inner_w) * inner_h;
     return placed;
 }
 

@@ -16,17 +16,21 @@ struct PackedRect {
 class ShelfPacker {
 public:
     // A page of width x height pixels; `gap` empty pixels are kept to the right of and below
-    // each rectangle, so that smooth sampling at one's edge never reads its neighbour.
-    ShelfPacker(int width, int height, int gap);
+    // each rectangle, so that smooth sampling at one's edge never reads its neighbour. `border`
+    // pixels all round each rectangle are kept for a copy of its own edge pixels: a picture drawn
+    // edge to edge with itself (a tiled belt or road) then blends its edge with its own colour,
+    // not with the empty page, at any scale.
+    ShelfPacker(int width, int height, int gap, int border = 0);
 
-    // Where a w x h rectangle goes; nullopt when the page has no room for it (or it is empty
-    // or larger than the page).
+    // Where a w x h rectangle goes (its border around it, inside the page); nullopt when the page
+    // has no room for it (or it is empty or, with its border, larger than the page).
     std::optional<PackedRect> place(int w, int h);
     // Forgets every rectangle: the whole page is free again.
     void clear();
 
     int width() const { return width_; }
     int height() const { return height_; }
+    int border() const { return border_; }
     // Pixels of the page in rectangles placed so far (gaps not counted).
     long long used_pixels() const { return used_pixels_; }
 
@@ -40,6 +44,7 @@ private:
     int width_;
     int height_;
     int gap_;
+    int border_;
     int next_y_ = 0; // top of the next shelf to open
     long long used_pixels_ = 0;
     std::vector<Shelf> shelves_;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace gloop {
 
@@ -12,6 +14,26 @@ namespace {
 Color mix(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
             a.a + (b.a - a.a) * t};
+}
+
+constexpr float kTurn = 6.2831853f; // radians in a turn
+// A fluttering piece seen edge-on still shows this much of its width, so it never blinks out.
+constexpr float kEdgeOnWidth = 0.15f;
+
+// Palette entries are rows of [r, g, b] or [r, g, b, a], each 0..1.
+std::vector<FieldProblem> check_colors(const FieldValue& v, const AssetCatalog&) {
+    std::vector<FieldProblem> problems;
+    const auto& rows = std::get<std::vector<std::vector<float>>>(v);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        const bool in_range =
+            std::all_of(row.begin(), row.end(), [](float c) { return c >= 0 && c <= 1; });
+        if ((row.size() != 3 && row.size() != 4) || !in_range) {
+            problems.push_back({"[" + std::to_string(i) + "]",
+                                "expected a colour [r, g, b] or [r, g, b, a] of numbers 0 to 1"});
+        }
+    }
+    return problems;
 }
 } // namespace
 
@@ -33,12 +55,25 @@ void ParticleEffect::describe(TypeBuilder<ParticleEffect>& t) {
     t.field("endColor", &ParticleEffect::end_color);
     t.field("rotationSpread", &ParticleEffect::rotation_spread, {0, 360});
     t.field("spin", &ParticleEffect::spin, {-36000, 36000});
+    t.field(
+        "colors", FieldKind::FloatArrays,
+        [](ParticleEffect& e, const ResolvedValue& v) {
+            e.colors.clear();
+            for (const auto& row : std::get<std::vector<std::vector<float>>>(v.value)) {
+                e.colors.push_back({row[0], row[1], row[2], row.size() > 3 ? row[3] : 1.0f});
+            }
+        },
+        check_colors);
+    t.field("flutter", &ParticleEffect::flutter, {0, 100});
+    t.field("wobble", &ParticleEffect::wobble, {0, 100});
+    t.field("wobbleRate", &ParticleEffect::wobble_rate, {0, 100});
     t.field("order", &ParticleEffect::order, kSortingOrderRange);
     t.field("playOnAwake", &ParticleEffect::play_on_awake);
 }
 
 void ParticleEffect::awake() {
     run_animations_in(engine());
+    look_state_ = std::hash<std::string>{}(object().name());
     if (play_on_awake) {
         play();
     }
@@ -92,8 +127,21 @@ void ParticleEffect::emit(float age) {
     const float turn = rotation_spread * (e.random_value() - 0.5f);
     const float turn_rate = spin * (e.random_value() * 2 - 1);
 
-    Motion m{
-        {std::cos(angle) * v, std::sin(angle) * v, 0}, age, lifetime, turn_rate, e.clock().frame};
+    const Color tint =
+        colors.empty() ? Color{1, 1, 1, 1}
+                       : colors[std::min(colors.size() - 1,
+                                         static_cast<std::size_t>(
+                                             look_value() * static_cast<float>(colors.size())))];
+    const float flutter_rate = flutter * (2.0f / 3 + look_value() * 2.0f / 3);
+    Motion m{{std::cos(angle) * v, std::sin(angle) * v, 0},
+             age,
+             lifetime,
+             turn_rate,
+             e.clock().frame,
+             tint,
+             flutter_rate,
+             look_value(),
+             0};
     Particle p{object().position(), start_size, turn, start_color};
     // A stream particle is born part-way through the frame; move it on to the frame's end.
     p.position = p.position + m.velocity * age;
@@ -102,9 +150,31 @@ void ParticleEffect::emit(float age) {
     p.rotation += turn_rate * age;
     const float life = age / lifetime;
     p.size = start_size + (end_size - start_size) * life;
-    p.color = mix(start_color, end_color, life);
+    dress(p, m);
     particles_.push_back(p);
     motion_.push_back(m);
+}
+
+void ParticleEffect::dress(Particle& p, Motion& m) const {
+    const Color c = mix(start_color, end_color, m.age / m.lifetime);
+    p.color = {c.r * m.tint.r, c.g * m.tint.g, c.b * m.tint.b, c.a * m.tint.a};
+    p.width = m.flutter > 0 ? std::max(kEdgeOnWidth,
+                                       std::abs(std::cos((m.phase + m.flutter * m.age) * kTurn)))
+                            : 1.0f;
+    // Measured from where the sway stood at birth, so a piece starts at its emitter.
+    const float sway =
+        wobble * (std::sin((m.phase + wobble_rate * m.age) * kTurn) - std::sin(m.phase * kTurn));
+    p.position.x += sway - m.sway;
+    m.sway = sway;
+}
+
+float ParticleEffect::look_value() {
+    // splitmix64: cheap, and every seed gives a well spread sequence.
+    std::uint64_t z = (look_state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<float>(z >> 40) / static_cast<float>(1ull << 24);
 }
 
 void ParticleEffect::retire(std::size_t index) {
@@ -136,7 +206,7 @@ void ParticleEffect::advance(double game_dt) {
         p.rotation += m.spin * dt;
         const float life = m.age / m.lifetime;
         p.size = start_size + (end_size - start_size) * life;
-        p.color = mix(start_color, end_color, life);
+        dress(p, m);
     }
 
     if (!emitting_) {

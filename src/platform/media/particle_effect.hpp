@@ -15,10 +15,12 @@ namespace gloop {
 
 // One live particle, as the renderer draws it: the effect's picture centred at `position`.
 struct Particle {
-    Vec3 position;  // world units
-    float size;     // world units, the picture's larger side
-    float rotation; // degrees about z
-    Color color;    // tint
+    Vec3 position;   // world units
+    float size;      // world units, the picture's larger side
+    float rotation;  // degrees about z
+    Color color;     // tint
+    float width = 1; // 0..1 of the picture's width that faces the camera: a fluttering piece
+                     // turns edge-on and back
 };
 
 // The most particles one effect keeps alive; a burst or stream beyond it is cut short.
@@ -47,7 +49,15 @@ public:
     float rotation_spread =
         0;          // degrees: each particle starts turned at random within this, about 0
     float spin = 0; // degrees per second: each particle turns at up to this, either way
-    int order = 60; // sorting order of the particles
+    // The look of paper confetti: each piece takes one of `colors` (times the start-to-end colour;
+    // none: the start-to-end colour alone), turns about its own long axis `flutter` times a
+    // second (give or take a third) and sways sideways by up to `wobble` world units,
+    // `wobble_rate` times a second. Each piece starts at its own point of the turn and the sway.
+    std::vector<Color> colors;
+    float flutter = 0;     // turns per second
+    float wobble = 0;      // world units
+    float wobble_rate = 1; // sways per second
+    int order = 60;        // sorting order of the particles
     bool play_on_awake = false;
 
     void play();
@@ -74,7 +84,16 @@ private:
         float lifetime;     // seconds
         float spin;         // degrees per second
         std::uint64_t born; // frame of emission; a particle does not age in its own frame
+        Color tint;         // its entry of `colors`, or white
+        float flutter;      // turns per second about its long axis
+        float phase;        // turns: where in the flutter and the sway it started
+        float sway;         // world units it is swayed sideways now
     };
+    // The piece's look at `age` seconds: its width, its sideways sway and its colour.
+    void dress(Particle& p, Motion& m) const;
+    // A draw for the look from the effect's own sequence, 0..1: the engine's random draws stay
+    // the scenes' (their cheers, their picks), whatever the effects look like.
+    float look_value();
 
     void emit(float age);
     void reserve_for_play();
@@ -84,6 +103,7 @@ private:
     float emit_time_ = 0;  // seconds the stream has emitted since play()
     float emit_carry_ = 0; // fraction of a particle owed to the next frame
     std::uint64_t played_frame_ = 0;
+    std::uint64_t look_state_ = 0; // the look's sequence, seeded from the object's name
     std::vector<Particle> particles_;
     std::vector<Motion> motion_;
 };

@@ -277,7 +277,7 @@ void DrawListBuilder::add_particles(Engine& engine, const ParticleEffect& effect
             continue;
         }
         const float c = std::cos(p.rotation * kDegToRad), s = std::sin(p.rotation * kDegToRad);
-        const float hw = p.size * fx, hh = p.size * fy;
+        const float hw = p.size * fx * p.width, hh = p.size * fy;
         const auto corner = [&](float x, float y) {
             return to_screen({p.position.x + c * x - s * y, p.position.y + s * x + c * y, 0});
         };

@@ -55,6 +55,9 @@ struct AdEvents {
     std::function<void()> closed;
     std::function<void(const std::string& type, double amount)> reward;
     std::function<void(const NativeAdContent& ad)> native_loaded;
+    // The player tapped the ad (a banner, a native ad's icon view, a full-screen ad's page). The
+    // network does nothing more with the tap until the game lets it through with click().
+    std::function<void()> tapped;
 };
 
 class PrimaryAdNetwork {
@@ -73,6 +76,12 @@ public:
     virtual void destroy(AdId ad) = 0;
     // Taps on the scene object `view` are reported to the network as taps on the native ad.
     virtual void register_icon_view(AdId ad, ObjectId view) = 0;
+    // Lets a tap on the ad through, once a grown-up has passed the gate: the network opens its
+    // click-through (the advertiser's page). Unknown ids are ignored.
+    virtual void click(AdId ad) = 0;
+    // Whether a grown-up has agreed to the privacy policy; every request stays child-directed
+    // either way.
+    virtual void set_consent(bool given) = 0;
 };
 
 // How a video ended.

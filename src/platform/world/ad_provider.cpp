@@ -44,6 +44,8 @@ public:
     void show(AdId) override {}
     void destroy(AdId ad) override { ads_.erase(ad.value); }
     void register_icon_view(AdId, ObjectId) override {}
+    void click(AdId) override {}
+    void set_consent(bool) override {}
 
 private:
     Inbox& inbox_;

@@ -40,6 +40,10 @@ public:
     virtual bool covering() const = 0;
     // The bands of a screen of `screen` pixels that banners take.
     virtual ScreenBands bands(Vec2 screen) const = 0;
+    // While a grown-ups' gate is open over the game, banners are drawn shaded and a press on
+    // one is dropped without reaching the network, so nothing beneath the gate reacts. A provider
+    // that draws no banners has nothing to shade.
+    virtual void shade_banners(bool /*shaded*/) {}
 };
 
 // Makes an engine's ad provider, as the engine is made; the provider may keep the engine.

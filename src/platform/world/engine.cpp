@@ -279,6 +279,20 @@ void Engine::instantiate(const SceneDesc& desc) {
 
 // --- Frames -------------------------------------------------------------------------------------
 
+std::string_view hold_reason_name(HoldReason reason) {
+    switch (reason) {
+    case HoldReason::Focus:
+        return "focus";
+    case HoldReason::Ad:
+        return "ad";
+    case HoldReason::Panel:
+        return "panel";
+    case HoldReason::None:
+        break;
+    }
+    return "";
+}
+
 void Engine::run_frame() {
     in_frame_ = true;
     const double real_dt = backend_->begin_frame();
@@ -297,16 +311,25 @@ void Engine::run_frame() {
     ads_->pump();
     inbox_.drain();
     ads_->take_input(pointer_, backend_->screen_size());
-    // The game holds still and silent while the window is away (if the parents' setting says so)
-    // and under a full-screen ad.
+    // The game holds still and silent while the window is away (if the parents' setting says so),
+    // under a full-screen ad and while the pause panel is open.
     const bool away = !events.focused && pause_on_focus_loss_;
     const bool covered = ads_->covering();
-    const bool paused = away || covered;
+    const HoldReason reason = away          ? HoldReason::Focus
+                              : covered     ? HoldReason::Ad
+                              : panel_hold_ ? HoldReason::Panel
+                                            : HoldReason::None;
+    const bool paused = reason != HoldReason::None;
     if (paused != paused_) {
         paused_ = paused;
         backend_->pause_sounds(paused);
-        trace_event("pause", {{"paused", paused}, {"real_time", clock_.real_time}});
+        // On release, the reason is what held it until now.
+        const HoldReason named = paused ? reason : hold_reason_;
+        trace_event("pause", {{"paused", paused},
+                              {"real_time", clock_.real_time},
+                              {"reason", hold_reason_name(named)}});
     }
+    hold_reason_ = reason;
     clock_.delta = paused ? 0.0 : real_dt * clock_.time_scale;
     clock_.time += clock_.delta;
 

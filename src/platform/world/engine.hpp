@@ -64,6 +64,11 @@ inline constexpr std::size_t kPhaseCount = 5;
 enum class Subsystem : std::uint8_t { Physics, Tweens, Animations };
 inline constexpr std::size_t kSubsystemCount = 3;
 
+// What holds the game still: the window's focus lost, a full-screen ad, the pause panel.
+enum class HoldReason : std::uint8_t { None, Focus, Ad, Panel };
+// "focus", "ad", "panel" ("" for None), as the trace writes it.
+std::string_view hold_reason_name(HoldReason reason);
+
 struct Clock {
     double time = 0;       // seconds of game time since start-up (scaled, paused with focus)
     double delta = 0;      // game seconds this frame lasts
@@ -145,8 +150,15 @@ public:
     // On unless the game is told otherwise.
     void set_pause_on_focus_loss(bool on) { pause_on_focus_loss_ = on; }
     bool pause_on_focus_loss() const { return pause_on_focus_loss_; }
-    // Held still in this frame (the window is in the background and pausing is on).
+    // Held still in this frame: the window is in the background (and pausing is on), a
+    // full-screen ad shows, or the game holds itself (the pause panel).
     bool paused() const { return paused_; }
+    // Why the game holds still now (None while it runs); the trace's `pause` events name it.
+    HoldReason hold_reason() const { return hold_reason_; }
+    // Holds the game still as focus loss does, from the next frame's clock on, until released:
+    // the pause panel (game time, tweens, timed calls, routines and sounds stop together).
+    void hold_for_panel(bool on) { panel_hold_ = on; }
+    bool held_for_panel() const { return panel_hold_; }
     const PointerState& pointer() const { return pointer_; }
     // Called right after the backend filled the frame's pointer state; may rewrite it (autoplay).
     void set_input_filter(std::function<void(PointerState&)> filter) {
@@ -355,6 +367,8 @@ private:
     bool in_frame_ = false;
     bool pause_on_focus_loss_ = true;
     bool paused_ = false;
+    bool panel_hold_ = false;
+    HoldReason hold_reason_ = HoldReason::None;
     std::function<void(const std::string&)> load_observer_;
     std::function<void(PointerState&)> input_filter_;
     std::unique_ptr<Prefs> prefs_;

@@ -3,7 +3,9 @@
 #include "platform/world/scene_checks.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -176,6 +178,114 @@ void bind_and_check_scene(SceneDesc& scene, std::vector<AssetError>& errors) {
             }
         }
     }
+}
+
+namespace {
+// A point of the object's own space carried out to the world through the object and its parents,
+// as the scene file places them (z rotation only: the scenes are flat).
+Vec2 to_world(const SceneDesc& scene, int object, Vec2 p) {
+    for (int at = object; at >= 0; at = scene.objects[static_cast<std::size_t>(at)].parent) {
+        const ObjectDesc& o = scene.objects[static_cast<std::size_t>(at)];
+        const float a = o.euler.z * kDegToRad;
+        const float x = p.x * o.scale.x, y = p.y * o.scale.y;
+        p = {std::cos(a) * x - std::sin(a) * y + o.position.x,
+             std::sin(a) * x + std::cos(a) * y + o.position.y};
+    }
+    return p;
+}
+
+Vec3 vec3_field(const ComponentDesc& c, std::string_view field, Vec3 otherwise) {
+    const FieldValue* v = field_value(c, field);
+    const Vec3* vec = v ? std::get_if<Vec3>(v) : nullptr;
+    return vec ? *vec : otherwise;
+}
+
+std::string box_text(const PlacedBox& b) {
+    auto n = [](float f) {
+        std::string s = std::to_string(std::round(f * 100) / 100);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') {
+            s.pop_back();
+        }
+        return s == "-0" ? std::string("0") : s;
+    };
+    return "(" + n(b.min.x) + ", " + n(b.min.y) + ")..(" + n(b.max.x) + ", " + n(b.max.y) + ")";
+}
+} // namespace
+
+std::optional<PlacedBox> collider_box(const SceneDesc& scene, int object) {
+    const ComponentDesc* box =
+        component_of(scene.objects[static_cast<std::size_t>(object)], kBoxColliderTypeName);
+    if (!box) {
+        return std::nullopt;
+    }
+    // The collider's own defaults: a unit box about the object's origin.
+    const Vec3 size = vec3_field(*box, "size", {1, 1, 1});
+    const Vec3 center = vec3_field(*box, "center", {0, 0, 0});
+    PlacedBox out{{INFINITY, INFINITY}, {-INFINITY, -INFINITY}};
+    for (const Vec2 corner :
+         std::array<Vec2, 4>{{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}}) {
+        const Vec2 w =
+            to_world(scene, object, {center.x + corner.x * size.x, center.y + corner.y * size.y});
+        out.min = {std::min(out.min.x, w.x), std::min(out.min.y, w.y)};
+        out.max = {std::max(out.max.x, w.x), std::max(out.max.y, w.y)};
+    }
+    return out;
+}
+
+std::optional<PlacedBox> camera_view(const SceneDesc& scene, std::optional<Vec2> at) {
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+        const ComponentDesc* camera = component_of(scene.objects[i], kCameraTypeName);
+        if (!camera) {
+            continue;
+        }
+        const FieldValue* v = field_value(*camera, "size");
+        const float* size = v ? std::get_if<float>(v) : nullptr;
+        const float half_h = size ? *size : 5.0f; // the camera's own default
+        const float half_w = half_h * kSceneViewAspect;
+        const Vec2 c = at ? *at : to_world(scene, static_cast<int>(i), {0, 0});
+        return PlacedBox{{c.x - half_w, c.y - half_h}, {c.x + half_w, c.y + half_h}};
+    }
+    return std::nullopt;
+}
+
+std::vector<SceneProblem> landing_problems(const SceneDesc& scene, int button, Vec2 land,
+                                           const std::vector<int>& gone,
+                                           std::optional<Vec2> camera_at) {
+    std::vector<SceneProblem> problems;
+    const std::optional<PlacedBox> placed = collider_box(scene, button);
+    const ObjectDesc& next = scene.objects[static_cast<std::size_t>(button)];
+    if (!placed) {
+        problems.push_back(
+            {"NextBtn", "the Next button \"" + next.path + "\" has no box collider to land with"});
+        return problems;
+    }
+    // The button keeps its shape and lands with its origin on the point.
+    const Vec2 origin = to_world(scene, button, {0, 0});
+    const Vec2 shift{land.x - origin.x, land.y - origin.y};
+    const PlacedBox landed{{placed->min.x + shift.x, placed->min.y + shift.y},
+                           {placed->max.x + shift.x, placed->max.y + shift.y}};
+    if (const std::optional<PlacedBox> view = camera_view(scene, camera_at);
+        view && !view->contains(landed)) {
+        problems.push_back({"NextLand", "the Next button lands at " + box_text(landed) +
+                                            ", not wholly inside the camera's view " +
+                                            box_text(*view)});
+    }
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const ObjectDesc& o = scene.objects[i];
+        if (index == button || !component_of(o, kTouchButtonTypeName) ||
+            std::find(gone.begin(), gone.end(), index) != gone.end()) {
+            continue;
+        }
+        const std::optional<PlacedBox> control = collider_box(scene, index);
+        if (control && control->overlaps(landed)) {
+            problems.push_back({"NextLand", "the Next button lands at " + box_text(landed) +
+                                                " over the control \"" + o.path + "\" at " +
+                                                box_text(*control)});
+        }
+    }
+    return problems;
 }
 
 } // namespace gloop

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -81,6 +82,37 @@ const FieldValue* field_value(const ComponentDesc& component, std::string_view f
 // The component's description of that type on the object, or null.
 const ComponentDesc* component_of(const ObjectDesc& object, std::string_view type);
 
+// The types the landing check reads, by name: they live in the rooms above this one.
+inline constexpr std::string_view kBoxColliderTypeName = "BoxCollider";
+inline constexpr std::string_view kTouchButtonTypeName = "TouchButton";
+inline constexpr std::string_view kCameraTypeName = "Camera";
+// The width over height every scene is shown at, whatever the screen.
+inline constexpr float kSceneViewAspect = 1.6f;
+
+// An axis-aligned box in world units, where the scene file places things.
+struct PlacedBox {
+    Vec2 min, max;
+    bool overlaps(const PlacedBox& o) const {
+        return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+    }
+    bool contains(const PlacedBox& o) const {
+        return min.x <= o.min.x && o.max.x <= max.x && min.y <= o.min.y && o.max.y <= max.y;
+    }
+};
+// The world box of the object's box collider where the scene file puts it (z rotations of the
+// object and its parents turn it; the box is what it then covers), or nothing without a collider.
+std::optional<PlacedBox> collider_box(const SceneDesc& scene, int object);
+// What the scene's main camera (its first Camera) shows at the scene's 16:10 shape, standing
+// where the file puts it or at `at`; the bands ad banners take lie outside it, as the picture
+// shrinks to leave them free.
+std::optional<PlacedBox> camera_view(const SceneDesc& scene, std::optional<Vec2> at = {});
+// Where a Next button lands must be clear: its collider box moved to `land` must lie wholly in
+// the camera's view (the camera standing at `camera_at` then, for a scene that moves it) and
+// overlap no control of the scene (an object with a touch button and a box collider) but those
+// in `gone`, which have left the screen by then.
+std::vector<SceneProblem> landing_problems(const SceneDesc& scene, int button, Vec2 land,
+                                           const std::vector<int>& gone,
+                                           std::optional<Vec2> camera_at = {});
 // Reads and validates one scene. `assets_root` holds scenes/ and prefabs/.
 SceneLoadResult load_scene_file(const std::filesystem::path& assets_root, const std::string& name,
                                 const AssetCatalog& catalog,

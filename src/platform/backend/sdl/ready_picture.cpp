@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include <zstd.h>
+
 namespace gloop {
 
 namespace {
@@ -18,11 +20,16 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "pictures are stored little-endian");
 
 constexpr std::uint32_t kMagic = 0x43495047; // "GPIC"
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kUnpacked = 1;       // format versions
+constexpr std::uint32_t kPacked = 2;
 constexpr int kMaxSide = 16384;
+// Fast to pack at build time; unpacking speed hardly depends on it.
+constexpr int kZstdLevel = 3;
 
 struct LevelEntry {
-    std::uint32_t width, height, pixels_at, spans_at;
+    // Version 2: `a` is the byte offset of the level's zstd frame, `b` its bytes.
+    // Version 1: `a` is the byte offset of its pixels, `b` of its spans.
+    std::uint32_t width, height, a, b;
 };
 
 struct Header {
@@ -83,12 +90,15 @@ std::vector<PremultipliedImage> make_levels(const PremultipliedImage& full, int 
 }
 
 std::string write_ready_picture(const std::string& file,
-                                const std::vector<PremultipliedImage>& levels) {
+                                const std::vector<PremultipliedImage>& levels,
+                                ReadyPacking packing) {
     if (levels.empty() || levels.size() > static_cast<std::size_t>(kMaxReadyLevels)) {
         return "a picture has 1 to " + std::to_string(kMaxReadyLevels) + " levels";
     }
-    Header h{kMagic, kVersion, static_cast<std::uint32_t>(levels.size()), {}};
+    const bool packed = packing == ReadyPacking::Zstd;
+    Header h{kMagic, packed ? kPacked : kUnpacked, static_cast<std::uint32_t>(levels.size()), {}};
     std::uint64_t at = header_bytes(h.levels);
+    std::vector<std::vector<char>> frames; // packed: each level's zstd frame
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const PremultipliedImage& l = levels[i];
         if (l.width <= 0 || l.height <= 0 ||
@@ -98,10 +108,27 @@ std::string write_ready_picture(const std::string& file,
         }
         h.level[i].width = static_cast<std::uint32_t>(l.width);
         h.level[i].height = static_cast<std::uint32_t>(l.height);
-        h.level[i].pixels_at = static_cast<std::uint32_t>(at);
-        at += l.pixels.size() * 4;
-        h.level[i].spans_at = static_cast<std::uint32_t>(at);
-        at += l.spans.size() * 4;
+        if (!packed) {
+            h.level[i].a = static_cast<std::uint32_t>(at);
+            at += l.pixels.size() * 4;
+            h.level[i].b = static_cast<std::uint32_t>(at);
+            at += l.spans.size() * 4;
+            continue;
+        }
+        std::vector<char> raw(l.pixels.size() * 4 + l.spans.size() * 4);
+        std::memcpy(raw.data(), l.pixels.data(), l.pixels.size() * 4);
+        std::memcpy(raw.data() + l.pixels.size() * 4, l.spans.data(), l.spans.size() * 4);
+        std::vector<char> frame(ZSTD_compressBound(raw.size()));
+        const std::size_t bytes =
+            ZSTD_compress(frame.data(), frame.size(), raw.data(), raw.size(), kZstdLevel);
+        if (ZSTD_isError(bytes)) {
+            return "level " + std::to_string(i) + " cannot be packed: " + ZSTD_getErrorName(bytes);
+        }
+        frame.resize(bytes);
+        h.level[i].a = static_cast<std::uint32_t>(at);
+        h.level[i].b = static_cast<std::uint32_t>(bytes);
+        at += bytes;
+        frames.push_back(std::move(frame));
     }
     if (at > UINT32_MAX) {
         return "the picture is too big for its file format";
@@ -113,7 +140,11 @@ std::string write_ready_picture(const std::string& file,
         return "cannot write " + temporary + ": " + std::strerror(errno);
     }
     bool ok = std::fwrite(&h, header_bytes(h.levels), 1, out.get()) == 1;
-    for (const PremultipliedImage& l : levels) {
+    for (const std::vector<char>& frame : frames) {
+        ok = ok && std::fwrite(frame.data(), 1, frame.size(), out.get()) == frame.size();
+    }
+    for (std::size_t i = 0; i < levels.size() && !packed; ++i) {
+        const PremultipliedImage& l = levels[i];
         ok = ok && std::fwrite(l.pixels.data(), 4, l.pixels.size(), out.get()) == l.pixels.size();
         ok = ok && std::fwrite(l.spans.data(), 4, l.spans.size(), out.get()) == l.spans.size();
     }
@@ -143,10 +174,11 @@ std::variant<ReadyPicture, std::string> read_ready_picture(const std::string& fi
     if (h.magic != kMagic) {
         return std::string("not a ready picture");
     }
-    if (h.version != kVersion) {
+    if (h.version != kUnpacked && h.version != kPacked) {
         return "format version " + std::to_string(h.version) + ", expected " +
-               std::to_string(kVersion);
+               std::to_string(kUnpacked) + " or " + std::to_string(kPacked);
     }
+    const bool packed = h.version == kPacked;
     if (h.levels < 1 || h.levels > kMaxReadyLevels || header_bytes(h.levels) > size) {
         return "bad level count " + std::to_string(h.levels);
     }
@@ -162,8 +194,11 @@ std::variant<ReadyPicture, std::string> read_ready_picture(const std::string& fi
         }
         const std::uint64_t pixels = std::uint64_t{l.width} * l.height * 4;
         const std::uint64_t spans = std::uint64_t{l.height} * 2 * 4;
-        if (l.pixels_at < header_bytes(h.levels) || l.pixels_at + pixels > size ||
-            l.spans_at < header_bytes(h.levels) || l.spans_at + spans > size) {
+        const bool outside = packed
+                                 ? l.a < header_bytes(h.levels) || std::uint64_t{l.a} + l.b > size
+                                 : l.a < header_bytes(h.levels) || l.a + pixels > size ||
+                                       l.b < header_bytes(h.levels) || l.b + spans > size;
+        if (outside) {
             return which + "lies outside the file";
         }
     }
@@ -181,11 +216,38 @@ std::variant<ReadyPicture, std::string> read_ready_picture(const std::string& fi
     PremultipliedImage& image = out.image;
     image.width = static_cast<int>(l.width);
     image.height = static_cast<int>(l.height);
-    image.pixels.resize(std::size_t{l.width} * l.height);
+    const std::size_t pixel_count = std::size_t{l.width} * l.height;
     image.spans.resize(std::size_t{l.height} * 2);
-    if (!read_at(f.fd, image.pixels.data(), image.pixels.size() * 4, l.pixels_at) ||
-        !read_at(f.fd, image.spans.data(), image.spans.size() * 4, l.spans_at)) {
-        return std::string("cannot be read whole");
+    if (packed) {
+        std::vector<char> frame(l.b);
+        if (!read_at(f.fd, frame.data(), frame.size(), l.a)) {
+            return std::string("cannot be read whole");
+        }
+        // Pixels and spans unpack in one go, the spans after the pixels' end.
+        const std::size_t expected = (pixel_count + image.spans.size()) * 4;
+        const unsigned long long content = ZSTD_getFrameContentSize(frame.data(), frame.size());
+        if (content == ZSTD_CONTENTSIZE_ERROR || content == ZSTD_CONTENTSIZE_UNKNOWN) {
+            return "level " + std::to_string(level) + ": its packed data is not a zstd frame";
+        }
+        if (content != expected) {
+            return "level " + std::to_string(level) + ": its packed data unpacks to " +
+                   std::to_string(content) + " bytes, not " + std::to_string(expected);
+        }
+        image.pixels.resize(pixel_count + image.spans.size());
+        const std::size_t got =
+            ZSTD_decompress(image.pixels.data(), expected, frame.data(), frame.size());
+        if (ZSTD_isError(got) || got != expected) {
+            return "level " + std::to_string(level) + " cannot be unpacked: " +
+                   (ZSTD_isError(got) ? ZSTD_getErrorName(got) : "it is short");
+        }
+        std::memcpy(image.spans.data(), image.pixels.data() + pixel_count, image.spans.size() * 4);
+        image.pixels.resize(pixel_count);
+    } else {
+        image.pixels.resize(pixel_count);
+        if (!read_at(f.fd, image.pixels.data(), image.pixels.size() * 4, l.a) ||
+            !read_at(f.fd, image.spans.data(), image.spans.size() * 4, l.b)) {
+            return std::string("cannot be read whole");
+        }
     }
     // Premultiplied means no channel above alpha; blending trusts it.
     bool above_alpha = false;

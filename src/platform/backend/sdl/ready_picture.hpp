@@ -1,12 +1,16 @@
 // Pictures in the form the renderers draw from, written at build time (tools/picture) next to
 // each PNG as NAME.pic: premultiplied 0xAARRGGBB pixels at full size and at each halving
-// (levels), with every level's row spans. A level is read with one read straight into its
-// pixels, with nothing to decode, so a scene's pictures are ready within milliseconds.
+// (levels), with every level's row spans. Each level is packed with zstd (flat art packs to a
+// few per cent), so that a scene's pictures come off the disk quickly and the build's art stays
+// small; unpacking one is the picture reader's work, on its worker.
 //
 // The file, all numbers 32-bit little-endian:
-//   "GPIC", version (1), level count (1..kMaxReadyLevels),
-//   per level: width, height, byte offset of its pixels, byte offset of its spans;
-//   then each level's width x height pixels, top row first, and its 2 x height spans.
+//   "GPIC", version (2), level count (1..kMaxReadyLevels),
+//   per level: width, height, byte offset of its data, bytes of its data;
+//   then each level's data: one zstd frame of its width x height pixels, top row first, and its
+//   2 x height spans.
+// Version 1 (still read) stored the same unpacked: per level width, height, the byte offset of
+// its pixels and of its spans.
 // Level n+1 is level n halved, rounding up. Needs no SDL.
 #pragma once
 
@@ -27,9 +31,13 @@ inline constexpr double kMaxLevelEnlargement = 1.1;
 // `full` and its halvings down to `levels` levels in all (fewer where a side reaches 1 pixel).
 std::vector<PremultipliedImage> make_levels(const PremultipliedImage& full, int levels);
 
+// How the levels are stored: packed (what the build writes) or as they are (version 1).
+enum class ReadyPacking { Zstd, None };
+
 // Writes the levels (each half the one before, rounding up). Returns "" or the error.
 std::string write_ready_picture(const std::string& file,
-                                const std::vector<PremultipliedImage>& levels);
+                                const std::vector<PremultipliedImage>& levels,
+                                ReadyPacking packing = ReadyPacking::Zstd);
 
 struct ReadyPicture {
     PremultipliedImage image;

@@ -202,19 +202,29 @@ bool SdlBackend::open() {
     const Uint32 vsync = desc_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     // Without a graphics card OpenGL would run on the processor (Mesa's software rasteriser):
     // slower to start and heavier than our own compositor, which then draws instead. A renderer
-    // asked for by name (SDL_RENDER_DRIVER) is left to SDL.
-    const bool gl_on_the_cpu = !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !gpu_render_node();
+    // asked for by name (SDL_RENDER_DRIVER) is otherwise left to SDL.
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool software_asked = desc_.software || (asked && SDL_strcasecmp(asked, "software") == 0);
+    const bool gl_on_the_cpu = !asked && !gpu_render_node();
     if (gl_on_the_cpu && !desc_.software) {
         note("no graphics card found: drawing with the game's own compositor");
     }
-    if (!desc_.software && !gl_on_the_cpu) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-    }
-    if (!renderer_) {
-        // Otherwise SDL may put an OpenGL texture behind the software renderer's window surface.
+    const auto software_window = [] {
+        // The software renderer draws into the window's surface, which SDL would otherwise put
+        // behind an OpenGL texture: on a machine without a graphics card that is a second
+        // renderer on the processor, nine times the cost of the game's own.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // Smooth scaling costs the software renderer a second pass over every picture.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    };
+    if (software_asked || gl_on_the_cpu) {
+        software_window();
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    } else {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    }
+    if (!renderer_ && !software_asked && !gl_on_the_cpu) {
+        software_window();
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!renderer_) {
@@ -261,6 +271,12 @@ bool SdlBackend::open() {
     const char* driver = SDL_GetCurrentVideoDriver();
     description_ = std::string("video driver ") + (driver ? driver : "unknown") + ", window " +
                    std::to_string(out_w) + "x" + std::to_string(out_h) + ", renderer " + info.name;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        // The whole path a frame takes, so that a slow machine's report says it.
+        description_ += SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_TRUE)
+                            ? " (frames composed by the game and shown through OpenGL)"
+                            : " (frames composed by the game and shown by the video driver)";
+    }
     std::fprintf(stderr, "gloopworks: %s, %s\n", description_.c_str(),
                  refresh > 0 ? ("at most " + std::to_string(refresh) + " frames a second").c_str()
                              : "frames unpaced");
@@ -345,6 +361,8 @@ void SdlBackend::handle(const SDL_Event& e) {
             lose_focus();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             events_.focused = true;
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && painter_) {
+            painter_->show_all_next(); // the system lost what the window showed
         }
         break;
     case SDL_MOUSEMOTION:
@@ -516,10 +534,24 @@ void SdlBackend::present(Engine& engine) {
         read_back(pixels_);
     }
     // Over the frame after screenshots and read-back, which show the game alone.
-    if (overlay_ && desc_.stats) {
+    const bool overlay = overlay_ && desc_.stats;
+    if (overlay) {
         painter_->draw_overlay(desc_.stats->overlay_lines());
     }
-    SDL_RenderPresent(renderer_);
+    if (const std::vector<SDL_Rect>* changed = painter_->changed(); changed && !overlay) {
+        // A composed frame that changed nothing is not presented: the window keeps showing it
+        // (an uncovered window asks for it again, see handle()). One that changed a few tiles
+        // sends only those to the display.
+        if (!changed->empty()) {
+            SDL_RenderFlush(renderer_);
+            if (SDL_UpdateWindowSurfaceRects(window_, changed->data(),
+                                             static_cast<int>(changed->size())) != 0) {
+                SDL_RenderPresent(renderer_);
+            }
+        }
+    } else {
+        SDL_RenderPresent(renderer_);
+    }
     painter_->end_frame();
     mixer_->update();
     engine_ = nullptr; // an engine may not outlive its frame's present

@@ -6,6 +6,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,10 +32,12 @@ constexpr std::uint64_t kKeepFrames = 120;
 constexpr int kMaxScaledSide = 2048;
 constexpr std::size_t kScaledBudgetBytes = std::size_t{64} << 20;
 
-// The frame is composed in tiles of this many pixels (128 KiB of frame at most, which stays in
-// a core's cache while every quad over it is blended in).
-constexpr int kTileWidth = 256;
-constexpr int kTileHeight = 128;
+// The frame is composed in tiles of this many pixels (32 KiB of frame, which stays in a core's
+// cache while every quad over it is blended in). Small, so that a few small sprites moving over
+// an otherwise still screen draw and send little of it again; much smaller, and a busy frame
+// pays more for each quad's setup in each tile than it saves.
+constexpr int kTileWidth = 128;
+constexpr int kTileHeight = 64;
 
 // Channel shifts in a 0xAARRGGBB word.
 constexpr int kShift[4] = {0, 8, 16, 24}; // blue, green, red, alpha
@@ -129,6 +132,9 @@ Taps make_taps(int src_start, int src_size, int dst_size) {
     return taps;
 }
 
+// "No bound" for a side of the box of visible texels.
+constexpr double kNoBound = 1e30;
+
 int ceil_int(double v) {
     const int i = static_cast<int>(v);
     return i < v ? i + 1 : i;
@@ -144,12 +150,98 @@ std::uint32_t lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
     return rb | ag;
 }
 
+#if GLOOP_COMPOSITOR_AVX2
+// Two texels side by side as one 64-bit number.
+long long texel_pair(const std::uint32_t* p) {
+    long long bits;
+    std::memcpy(&bits, p, sizeof bits);
+    return bits;
+}
+
+// Two pixels' bilinear mix, one per 128-bit half: `t` and `b` their texel pairs above and below
+// (16 bits a channel), `fy` their down weights (a 32-bit lane each, 0..255) and `across` their
+// across weights (256 - fx twice, fx twice). The mixed pixel is in the half's low four lanes.
+__attribute__((target("avx2"))) __m256i bilinear_avx2(__m256i t, __m256i b, __m256i fy,
+                                                      __m256i across) {
+    fy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+    across = _mm256_or_si256(across, _mm256_slli_epi32(across, 16));
+    const __m256i column = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(t, _mm256_sub_epi16(_mm256_set1_epi16(256), fy)),
+                         _mm256_mullo_epi16(b, fy)),
+        8);
+    const __m256i m = _mm256_mullo_epi16(column, across);
+    return _mm256_srli_epi16(_mm256_add_epi16(m, _mm256_srli_si256(m, 8)), 8);
+}
+
+// The inside stretch of sample_row four pixels at a time, for processors with AVX2: each pixel's
+// four texels are mixed exactly as the SSE2 loop mixes them (down, then across), two pixels in
+// each 128-bit half. Four pixels whose texels are all transparent cost two loads and a test.
+// Returns how many pixels it did (a multiple of four).
+__attribute__((target("avx2"))) int sample_inside_avx2(const std::uint32_t* texels, int pitch,
+                                                       std::int32_t pu, std::int32_t pv,
+                                                       std::int32_t du, std::int32_t dv,
+                                                       std::uint32_t* out, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low8 = _mm256_set1_epi32(0xff);
+    // Lanes k and 4 + k: pixel k's positions, for its weights across and down.
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+    const __m256i dudv = _mm256_setr_epi32(du, du, du, du, dv, dv, dv, dv);
+    const __m256i by_pixel = _mm256_mullo_epi32(step, dudv);
+    // Pixels 0 and 2 (one per half), then 1 and 3: down weights, then across ones (g g f f).
+    const __m256i down_even = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6);
+    const __m256i down_odd = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
+    const __m256i across_even = _mm256_setr_epi32(0, 0, 4, 4, 2, 2, 6, 6);
+    const __m256i across_odd = _mm256_setr_epi32(1, 1, 5, 5, 3, 3, 7, 7);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const std::uint32_t* at[4];
+        for (int k = 0; k < 4; ++k) {
+            const std::int32_t u = pu + k * du, v = pv + k * dv;
+            at[k] = texels + static_cast<std::ptrdiff_t>(v >> 16) * pitch + (u >> 16);
+        }
+        const __m256i top = _mm256_setr_epi64x(texel_pair(at[0]), texel_pair(at[1]),
+                                               texel_pair(at[2]), texel_pair(at[3]));
+        const __m256i bottom =
+            _mm256_setr_epi64x(texel_pair(at[0] + pitch), texel_pair(at[1] + pitch),
+                               texel_pair(at[2] + pitch), texel_pair(at[3] + pitch));
+        if (_mm256_testz_si256(_mm256_or_si256(top, bottom), _mm256_or_si256(top, bottom))) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_setzero_si128());
+        } else {
+            // Fractions: lanes 0-3 across (u), 4-7 down (v), one pixel each.
+            const __m256i uv =
+                _mm256_add_epi32(_mm256_setr_epi32(pu, pu, pu, pu, pv, pv, pv, pv), by_pixel);
+            const __m256i f = _mm256_and_si256(_mm256_srli_epi32(uv, 8), low8);
+            // Across weights (256 - fx) then fx, in lanes 0-3 and 4-7 for the permutes below.
+            const __m256i fx = _mm256_permute2x128_si256(f, f, 0x00);
+            const __m256i gf =
+                _mm256_blend_epi32(_mm256_sub_epi32(_mm256_set1_epi32(256), fx), fx, 0xf0);
+            // Unpacking works within halves: low bytes are pixels 0 and 2, high ones 1 and 3.
+            const __m256i even =
+                bilinear_avx2(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero),
+                              _mm256_permutevar8x32_epi32(f, down_even),
+                              _mm256_permutevar8x32_epi32(gf, across_even));
+            const __m256i odd =
+                bilinear_avx2(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero),
+                              _mm256_permutevar8x32_epi32(f, down_odd),
+                              _mm256_permutevar8x32_epi32(gf, across_odd));
+            const __m256i both = _mm256_unpacklo_epi64(even, odd); // 0 1 | 2 3
+            const __m256i packed = _mm256_packus_epi16(both, both);
+            const __m256i in_order = _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(2, 0, 2, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(in_order));
+        }
+        pu += 4 * du;
+        pv += 4 * dv;
+    }
+    return i;
+}
+#endif
+
 // The picture along a line through it, 16.16 fixed-point texel positions, linearly filtered
 // between the four texels around each position and kept inside the part [tx0, tx1) x
 // [ty0, ty1). Premultiplied texels filter without dark fringes.
 void sample_row(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
                 std::int32_t du, std::int32_t dv, int tx0, int tx1, int ty0, int ty1,
-                std::uint32_t* out, int n) {
+                std::uint32_t* out, int n, bool wide) {
     constexpr std::int32_t kHalf = 1 << 15; // texel centres sit half a texel in
     u -= kHalf;
     v -= kHalf;
@@ -179,6 +271,17 @@ void sample_row(const std::uint32_t* texels, int pitch, std::int32_t u, std::int
         clamped(--last);
     }
     std::int32_t pu = u + first * du, pv = v + first * dv;
+#if GLOOP_COMPOSITOR_AVX2
+    if (wide) {
+        const int done =
+            sample_inside_avx2(texels, pitch, pu, pv, du, dv, out + first, last - first);
+        first += done;
+        pu += done * du;
+        pv += done * dv;
+    }
+#else
+    (void)wide;
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i whole = _mm_set1_epi16(256);
@@ -430,10 +533,34 @@ std::size_t Compositor::ScaledHash::operator()(const ScaledKey& k) const {
     return h;
 }
 
+namespace {
+// FNV-1a, for tile signatures and what fills covered.
+constexpr std::uint64_t kHashSeed = 14695981039346656037ull;
+// Eight bytes a step (a busy frame hashes thousands of quads), the rest one at a time.
+void hash_bytes(std::uint64_t& h, const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < bytes; ++i) {
+        h = (h ^ p[i]) * 1099511628211ull;
+    }
+}
+} // namespace
+
 void Compositor::begin(int width, int height, Color background) {
-    if (std::max(0, width) != width_ || std::max(0, height) != height_) {
+    all_changed_ = std::max(0, width) != width_ || std::max(0, height) != height_ || frame_.empty();
+    if (all_changed_) {
         std::fill(tile_known_.begin(), tile_known_.end(), false);
     }
+    last_fills_ = fills_;
+    fills_ = kHashSeed;
+    last_fill_hashes_.swap(fill_hashes_);
+    fill_hashes_.clear();
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     frame_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
@@ -450,6 +577,7 @@ void Compositor::begin(int width, int height, Color background) {
         tile_signatures_.assign(tiles, 0);
         tile_known_.assign(tiles, false);
     }
+    tile_drawn_.assign(tiles, false);
     for (auto& bin : tiles_) {
         bin.clear();
     }
@@ -463,14 +591,9 @@ void Compositor::set_clip(const ScreenRect& clip) {
 }
 
 std::uint64_t Compositor::tile_signature(const std::vector<std::uint32_t>& bin, bool& known) const {
-    // FNV-1a over what decides the tile's pixels: background, clip and every quad drawn into it.
-    std::uint64_t h = 14695981039346656037ull;
-    const auto mix = [&h](const void* data, std::size_t bytes) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < bytes; ++i) {
-            h = (h ^ p[i]) * 1099511628211ull;
-        }
-    };
+    // What decides the tile's pixels: background, clip and every quad drawn into it.
+    std::uint64_t h = kHashSeed;
+    const auto mix = [&h](const void* data, std::size_t bytes) { hash_bytes(h, data, bytes); };
     mix(&background_, sizeof background_);
     mix(&frame_clip_, sizeof frame_clip_);
     known = true;
@@ -490,9 +613,33 @@ void Compositor::fill(const ScreenRect& rect, Color color) {
     const PixelRect r = intersect(to_pixels(rect, height_), {0, 0, width_, height_});
     const std::uint32_t c =
         0xff000000u | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);
-    for (int y = r.y; y < r.y + r.h; ++y) {
-        std::uint32_t* row = frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + r.x;
-        std::fill(row, row + r.w, c);
+    // A tile kept from the frame before holds that frame's fills: only the same fills leave it
+    // as it was.
+    hash_bytes(fills_, &r, sizeof r);
+    hash_bytes(fills_, &c, sizeof c);
+    const std::size_t k = fill_hashes_.size();
+    fill_hashes_.push_back(fills_);
+    const auto paint = [&](const PixelRect& part) {
+        for (int y = part.y; y < part.y + part.h; ++y) {
+            std::uint32_t* row = frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + part.x;
+            std::fill(row, row + part.w, c);
+        }
+    };
+    // The same fills so far as the frame before: the tiles kept from it hold this one already
+    // (the bars around the camera's picture), only those drawn again need it.
+    if (all_changed_ || k >= last_fill_hashes_.size() || last_fill_hashes_[k] != fills_) {
+        paint(r);
+        return;
+    }
+    if (r.w <= 0 || r.h <= 0) {
+        return;
+    }
+    for (int ty = r.y / kTileHeight; ty <= (r.y + r.h - 1) / kTileHeight; ++ty) {
+        for (int tx = r.x / kTileWidth; tx <= (r.x + r.w - 1) / kTileWidth; ++tx) {
+            if (tile_drawn_[static_cast<std::size_t>(ty * tiles_across_ + tx)]) {
+                paint(intersect(r, {tx * kTileWidth, ty * kTileHeight, kTileWidth, kTileHeight}));
+            }
+        }
     }
 }
 
@@ -664,6 +811,7 @@ void Compositor::finish() {
                 }
                 tile_signatures_[t] = signature;
                 tile_known_[t] = known;
+                tile_drawn_[t] = true;
                 for (int y = area.y; y < area.y + area.h; ++y) {
                     std::uint32_t* row =
                         frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + area.x;
@@ -673,6 +821,7 @@ void Compositor::finish() {
                 continue;
             } else {
                 tile_known_[t] = false;
+                tile_drawn_[t] = true;
             }
             clip_ = intersect(area, frame_clip_);
             for (const std::uint32_t i : bin) {
@@ -836,6 +985,31 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
             }
         }
     }
+    // The part's texels that are not fully transparent lie in [vx0, vx1) x [vy0, vy1): pixels
+    // whose four texels all lie outside would only blend nothing, so rows skip them. A side
+    // where that box meets the part's edge is not narrowed (clamped texels come from the edge).
+    double vx0 = -kNoBound, vx1 = kNoBound, vy0 = -kNoBound, vy1 = kNoBound;
+    if (!from->spans.empty()) {
+        int bx0 = tx1, bx1 = tx0, by0 = ty1, by1 = ty0;
+        for (int y = ty0; y < ty1; ++y) {
+            const int first = std::max(from->spans[static_cast<std::size_t>(y) * 2], tx0);
+            const int last = std::min(from->spans[static_cast<std::size_t>(y) * 2 + 1], tx1);
+            if (first < last) {
+                bx0 = std::min(bx0, first);
+                bx1 = std::max(bx1, last);
+                by0 = std::min(by0, y);
+                by1 = y + 1;
+            }
+        }
+        if (bx0 >= bx1) {
+            return; // nothing to see
+        }
+        // A texel's centre sits half a texel in; a texel more each side for rounding.
+        vx0 = bx0 > tx0 ? bx0 - 1.0 : -kNoBound;
+        vx1 = bx1 < tx1 ? bx1 + 1.0 : kNoBound;
+        vy0 = by0 > ty0 ? by0 - 1.0 : -kNoBound;
+        vy1 = by1 < ty1 ? by1 + 1.0 : kNoBound;
+    }
     // s and t as functions of the frame position.
     const double s_x = e2y / det, s_y = -e2x / det;
     const double t_x = -e1y / det, t_y = e1x / det;
@@ -864,6 +1038,7 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
     const auto step_v = static_cast<std::int32_t>(dv * kOne);
     // Where a row enters and leaves the quad costs a few multiplies: no divisions, no libm.
     const double inv_sx = s_x != 0 ? 1 / s_x : 0, inv_tx = t_x != 0 ? 1 / t_x : 0;
+    const double inv_du = du != 0 ? 1 / du : 0, inv_dv = dv != 0 ? 1 / dv : 0;
     for (int y = y_begin; y < y_end; ++y) {
         const double dy = y + 0.5 - oy;
         // At frame x (pixel centre xc): s = s0 + s_x * xc, t = t0 + t_x * xc.
@@ -888,13 +1063,39 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
         };
         keep_inside(s0, s_x, inv_sx);
         keep_inside(t0, t_x, inv_tx);
+        const int quad_xb = xb; // positions step from here, wherever drawing starts
+        // Texel positions along the row: u = ua + du * xc, v = va + dv * xc.
+        const auto keep_between = [&](double f0, double fx, double inv, double lo, double hi) {
+            if (lo == -kNoBound && hi == kNoBound) {
+                return;
+            }
+            if (fx == 0) {
+                if (f0 < lo || f0 >= hi) {
+                    xe = xb;
+                }
+                return;
+            }
+            double a = (lo - f0) * inv, b = (hi - f0) * inv;
+            if (a > b) {
+                std::swap(a, b);
+            }
+            xb = std::max(xb, ceil_int(std::clamp(a - 0.5, static_cast<double>(x_lo),
+                                                  static_cast<double>(x_hi))));
+            xe = std::min(xe, ceil_int(std::clamp(b - 0.5, static_cast<double>(x_lo),
+                                                  static_cast<double>(x_hi))));
+        };
+        keep_between(u0 + us * s0 + ut * t0, du, inv_du, vx0, vx1);
+        keep_between(v0 + vs * s0 + vt * t0, dv, inv_dv, vy0, vy1);
         if (xe <= xb) {
             continue;
         }
-        const double s = s0 + s_x * (xb + 0.5), t = t0 + t_x * (xb + 0.5);
-        const auto u = static_cast<std::int32_t>((u0 + us * s + ut * t) * kOne + 0.5);
-        const auto v = static_cast<std::int32_t>((v0 + vs * s + vt * t) * kOne + 0.5);
-        sample_row(texels, pitch, u, v, step_u, step_v, tx0, tx1, ty0, ty1, row_.data(), xe - xb);
+        const double s = s0 + s_x * (quad_xb + 0.5), t = t0 + t_x * (quad_xb + 0.5);
+        const auto u = static_cast<std::int32_t>((u0 + us * s + ut * t) * kOne + 0.5) +
+                       (xb - quad_xb) * step_u;
+        const auto v = static_cast<std::int32_t>((v0 + vs * s + vt * t) * kOne + 0.5) +
+                       (xb - quad_xb) * step_v;
+        sample_row(texels, pitch, u, v, step_u, step_v, tx0, tx1, ty0, ty1, row_.data(), xe - xb,
+                   wide_);
         blend_span(frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + xb, row_.data(),
                    xe - xb, tint, wide_);
     }
@@ -930,6 +1131,49 @@ void Compositor::forget_scaled() {
 void Compositor::forget(std::uint64_t image_id) {
     drop_scaled_if([image_id](const ScaledKey& k, const Scaled&) { return k.id == image_id; });
     std::erase_if(wanted_, [image_id](const ScaledKey& k) { return k.id == image_id; });
+}
+
+void Compositor::changed_rects(std::vector<PixelRect>& into) const {
+    into.clear();
+    if (width_ <= 0 || height_ <= 0) {
+        return;
+    }
+    if (all_changed_ || fills_ != last_fills_) {
+        into.push_back({0, 0, width_, height_});
+        return;
+    }
+    const int tiles_down = (height_ + kTileHeight - 1) / kTileHeight;
+    for (int ty = 0; ty < tiles_down; ++ty) {
+        const std::size_t this_row = into.size();
+        for (int tx = 0; tx < tiles_across_;) {
+            if (!tile_drawn_[static_cast<std::size_t>(ty * tiles_across_ + tx)]) {
+                ++tx;
+                continue;
+            }
+            int end = tx + 1;
+            while (end < tiles_across_ &&
+                   tile_drawn_[static_cast<std::size_t>(ty * tiles_across_ + end)]) {
+                ++end;
+            }
+            into.push_back(
+                intersect({tx * kTileWidth, ty * kTileHeight, (end - tx) * kTileWidth, kTileHeight},
+                          {0, 0, width_, height_}));
+            tx = end;
+        }
+        // A run just like one ending on the row above grows that one downwards.
+        for (std::size_t i = this_row; i < into.size();) {
+            const PixelRect r = into[i];
+            const auto above = std::find_if(
+                into.begin(), into.begin() + static_cast<std::ptrdiff_t>(this_row),
+                [&](const PixelRect& a) { return a.x == r.x && a.w == r.w && a.y + a.h == r.y; });
+            if (above != into.begin() + static_cast<std::ptrdiff_t>(this_row)) {
+                above->h += r.h;
+                into.erase(into.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
 }
 
 void Compositor::read_rgba(std::vector<std::uint8_t>& into) const {

@@ -82,6 +82,12 @@ public:
     // Forgets the scaled copies of one picture (by its id), made or asked for: it goes.
     void forget(std::uint64_t image_id);
 
+    // The parts of the frame whose pixels may differ from the frame composed before, as of the
+    // last finish(): the tiles drawn again, neighbours joined into rectangles (frame pixels,
+    // origin top left). The whole frame after a change of size or of what fill() covered.
+    // Empty: the frame is the one before, pixel for pixel.
+    void changed_rects(std::vector<PixelRect>& into) const;
+
     int width() const { return width_; }
     int height() const { return height_; }
     // The frame, width x height words, top row first; opaque.
@@ -141,8 +147,14 @@ private:
     std::vector<std::vector<std::uint32_t>> tiles_; // per tile, the queue entries touching it
     std::vector<std::uint64_t> tile_signatures_;    // per tile, as its pixels were last drawn
     std::vector<bool> tile_known_;                  // per tile, whether its signature holds
-    std::uint32_t background_ = 0xff000000u;        // this frame's clear colour
-    bool fresh_ = false;                            // begun, and its first pass not run yet
+    std::vector<bool> tile_drawn_;                  // per tile, drawn again in this frame
+    bool all_changed_ = true;      // this frame's size differs from the one before (or none was)
+    std::uint64_t fills_ = 0;      // what this frame's fill() calls covered, hashed
+    std::uint64_t last_fills_ = 0; // the same of the frame before
+    std::vector<std::uint64_t> fill_hashes_;      // fills_ after each fill() of this frame
+    std::vector<std::uint64_t> last_fill_hashes_; // the same of the frame before
+    std::uint32_t background_ = 0xff000000u;      // this frame's clear colour
+    bool fresh_ = false;                          // begun, and its first pass not run yet
     int tiles_across_ = 0;
     std::vector<std::uint32_t> row_; // one row of sampled texels, reused
     std::vector<int> columns_;       // texel column of each destination column, reused

@@ -335,16 +335,32 @@ void SdlPainter::compose(const DrawList& list) {
         frame_texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
         frame_w_ = w;
         frame_h_ = h;
+        show_all_ = true;
         if (!frame_texture_) {
             log_(std::string("the composed frame cannot be shown: ") + SDL_GetError());
             return;
         }
         SDL_SetTextureBlendMode(frame_texture_, SDL_BLENDMODE_NONE);
     }
-    if (frame_texture_) {
-        SDL_UpdateTexture(frame_texture_, nullptr, compositor_.pixels(), w * 4);
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+    if (!frame_texture_) {
+        return;
+    }
+    // Only what the compositor drew again goes to the window: the renderer's target keeps the
+    // rest of the frame before, unless something else drew over it since.
+    compositor_.changed_rects(changed_);
+    if (show_all_) {
+        changed_.assign(1, PixelRect{0, 0, w, h});
+        show_all_ = false;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    shown_.clear();
+    for (const PixelRect& r : changed_) {
+        const SDL_Rect rect{r.x, r.y, r.w, r.h};
+        const std::uint32_t* first =
+            compositor_.pixels() + static_cast<std::ptrdiff_t>(r.y) * w + r.x;
+        SDL_UpdateTexture(frame_texture_, &rect, first, w * 4);
+        SDL_RenderCopy(renderer_, frame_texture_, &rect, &rect);
+        shown_.push_back(rect);
     }
 }
 
@@ -352,6 +368,7 @@ void SdlPainter::draw(const DrawList& list) {
     if (list.pixels_per_unit > 0) {
         picture_scale_ = picture_scale(list.pixels_per_unit);
     }
+    shown_.clear();
     if (software_) {
         compose(list);
         return;
@@ -422,6 +439,7 @@ void SdlPainter::draw_overlay(const std::vector<std::string>& lines) {
         SDL_SetTextureBlendMode(overlay_, SDL_BLENDMODE_BLEND);
     }
     constexpr int kMargin = 8;
+    show_all_ = true; // the next frame covers the box again
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 170);

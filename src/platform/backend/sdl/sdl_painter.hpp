@@ -59,6 +59,12 @@ public:
     void end_frame();
     // The frame last drawn when it was composed on the CPU, else null.
     const Compositor* composed() const { return software_ ? &compositor_ : nullptr; }
+    // A composed frame: the rectangles of the renderer's target that draw() changed (none: the
+    // window may keep showing the frame before). Null when frames are not composed.
+    const std::vector<SDL_Rect>* changed() const { return software_ ? &shown_ : nullptr; }
+    // The window lost what it showed (uncovered, redrawn by the system): the next composed
+    // frame goes to it whole.
+    void show_all_next() { show_all_ = true; }
 
 private:
     // A picture or text: a texture on an accelerated renderer, pixels for the compositor on the
@@ -109,6 +115,9 @@ private:
     SDL_Texture* frame_texture_ = nullptr;
     int frame_w_ = 0;
     int frame_h_ = 0;
+    bool show_all_ = true;           // the next composed frame goes to the target whole
+    std::vector<PixelRect> changed_; // scratch: what the compositor drew again
+    std::vector<SDL_Rect> shown_;    // what draw() changed of the target this frame
     SDL_Texture* overlay_ = nullptr; // the overlay's text as last rasterised
     int overlay_w_ = 0;
     int overlay_h_ = 0;

@@ -55,6 +55,17 @@ EM_JS(void, gloop_web_client_to_canvas, (double x, double y, float* out), {
     HEAPF32[(out >> 2) + 1] = (y - rect.top) * sy;
 });
 
+// The context never came back: the page's plain message with its "Try again" (a reload).
+EM_JS(void, gloop_web_context_gone, (), {
+    const page = window["gloopPage"];
+    const text = "The game's picture went away and did not come back. Try again to go on playing.";
+    if (page && page.showProblem) {
+        page.showProblem(text, true);
+    } else {
+        err(text);
+    }
+});
+
 EM_JS(void, gloop_web_open_url, (const char* url), {
     window.open(UTF8ToString(url), "_blank", "noopener");
 });
@@ -187,6 +198,8 @@ private:
     bool focused_ = true;
     std::string shown_;             // the scene of the last frame presented
     std::uint64_t frame_count_ = 0; // frames presented
+    std::uint64_t drawn_count_ = 0; // of them, frames the canvas was drawn in
+    bool visible_ = true;           // the player could see the canvas at the last present
     std::optional<double> first_frame_ms_;
     std::string reply_;
 };
@@ -343,15 +356,33 @@ void WebBackend::poll(PointerState& pointer, BackendEvents& events) {
 }
 
 void WebBackend::present(Engine& engine) {
-    const bool changed = engine.scene_name() != shown_ || frame_count_ == 0;
-    shown_ = engine.scene_name();
+    ++frame_count_;
+    // Behind the "turn your phone" picture (or in a tab in the background) nothing is drawn: no
+    // one would see it. What shows when the canvas is seen again is drawn then.
+    const bool visible = gloop_web_visible() != 0;
+    if (visible != visible_) {
+        visible_ = visible;
+        painter_.invalidate();
+    }
+    if (!visible) {
+        return;
+    }
+    if (painter_.context_gone(emscripten_get_now())) {
+        note("the WebGL context has not come back: the page asks to try again");
+        gloop_web_context_gone();
+    }
+    const bool changed = engine.scene_name() != shown_ || drawn_count_ == 0;
     const Vec2 screen = screen_size();
     painter_.begin_frame(screen, changed);
     const DrawList& list = builder_.build(engine, screen);
-    painter_.draw(list, engine.catalog());
-    ++frame_count_;
-    if (!first_frame_ms_) {
-        first_frame_ms_ = emscripten_get_now();
+    // A game holding still (a pause, a still picture) draws the same list again: the painter
+    // skips it, and the canvas keeps showing it.
+    if (painter_.draw(list, engine.catalog())) {
+        shown_ = engine.scene_name();
+        ++drawn_count_;
+        if (!first_frame_ms_) {
+            first_frame_ms_ = emscripten_get_now();
+        }
     }
 }
 
@@ -390,6 +421,7 @@ const char* WebBackend::status_reply() {
     j["scene"] = engine ? nlohmann::json(engine->scene_name()) : nlohmann::json(nullptr);
     j["time"] = engine ? engine->clock().time : 0.0;
     j["frame"] = frame_count_;
+    j["drawn"] = drawn_count_;
     j["first_frame_ms"] = first_frame_ms_ ? nlohmann::json(*first_frame_ms_) : nlohmann::json();
     const FrameStats::Percentiles p =
         desc_.stats ? desc_.stats->intervals() : FrameStats::Percentiles{};
@@ -479,7 +511,7 @@ EMSCRIPTEN_KEEPALIVE const char* gloop_status() {
     if (gloop::WebBackend* backend = gloop::page_backend) {
         return backend->status_reply();
     }
-    return R"({"scene": null, "time": 0, "frame": 0, "first_frame_ms": null, "frame_ms_p50": 0, )"
+    return R"({"scene": null, "time": 0, "frame": 0, "drawn": 0, "first_frame_ms": null, "frame_ms_p50": 0, )"
            R"("frame_ms_p95": 0, "frame_ms_max": 0})";
 }
 

@@ -77,12 +77,58 @@ EM_JS(int, gloop_web_raster_text,
     return 1;
 });
 
-// Copies the scratch canvas into the bound texture at (x, y), premultiplied.
-EM_JS(void, gloop_web_upload_scratch, (int x, int y), {
+// Copies the scratch canvas into the bound texture with its top left at (x, y), premultiplied,
+// and with `border` pixels all round it that repeat its own edge pixels (its corners' colour in
+// the corners): the border's top left is at (x - border, y - border).
+EM_JS(void, gloop_web_upload_scratch, (int x, int y, int border), {
+    const scratch = Module["gloopScratch"];
+    let source = scratch;
+    if (border > 0) {
+        const w = scratch.width;
+        const h = scratch.height;
+        const b = border;
+        const padded =
+            Module["gloopPadded"] || (Module["gloopPadded"] = document.createElement("canvas"));
+        padded.width = w + 2 * b; // a new size clears the canvas
+        padded.height = h + 2 * b;
+        const ctx = padded.getContext("2d");
+        ctx.imageSmoothingEnabled = false;
+        ctx.drawImage(scratch, b, b);
+        // Each edge's pixel row or column stretched over the border, then each corner pixel.
+        ctx.drawImage(scratch, 0, 0, 1, h, 0, b, b, h);
+        ctx.drawImage(scratch, w - 1, 0, 1, h, w + b, b, b, h);
+        ctx.drawImage(scratch, 0, 0, w, 1, b, 0, w, b);
+        ctx.drawImage(scratch, 0, h - 1, w, 1, b, h + b, w, b);
+        ctx.drawImage(scratch, 0, 0, 1, 1, 0, 0, b, b);
+        ctx.drawImage(scratch, w - 1, 0, 1, 1, w + b, 0, b, b);
+        ctx.drawImage(scratch, 0, h - 1, 1, 1, 0, h + b, b, b);
+        ctx.drawImage(scratch, w - 1, h - 1, 1, 1, w + b, h + b, b, b);
+        source = padded;
+    }
     GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, true);
-    GLctx.texSubImage2D(GLctx.TEXTURE_2D, 0, x, y, GLctx.RGBA, GLctx.UNSIGNED_BYTE,
-                        Module["gloopScratch"]);
+    GLctx.texSubImage2D(GLctx.TEXTURE_2D, 0, x - border, y - border, GLctx.RGBA,
+                        GLctx.UNSIGNED_BYTE, source);
     GLctx.pixelStorei(GLctx.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+});
+// Keeps the context's WEBGL_lose_context (it cannot be had once the context is lost).
+EM_JS(void, gloop_web_keep_lose_context, (), {
+    Module["gloopGL"] = GLctx;
+    Module["gloopLoseContext"] = GLctx.getExtension("WEBGL_lose_context");
+});
+
+// Asks for the lost context back, just after the lost event: a browser given the context back
+// at once (before the page could say it wants it) keeps it lost for good otherwise.
+EM_JS(void, gloop_web_ask_restore, (), {
+    setTimeout(function() {
+        const ext = Module["gloopLoseContext"];
+        const gl = Module["gloopGL"];
+        if (ext && gl && gl.isContextLost()) {
+            try {
+                ext.restoreContext();
+            } catch (e) {
+            }
+        }
+    }, 0);
 });
 // clang-format on
 
@@ -90,9 +136,12 @@ namespace gloop {
 
 namespace {
 
-// Empty pixels kept around each picture in a page, so that smooth sampling at its edge never
-// reads its neighbour.
-constexpr int kGap = 2;
+// Empty pixels kept between the pictures of a page, and the ring of each picture's own edge
+// pixels around it: smooth sampling at a picture's edge reads half a pixel beyond it, which must
+// be the picture's own colour (a tiled belt or road would show a light seam where its tiles meet)
+// and never its neighbour.
+constexpr int kGap = 1;
+constexpr int kBorder = 1;
 
 constexpr const char* kVertexShader = R"(#version 300 es
 layout(location = 0) in vec2 a_position;
@@ -170,6 +219,7 @@ bool WebPainter::open() {
     // frames go on undrawn until it is given back, then everything is made again.
     emscripten_set_webglcontextlost_callback("#canvas", this, EM_TRUE, on_context_lost);
     emscripten_set_webglcontextrestored_callback("#canvas", this, EM_TRUE, on_context_restored);
+    gloop_web_keep_lose_context();
     open_ = make_resources();
     return open_;
 }
@@ -177,13 +227,27 @@ bool WebPainter::open() {
 EM_BOOL WebPainter::on_context_lost(int, const void*, void* painter) {
     auto* self = static_cast<WebPainter*>(painter);
     self->open_ = false;
+    self->last_drawn_ = 0;
+    self->lost_at_ms_ = emscripten_get_now();
+    self->gone_said_ = false;
     self->log_("the WebGL context was lost: nothing is drawn until the browser gives it back");
+    gloop_web_ask_restore();
     return EM_TRUE; // prevents the default, which would never give it back
 }
 
 EM_BOOL WebPainter::on_context_restored(int, const void*, void* painter) {
-    static_cast<WebPainter*>(painter)->restored_ = true;
+    auto* self = static_cast<WebPainter*>(painter);
+    self->restored_ = true;
+    self->lost_at_ms_ = -1;
     return EM_TRUE;
+}
+
+bool WebPainter::context_gone(double now_ms) {
+    if (lost_at_ms_ < 0 || gone_said_ || now_ms - lost_at_ms_ < kContextGoneSeconds * 1000) {
+        return false;
+    }
+    gone_said_ = true;
+    return true;
 }
 
 void WebPainter::restore() {
@@ -194,6 +258,7 @@ void WebPainter::restore() {
     pictures_.clear();
     texts_.clear();
     full_ = false;
+    last_drawn_ = 0;
     emscripten_webgl_make_context_current(context_);
     open_ = make_resources();
     log_(open_ ? "the WebGL context is back: drawing again"
@@ -272,7 +337,7 @@ bool WebPainter::place(int w, int h, Entry& into) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         page_textures_.push_back(texture);
-        packers_.emplace_back(kPageSize, kPageSize, kGap);
+        packers_.emplace_back(kPageSize, kPageSize, kGap, kBorder);
         if (auto r = packers_.back().place(w, h)) {
             into.page = static_cast<int>(packers_.size() - 1);
             into.rect = *r;
@@ -293,7 +358,7 @@ bool WebPainter::place(int w, int h, Entry& into) {
 
 void WebPainter::upload(const Entry& e) {
     glBindTexture(GL_TEXTURE_2D, page_textures_[static_cast<std::size_t>(e.page)]);
-    gloop_web_upload_scratch(e.rect.x, e.rect.y);
+    gloop_web_upload_scratch(e.rect.x, e.rect.y, kBorder);
 }
 
 long long WebPainter::used_pixels() const {
@@ -319,6 +384,7 @@ void WebPainter::start_afresh() {
     pictures_.clear();
     texts_.clear();
     full_ = false;
+    last_drawn_ = 0;
 }
 
 const WebPainter::Entry* WebPainter::picture(const std::string& name, const AssetCatalog& catalog) {
@@ -328,6 +394,7 @@ const WebPainter::Entry* WebPainter::picture(const std::string& name, const Asse
         it = pictures_.end();
     }
     if (it == pictures_.end() && full_) {
+        incomplete_ = true;
         return nullptr; // tried again once the pages start afresh
     }
     if (it == pictures_.end()) {
@@ -335,14 +402,16 @@ const WebPainter::Entry* WebPainter::picture(const std::string& name, const Asse
         e.scale = picture_scale_;
         const auto px = catalog.picture_pixels.find(name);
         if (px != catalog.picture_pixels.end() && px->second.x > 0 && px->second.y > 0) {
-            // Never larger than a page: a picture that big is drawn a little softer.
-            const double fit =
-                std::min({picture_scale_, kPageSize / static_cast<double>(px->second.x),
-                          kPageSize / static_cast<double>(px->second.y)});
+            // Never larger than a page (with its border): a picture that big is drawn a little
+            // softer.
+            constexpr double kRoom = kPageSize - 2 * kBorder;
+            const double fit = std::min({picture_scale_, kRoom / static_cast<double>(px->second.x),
+                                         kRoom / static_cast<double>(px->second.y)});
             const int w = std::max(1, static_cast<int>(std::lround(px->second.x * fit)));
             const int h = std::max(1, static_cast<int>(std::lround(px->second.y * fit)));
             const int rastered = gloop_web_raster_picture(name.c_str(), w, h);
             if (rastered == 2) {
+                incomplete_ = true;
                 return nullptr; // still decoding: asked again next frame
             }
             if (rastered == 0) {
@@ -353,6 +422,7 @@ const WebPainter::Entry* WebPainter::picture(const std::string& name, const Asse
             } else if (place(w, h, e)) {
                 upload(e);
             } else if (full_) {
+                incomplete_ = true;
                 return nullptr;
             }
         }
@@ -372,6 +442,7 @@ const WebPainter::Entry* WebPainter::text(const DrawItem& item) {
     key_ += item.source;
     auto it = texts_.find(key_);
     if (it == texts_.end() && (full_ || !open_)) {
+        incomplete_ = true;
         return nullptr; // no room, or no context: made when there is
     }
     if (it == texts_.end()) {
@@ -383,6 +454,7 @@ const WebPainter::Entry* WebPainter::text(const DrawItem& item) {
             if (place(size[0], size[1], e)) {
                 upload(e);
             } else if (full_) {
+                incomplete_ = true;
                 return nullptr;
             }
         }
@@ -439,6 +511,7 @@ void WebPainter::begin_frame(Vec2 screen, bool scene_changed) {
     if (restored_) {
         restore();
     }
+    incomplete_ = false;
     const bool resized = screen.x != last_screen_.x || screen.y != last_screen_.y;
     if (scene_changed) {
         afresh_in_scene_ = false;
@@ -453,9 +526,67 @@ void WebPainter::begin_frame(Vec2 screen, bool scene_changed) {
     last_screen_ = screen;
 }
 
-void WebPainter::draw(const DrawList& list, const AssetCatalog& catalog) {
+std::uint64_t WebPainter::fingerprint(const DrawList& list) {
+    // FNV-1a over the bytes of what shows.
+    std::uint64_t h = 14695981039346656037ull;
+    auto bytes = [&h](const void* data, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            h = (h ^ p[i]) * 1099511628211ull;
+        }
+    };
+    auto value = [&bytes](const auto& v) { bytes(&v, sizeof v); };
+    auto rect = [&value](const ScreenRect& r) {
+        value(r.x);
+        value(r.y);
+        value(r.w);
+        value(r.h);
+    };
+    auto items = [&](const std::vector<DrawItem>& list_items) {
+        value(list_items.size());
+        for (const DrawItem& item : list_items) {
+            value(item.kind);
+            value(item.source.size());
+            bytes(item.source.data(), item.source.size());
+            value(item.font_pixels);
+            value(item.bold);
+            value(item.align);
+            for (std::size_t i = 0; i < 4; ++i) {
+                value(item.corners[i].x);
+                value(item.corners[i].y);
+                value(item.uv[i].x);
+                value(item.uv[i].y);
+            }
+            value(item.color.r);
+            value(item.color.g);
+            value(item.color.b);
+            value(item.color.a);
+        }
+    };
+    value(list.screen.x);
+    value(list.screen.y);
+    value(list.has_camera);
+    rect(list.viewport);
+    value(list.pixels_per_unit);
+    value(list.background.r);
+    value(list.background.g);
+    value(list.background.b);
+    value(list.bars.size());
+    for (const ScreenRect& bar : list.bars) {
+        rect(bar);
+    }
+    items(list.items);
+    items(list.overlay);
+    return h == 0 ? 1 : h; // 0 stands for "nothing drawn"
+}
+
+bool WebPainter::draw(const DrawList& list, const AssetCatalog& catalog) {
     if (!open_) {
-        return;
+        return false;
+    }
+    const std::uint64_t print = fingerprint(list);
+    if (print == last_drawn_) {
+        return false;
     }
     if (list.pixels_per_unit > 0) {
         picture_scale_ = picture_scale(list.pixels_per_unit);
@@ -518,6 +649,9 @@ void WebPainter::draw(const DrawList& list, const AssetCatalog& catalog) {
         draw_bars();
     }
     glDisable(GL_SCISSOR_TEST);
+    // A picture still decoding (or that found no room) is drawn by a later frame.
+    last_drawn_ = incomplete_ ? 0 : print;
+    return true;
 }
 
 } // namespace gloop

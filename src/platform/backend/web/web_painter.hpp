@@ -45,8 +45,17 @@ public:
     Vec2 measure_text(const DrawItem& text);
     // Before the frame's texts are measured: whether the pages start afresh now (see above).
     void begin_frame(Vec2 screen, bool scene_changed);
-    // Clears and draws the list.
-    void draw(const DrawList& list, const AssetCatalog& catalog);
+    // Clears and draws the list; false when it drew nothing: no context, or the list is the one
+    // drawn last, all of it drawn then, so the canvas already shows it (a game holding still —
+    // a pause, a still menu — costs no drawing, and the browser composites nothing new).
+    bool draw(const DrawList& list, const AssetCatalog& catalog);
+    // The next draw draws whatever its list (the canvas was not shown, or was cleared).
+    void invalidate() { last_drawn_ = 0; }
+
+    // After the context was lost and not given back for this long, the page says so.
+    static constexpr double kContextGoneSeconds = 4.0;
+    // Whether the context has been lost for longer than that (true once per loss).
+    bool context_gone(double now_ms);
 
 private:
     // A rasterised picture or text in a page; page < 0: it could not be made (nothing drawn).
@@ -81,13 +90,20 @@ private:
     void start_afresh();
     long long used_pixels() const; // in all pages
     void add_items(const std::vector<DrawItem>& items, const AssetCatalog& catalog, bool clipped);
+    // A 64-bit digest of everything in the list that shows on the canvas.
+    static std::uint64_t fingerprint(const DrawList& list);
     void add_quad(const DrawItem& item, const Entry& e, bool clipped);
 
     Log log_;
     bool open_ = false; // a usable context
     // The browser gave a lost context back: everything is made again at the next frame's start.
     bool restored_ = false;
-    int context_ = 0; // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
+    double lost_at_ms_ = -1; // when the context was lost; < 0 while it is there
+    bool gone_said_ = false;
+    // The fingerprint of the list drawn last when all of it was drawn, else 0.
+    std::uint64_t last_drawn_ = 0;
+    bool incomplete_ = false; // a picture or text of this frame's list could not be drawn yet
+    int context_ = 0;         // EMSCRIPTEN_WEBGL_CONTEXT_HANDLE
     unsigned program_ = 0;
     unsigned buffer_ = 0;
     unsigned vertex_array_ = 0;

@@ -146,6 +146,18 @@ function subsetFont(ttf, scratch, extra) {
     return fs.readFileSync(out);
 }
 
+// The font as WOFF2, all its characters and layout features kept.
+function compressFont(font, scratch) {
+    const out = path.join(scratch, 'font.woff2');
+    try {
+        execFileSync('pyftsubset', [font, '--unicodes=*', '--glyphs=*', '--layout-features=*', '--flavor=woff2',
+            '--notdef-outline', `--output-file=${out}`], { stdio: ['ignore', 'ignore', 'pipe'] });
+    } catch (e) {
+        fail(`pyftsubset ${font} failed (tools/ensure-deps.sh installs fonttools): ${(e.stderr || e.message).toString().trim()}`);
+    }
+    return fs.readFileSync(out);
+}
+
 // The scenes a child reaches only through Play and the loading screen: those the manifest lists
 // after "loading".
 export function productionScenes(manifestText) {
@@ -212,9 +224,6 @@ function main() {
         .filter((f) => kFontFile.test(f) && !f.startsWith('Comfortaa-'))
         .sort()
         .map((f) => `fonts/${f}`);
-    for (const font of scriptFonts) {
-        first.push([font, fs.readFileSync(path.join(options.assets, font))]);
-    }
     for (const name of catalog.pictures) {
         const svg = path.join(options.sources, 'art', `${name}.svg`);
         if (!fs.existsSync(svg)) {
@@ -232,6 +241,11 @@ function main() {
                 fail(`${file} is missing`);
             }
             first.push([font.replace(/\.ttf$/, '.woff2'), subsetFont(file, scratch, extra)]);
+        }
+        // As WOFF2 with every glyph they have: the build already cut them to their catalogues.
+        for (const font of scriptFonts) {
+            const file = path.join(options.assets, font);
+            first.push([font.replace(/\.(ttf|otf)$/, '.woff2'), compressFont(file, scratch)]);
         }
         for (const name of catalog.sounds) {
             const wav = path.join(options.assets, 'sounds', `${name}.wav`);

@@ -518,7 +518,7 @@ async function startGame(page, address, seconds = 30) {
 async function playToScene1(page) {
     const inScene = (scene) => async () => (await status(page)).scene === scene;
     await waitForScene(page, 'consent', 20);
-    await tapUntil(page, 'continue', 'the menu', 10, inScene('mainmenu'));
+    await tapUntil(page, 'notnow', 'the menu', 10, inScene('mainmenu'));
     await tapUntil(page, 'play', 'the loading screen', 15, inScene('loading'));
     await waitForScene(page, 'scene1', 40);
 }

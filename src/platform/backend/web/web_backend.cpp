@@ -113,7 +113,12 @@ constexpr const char* kCanvas = "#canvas";
 EM_JS(char*, gloop_web_languages, (), {
     const list = navigator.languages && navigator.languages.length ? navigator.languages
                                                                    : [navigator.language || ""];
-    return stringToNewUTF8(list.join("\n"));
+    // Written into the heap by hand: the runtime's string helpers are left out of a build for size.
+    const bytes = new TextEncoder().encode(list.join("\n"));
+    const out = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, out);
+    HEAPU8[out + bytes.length] = 0;
+    return out;
 });
 
 class WebBackend;

@@ -6,7 +6,11 @@
 #   sounds            -> synthesised by tools/synth (gloop-synth), then measured by
 #                        tools/loudness (gloop-loudness: loudness.txt, the build fails on a
 #                        sound too loud or far from its group)
-#   fonts             -> Comfortaa from Debian's fonts-comfortaa, with its licence
+#   fonts             -> Comfortaa from Debian's fonts-comfortaa, with its licence; the fonts of
+#                        the catalogues' other scripts from fonts-noto-core and fonts-noto-cjk,
+#                        cut (hb-subset, shaping kept, hinting dropped) to the characters their
+#                        catalogues use
+#   lang/*.po         -> checked by msgfmt (gettext's own check of a catalogue), copied
 
 set(GLOOP_ASSET_DIR "${CMAKE_BINARY_DIR}/assets")
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
@@ -65,6 +69,71 @@ add_custom_command(
     DEPENDS /usr/share/doc/fonts-comfortaa/copyright
     VERBATIM)
 list(APPEND gloop_asset_outputs "${out}")
+
+# The catalogues of messages: gettext's msgfmt checks each (syntax, header, plural forms) as
+# it is copied.
+find_program(GLOOP_MSGFMT msgfmt REQUIRED)
+find_program(GLOOP_HB_SUBSET hb-subset REQUIRED)
+file(GLOB gloop_catalogues CONFIGURE_DEPENDS RELATIVE "${CMAKE_SOURCE_DIR}/assets/lang"
+     "${CMAKE_SOURCE_DIR}/assets/lang/*.po")
+foreach(po IN LISTS gloop_catalogues)
+    set(out "${GLOOP_ASSET_DIR}/lang/${po}")
+    add_custom_command(
+        OUTPUT "${out}"
+        COMMAND ${GLOOP_MSGFMT} --check --output-file=/dev/null "${CMAKE_SOURCE_DIR}/assets/lang/${po}"
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/assets/lang/${po}" "${out}"
+        DEPENDS "${CMAKE_SOURCE_DIR}/assets/lang/${po}"
+        VERBATIM)
+    list(APPEND gloop_asset_outputs "${out}")
+endforeach()
+
+# The script fonts: FAMILY WEIGHT SOURCE FACE-INDEX CATALOGUE. Each is cut to the characters of
+# the catalogue that draws in it (the header's X-Font names the family). hb-subset keeps the
+# layout features shaping needs (Arabic's joining forms, Devanagari's conjuncts and reordering)
+# and every glyph they reach; the hinting goes, as the texts are drawn large and smooth.
+set(gloop_noto /usr/share/fonts/truetype/noto)
+set(gloop_noto_cjk /usr/share/fonts/opentype/noto)
+set(gloop_script_fonts
+    "NotoSansArabic|Regular|${gloop_noto}/NotoSansArabic-Regular.ttf|0|ar.po|ttf"
+    "NotoSansArabic|Bold|${gloop_noto}/NotoSansArabic-Bold.ttf|0|ar.po|ttf"
+    "NotoSansDevanagari|Regular|${gloop_noto}/NotoSansDevanagari-Regular.ttf|0|hi.po|ttf"
+    "NotoSansDevanagari|Bold|${gloop_noto}/NotoSansDevanagari-Bold.ttf|0|hi.po|ttf"
+    "NotoSansJP|Regular|${gloop_noto_cjk}/NotoSansCJK-Regular.ttc|0|ja.po|otf"
+    "NotoSansJP|Bold|${gloop_noto_cjk}/NotoSansCJK-Bold.ttc|0|ja.po|otf"
+    "NotoSansSC|Regular|${gloop_noto_cjk}/NotoSansCJK-Regular.ttc|2|zh.po|otf"
+    "NotoSansSC|Bold|${gloop_noto_cjk}/NotoSansCJK-Bold.ttc|2|zh.po|otf")
+foreach(line IN LISTS gloop_script_fonts)
+    string(REPLACE "|" ";" entry "${line}")
+    list(GET entry 0 family)
+    list(GET entry 1 weight)
+    list(GET entry 2 source)
+    list(GET entry 3 face)
+    list(GET entry 4 po)
+    list(GET entry 5 ext)
+    set(out "${GLOOP_ASSET_DIR}/fonts/${family}-${weight}.${ext}")
+    add_custom_command(
+        OUTPUT "${out}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${GLOOP_ASSET_DIR}/fonts"
+        COMMAND ${GLOOP_HB_SUBSET} --font-file=${source} --face-index=${face}
+                "--text-file=${CMAKE_SOURCE_DIR}/assets/lang/${po}" --no-hinting
+                --output-file=${out}
+        DEPENDS "${source}" "${CMAKE_SOURCE_DIR}/assets/lang/${po}"
+        COMMENT "Cutting ${family}-${weight} to the characters of ${po}"
+        VERBATIM)
+    list(APPEND gloop_asset_outputs "${out}")
+endforeach()
+foreach(licence fonts-noto-core|Noto fonts-noto-cjk|NotoCJK)
+    string(REPLACE "|" ";" pair "${licence}")
+    list(GET pair 0 package)
+    list(GET pair 1 name)
+    set(out "${GLOOP_ASSET_DIR}/fonts/${name}-LICENSE.txt")
+    add_custom_command(
+        OUTPUT "${out}"
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different /usr/share/doc/${package}/copyright "${out}"
+        DEPENDS /usr/share/doc/${package}/copyright
+        VERBATIM)
+    list(APPEND gloop_asset_outputs "${out}")
+endforeach()
 
 if(EXISTS "${CMAKE_SOURCE_DIR}/tools/synth/CMakeLists.txt")
     add_subdirectory(tools/synth)

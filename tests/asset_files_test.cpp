@@ -228,6 +228,30 @@ TEST_F(AssetFilesTest, AHeadlessRunPrintsEachLoadErrorOnce) {
     EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;
 }
 
+// A text naming a message that a catalogue lacks would show its key: the check names the
+// object and the catalogue.
+TEST_F(AssetFilesTest, AMessageACatalogueLacksIsNamed) {
+    const std::string header = "msgid \"\"\nmsgstr \"Language: {}\\n\"\n\n"
+                               "msgid \"language.name\"\nmsgstr \"x\"\n\n";
+    const auto catalogue = [&](const std::string& code, const std::string& entries) {
+        std::string text = header;
+        text.replace(text.find("{}"), 2, code);
+        write_file(root_ / "lang" / (code + ".po"), text + entries);
+    };
+    write_file(
+        root_ / "scenes/menu.json",
+        R"({"objects": [{"name": "Title", "components": [{"type": "Text", "message": "menu.title"}]}]})");
+    EXPECT_EQ(check_assets(), "1") << "no catalogue at all";
+    catalogue("en", "msgid \"menu.title\"\nmsgstr \"Menu\"\n");
+    EXPECT_EQ(check_assets(), "0");
+    catalogue("fr", "");
+    EXPECT_EQ(check_assets(), "1") << "French lacks it";
+    catalogue("fr", "msgid \"menu.title\"\nmsgstr \"Menu\"\n");
+    EXPECT_EQ(check_assets(), "0");
+    write_file(root_ / "lang/de.po", "msgid \"broken");
+    EXPECT_EQ(check_assets(), "1") << "a catalogue that cannot be read";
+}
+
 TEST_F(AssetFilesTest, APictureOrSoundLostAfterTheBuildIsLeftOutAndTheSceneStillLoads) {
     write_file(root_ / "art/shared/broken.png", "not a PNG at all");
     write_file(root_ / "scenes/menu.json", R"({"objects": [

@@ -16,6 +16,7 @@
 #include "platform/storage/prefs.hpp"
 #include "platform/tween/tween.hpp"
 #include "platform/world/device.hpp"
+#include "platform/world/messages.hpp"
 #include "scene_fixture.hpp"
 #include "shell/child_settings.hpp"
 #include "shell/game_manager.hpp"
@@ -257,7 +258,7 @@ TEST(GateRules, TheInstructionIsWordsAndTheKeysAreShuffled) {
         std::sort(keys.begin(), keys.end());
         EXPECT_EQ(keys, (std::array<int, 10>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
         const std::string question = d.find("GateQuestion")->get<Text>()->text;
-        EXPECT_EQ(question, gate_instruction(gate_words(), gate->code()));
+        EXPECT_EQ(question, gate_instruction(d.engine(), gate->code()));
         for (char c : question) {
             EXPECT_FALSE(c >= '0' && c <= '9') << "the digits are written as words: " << question;
         }
@@ -280,7 +281,8 @@ TEST(GateRules, ThreeWrongEntriesLockEveryGateForAMinute) {
     }
     ASSERT_TRUE(gate_open(d));
     EXPECT_FALSE(d.find("GateKeys")->active_self());
-    EXPECT_EQ(d.find("GateQuestion")->get<Text>()->text, gate_words().locked);
+    EXPECT_EQ(d.find("GateQuestion")->get<Text>()->text,
+              tr(d.engine(), "gate.locked", {{"n", std::int64_t{1}}}));
     EXPECT_EQ(d.events("gate").back().value("result", ""), "locked");
     // Closing and opening again does not start afresh.
     ASSERT_TRUE(d.tap("GateCancel"));

@@ -12,6 +12,9 @@ gloop_packages=(
     libzstd-dev
     nlohmann-json3-dev libsimdjson-dev libgtest-dev libgmock-dev libbenchmark-dev libtweeny-dev
     librsvg2-bin fonts-comfortaa
+    # The words in every language: the catalogues' check (msgfmt), the fonts of their scripts and
+    # the tool that cuts those fonts to the characters used.
+    gettext fonts-noto-core fonts-noto-cjk libharfbuzz-bin
     # The build measures its sounds' loudness and true peak (EBU R128).
     libebur128-dev
     # The include-graph check (tools/include-graph).

@@ -299,8 +299,8 @@
     return image;
   }
 
-  async function loadFont(bytes, weight) {
-    const face = new FontFace('Comfortaa', bytes, { weight });
+  async function loadFont(bytes, family, weight) {
+    const face = new FontFace(family, bytes, { weight });
     await face.load();
     document.fonts.add(face);
   }
@@ -352,10 +352,9 @@
         } else {
           waits.push(decode());
         }
-      } else if (path === 'fonts/Comfortaa-Bold.woff2') {
-        waits.push(loadFont(bytes, '700'));
-      } else if (path === 'fonts/Comfortaa-Regular.woff2') {
-        waits.push(loadFont(bytes, '400'));
+      } else if ((match = /^fonts\/([A-Za-z]+)-(Bold|Regular)\.(ttf|otf|woff2)$/.exec(path))) {
+        // fonts/FAMILY-WEIGHT: Comfortaa (WOFF2) and the fonts of the catalogues' scripts.
+        waits.push(loadFont(bytes, match[1], match[2] === 'Bold' ? '700' : '400'));
       } else if ((match = /^sounds\/(.+)\.ogg$/.exec(path))) {
         decodeSound(match[1], bytes);
       }

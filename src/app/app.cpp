@@ -10,6 +10,7 @@
 #include "platform/core/frame_stats.hpp"
 #include "platform/media/sound_figures.hpp"
 #include "platform/world/engine.hpp"
+#include "platform/world/messages.hpp"
 #include "platform/world/scene_file.hpp"
 #include "shell/child_settings.hpp"
 
@@ -40,6 +41,34 @@ void print_errors(const std::vector<AssetError>& errors) {
     }
 }
 
+// The messages a scene's texts name that a catalogue lacks (a word would show as its key).
+std::vector<AssetError> check_messages(const SceneDesc& scene, const Messages& messages) {
+    std::vector<AssetError> errors;
+    for (std::size_t oi = 0; oi < scene.objects.size(); ++oi) {
+        const std::string path = scene.path_of(static_cast<int>(oi));
+        for (const ComponentDesc& c : scene.objects[oi].components) {
+            const FieldValue* key =
+                c.type && c.type->name == "Text" ? field_value(c, "message") : nullptr;
+            const auto* text = key ? std::get_if<std::string>(key) : nullptr;
+            if (!text || text->empty()) {
+                continue;
+            }
+            if (messages.catalogues().empty()) {
+                errors.push_back({scene.file, path, "component 'Text', field 'message'",
+                                  "no message \"" + *text + "\": the build has no lang/*.po"});
+            }
+            for (const Catalogue& language : messages.catalogues()) {
+                if (!language.find(*text)) {
+                    errors.push_back(
+                        {scene.file, path, "component 'Text', field 'message'",
+                         "no message \"" + *text + "\" in lang/" + language.language + ".po"});
+                }
+            }
+        }
+    }
+    return errors;
+}
+
 // Validates every scene of the build's scene list, or only `only` when it is given. Returns the
 // exit status.
 int check_assets(const fs::path& assets, const std::string& only) {
@@ -64,7 +93,14 @@ int check_assets(const fs::path& assets, const std::string& only) {
         scenes = {only};
     }
     std::size_t problems = 0;
+    const Messages& words = messages(engine);
     if (only.empty()) {
+        std::vector<AssetError> catalogues;
+        for (const std::string& e : words.errors()) {
+            catalogues.push_back({"lang", "", "", e});
+        }
+        print_errors(catalogues);
+        problems += catalogues.size();
         const std::vector<AssetError> figures = check_sound_figures(assets, engine.catalog());
         print_errors(figures);
         problems += figures.size();
@@ -78,6 +114,9 @@ int check_assets(const fs::path& assets, const std::string& only) {
             const auto& missing = std::get<SceneDesc>(result).missing_files;
             print_errors(missing);
             problems += missing.size();
+            const auto unknown = check_messages(std::get<SceneDesc>(result), words);
+            print_errors(unknown);
+            problems += unknown.size();
         }
     }
     if (problems > 0) {

@@ -3,10 +3,13 @@
 #include "platform/media/camera.hpp"
 #include "platform/media/text.hpp"
 #include "platform/world/engine.hpp"
+#include "platform/world/messages.hpp"
 #include "shell/child_settings.hpp"
 #include "shell/parental_gate_words.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace gloop {
 
@@ -21,9 +24,10 @@ struct GateLock {
     double until = -1; // real seconds; the gate waits before this
 };
 
-void set_text(GameObject* o, const std::string& text) {
+// Every word of the gate is a message, drawn in the language's font and direction.
+void show_message(GameObject* o, std::string_view key, MessageArgs args = {}) {
     if (auto* t = o ? o->get<Text>() : nullptr) {
-        t->text = text;
+        t->show(key, std::move(args));
     }
 }
 } // namespace
@@ -62,7 +66,6 @@ void ParentalGate::open(ObjectRef asker, std::string_view on_pass, std::string_v
     // The banners lie outside the camera's picture: their networks shade them and keep their
     // taps while the gate is open.
     engine().ad_provider().shade_banners(true);
-    set_text(find("GateTitle"), std::string(gate_words().title));
     trace("opened");
     if (locked()) {
         show_locked();
@@ -86,15 +89,17 @@ void ParentalGate::ask(bool after_wrong) {
         std::swap(key_digits_[static_cast<std::size_t>(k)],
                   key_digits_[static_cast<std::size_t>(engine().random_range(0, k + 1))]);
     }
+    // The keys show the language's own digits; the instruction writes them as its words.
     for (int k = 1; k <= kKeys; ++k) {
-        set_text(find("GateKey", k), std::to_string(key_digits_[static_cast<std::size_t>(k - 1)]));
+        show_message(find("GateKey", k), "gate.key",
+                     {{"n", std::int64_t{key_digits_[static_cast<std::size_t>(k - 1)]}}});
     }
-    const GateWords& words = gate_words();
-    std::string question = gate_instruction(words, code_);
     if (after_wrong) {
-        question = std::string(words.try_again) + "\n" + question;
+        show_message(get(GateQuestion), "gate.not_quite",
+                     {{"instruction", gate_instruction(engine(), code_)}});
+    } else {
+        show_message(get(GateQuestion), "gate.tap_numbers", gate_digit_words(engine(), code_));
     }
-    set_text(get(GateQuestion), question);
     if (GameObject* keys = get(GateKeys)) {
         keys->set_active(true);
     }
@@ -104,24 +109,34 @@ void ParentalGate::ask(bool after_wrong) {
 void ParentalGate::show_locked() {
     showing_lock_ = true;
     entry_.clear();
-    set_text(get(GateQuestion), std::string(gate_words().locked));
+    // The wait in whole minutes, for a message that counts them in the language's own way.
+    const auto minutes = static_cast<std::int64_t>(std::ceil(kLockSeconds / 60));
+    show_message(get(GateQuestion), "gate.locked", {{"n", minutes}});
     if (GameObject* keys = get(GateKeys)) {
         keys->set_active(false);
     }
-    set_text(get(GateEntry), "");
+    // No entry while the gate waits: the line goes until it asks again.
+    if (GameObject* entry = get(GateEntry)) {
+        entry->set_active(false);
+    }
 }
 
 void ParentalGate::show_entry() {
+    const Catalogue& language = messages(engine()).current();
+    const std::string blank = tr(engine(), "gate.blank");
     std::string shown;
     for (int k = 0; k < kDigits; ++k) {
         if (k > 0) {
             shown += "  ";
         }
         shown += k < static_cast<int>(entry_.size())
-                     ? std::to_string(entry_[static_cast<std::size_t>(k)])
-                     : std::string("_");
+                     ? language.number(entry_[static_cast<std::size_t>(k)])
+                     : blank;
     }
-    set_text(get(GateEntry), shown);
+    if (GameObject* entry = get(GateEntry)) {
+        entry->set_active(true);
+    }
+    show_message(get(GateEntry), "gate.entry", {{"entry", shown}});
 }
 
 void ParentalGate::update() {

@@ -2,35 +2,19 @@
 
 namespace gloop {
 
-const GateWords& gate_words() {
-    static const GateWords words{
-        .title = "For grown-ups",
-        .instruction_before = "Tap the numbers ",
-        .instruction_between = ", ",
-        .instruction_after = "",
-        .digits = {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"},
-        .try_again = "Not quite. Please try again.",
-        .locked = "Please try again in a minute.",
-        .consent = {"Gloopworks is free because it shows ads,",
-                    "chosen for children: not personalised and",
-                    "with no advertising id. Please read our",
-                    "privacy policy, then tap Continue to agree.",
-                    "Without agreement it plays on and asks again."},
-    };
-    return words;
+MessageArgs gate_digit_words(Engine& engine, std::span<const int> digits) {
+    // The message names its digit words "{d1}", "{d2}", ...: the first digit asked for is d1.
+    MessageArgs args;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        const int d = digits[k];
+        std::string word = d >= 0 && d <= 9 ? tr(engine, "digit." + std::to_string(d)) : "?";
+        args.push_back({"d" + std::to_string(k + 1), std::move(word)});
+    }
+    return args;
 }
 
-std::string gate_instruction(const GateWords& words, std::span<const int> digits) {
-    std::string out(words.instruction_before);
-    for (std::size_t k = 0; k < digits.size(); ++k) {
-        if (k > 0) {
-            out += words.instruction_between;
-        }
-        const int d = digits[k];
-        out += d >= 0 && d <= 9 ? words.digits[static_cast<std::size_t>(d)] : std::string_view("?");
-    }
-    out += words.instruction_after;
-    return out;
+std::string gate_instruction(Engine& engine, std::span<const int> digits) {
+    return tr(engine, "gate.tap_numbers", gate_digit_words(engine, digits));
 }
 
 } // namespace gloop

@@ -1,30 +1,24 @@
-// Every word the grown-ups' gate and the consent screen show, in one table, so that a catalogue of
-// another language can take its place as a whole. The gate's instruction is built from the digit
-// words by gate_instruction(), never by gluing words together elsewhere.
+// The grown-ups' gate asks for digits written as words, and its words come from the catalogues
+// like every other word the game shows. The instruction is built from the digit words
+// ("digit.0".."digit.9") here, never by gluing words together elsewhere, so that each language
+// orders and joins them in its own message ("gate.tap_numbers").
 #pragma once
 
-#include <array>
+#include "platform/world/messages.hpp"
+
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace gloop {
 
-struct GateWords {
-    std::string_view title;                  // above the gate
-    std::string_view instruction_before;     // before the digit words
-    std::string_view instruction_between;    // between two digit words
-    std::string_view instruction_after;      // after the last digit word
-    std::array<std::string_view, 10> digits; // "zero" .. "nine"
-    std::string_view try_again;              // after a wrong entry, above the next instruction
-    std::string_view locked;                 // while the gate waits after too many wrong entries
-    std::array<std::string_view, 5> consent; // the consent screen's lines, top to bottom
-};
+class Engine;
 
-// The words of this build.
-const GateWords& gate_words();
+// The arguments of "gate.tap_numbers" for `digits`: "d1", "d2", ... each the word of its digit in
+// the engine's language ("?" for a value outside 0 to 9).
+MessageArgs gate_digit_words(Engine& engine, std::span<const int> digits);
 
-// The instruction for entering `digits` (each 0 to 9), e.g. "Tap the numbers seven, two, four".
-std::string gate_instruction(const GateWords& words, std::span<const int> digits);
+// The instruction for entering `digits` (each 0 to 9) in the engine's language, e.g. "Tap the
+// numbers: seven, two, four". A value outside 0 to 9 shows as "?".
+std::string gate_instruction(Engine& engine, std::span<const int> digits);
 
 } // namespace gloop

@@ -7,31 +7,30 @@
 #include "shell/child_settings.hpp"
 #include "shell/privacy_policy.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace gloop {
 
 namespace {
-constexpr std::string_view kWithdraw = "Withdraw consent";
-constexpr std::string_view kWithdrawn = "Consent withdrawn";
-
-std::string_view setting_label(ChildSetting setting) {
+// The message of each child setting, on and off.
+std::pair<std::string_view, std::string_view> setting_messages(ChildSetting setting) {
     switch (setting) {
     case ChildSetting::ParentalGate:
-        return "Check before links";
+        return {"corner.gate_on", "corner.gate_off"};
     case ChildSetting::TapToPlace:
-        return "Tap to place";
+        return {"corner.tap_on", "corner.tap_off"};
     case ChildSetting::IdleNudge:
-        return "Hints when idle";
+        return {"corner.hints_on", "corner.hints_off"};
     case ChildSetting::PauseOnFocusLoss:
-        return "Pause when away";
+        return {"corner.pause_on", "corner.pause_off"};
     }
-    return "";
+    return {"", ""};
 }
 
-void set_text(GameObject* o, const std::string& text) {
+void show_message(GameObject* o, std::string_view key, MessageArgs args = {}) {
     if (auto* t = o ? o->get<Text>() : nullptr) {
-        t->text = text;
+        t->show(key, std::move(args));
     }
 }
 } // namespace
@@ -40,27 +39,32 @@ void ParentsCorner::describe(TypeBuilder<ParentsCorner>& t) {
     t.ref("MusicValue", &ParentsCorner::MusicValue);
     t.ref("SoundValue", &ParentsCorner::SoundValue);
     t.ref("ConsentLabel", &ParentsCorner::ConsentLabel);
+    t.ref("LanguageLabel", &ParentsCorner::LanguageLabel);
     t.numbered("Setting", 1, static_cast<int>(kChildSettings.size()));
     t.op<&ParentsCorner::Volume>("Volume");
     t.op<&ParentsCorner::Toggle>("Toggle");
     t.op<&ParentsCorner::Privacy>("Privacy");
     t.op<&ParentsCorner::WithdrawConsent>("WithdrawConsent");
+    t.op<&ParentsCorner::NextLanguage>("NextLanguage");
     t.op<&ParentsCorner::Close>("Close");
 }
 
 void ParentsCorner::on_enable() {
-    set_text(get(ConsentLabel), std::string(kWithdraw));
+    show_message(get(ConsentLabel), "corner.withdraw");
     show();
 }
 
 void ParentsCorner::show() {
-    set_text(get(MusicValue), std::to_string(volume_percent(engine(), kMusicVolumeKey)) + "%");
-    set_text(get(SoundValue), std::to_string(volume_percent(engine(), kSoundVolumeKey)) + "%");
+    show_message(get(MusicValue), "corner.percent",
+                 {{"n", std::int64_t{volume_percent(engine(), kMusicVolumeKey)}}});
+    show_message(get(SoundValue), "corner.percent",
+                 {{"n", std::int64_t{volume_percent(engine(), kSoundVolumeKey)}}});
     for (std::size_t k = 0; k < kChildSettings.size(); ++k) {
         const ChildSetting s = kChildSettings[k];
-        set_text(find("Setting", static_cast<int>(k) + 1),
-                 std::string(setting_label(s)) + (setting_on(engine(), s) ? ": on" : ": off"));
+        const auto [on, off] = setting_messages(s);
+        show_message(find("Setting", static_cast<int>(k) + 1), setting_on(engine(), s) ? on : off);
     }
+    show_message(get(LanguageLabel), "language.name");
 }
 
 void ParentsCorner::Volume(int button) {
@@ -97,7 +101,22 @@ void ParentsCorner::Privacy() {
 
 void ParentsCorner::WithdrawConsent() {
     withdraw_consent(engine());
-    set_text(get(ConsentLabel), std::string(kWithdrawn));
+    show_message(get(ConsentLabel), "corner.withdrawn");
+}
+
+void ParentsCorner::NextLanguage() {
+    const Messages& m = messages(engine());
+    const auto& all = m.catalogues();
+    if (all.empty()) {
+        return;
+    }
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (all[k].language == m.current().language) {
+            next = (k + 1) % all.size();
+        }
+    }
+    change_language(engine(), all[next].language);
 }
 
 void ParentsCorner::Close() {

@@ -1,11 +1,9 @@
 #include "shell/privacy_policy.hpp"
 
-#include "platform/media/text.hpp"
 #include "platform/world/ad_network.hpp"
 #include "platform/world/device.hpp"
 #include "platform/world/engine.hpp"
 #include "shell/parental_gate.hpp"
-#include "shell/parental_gate_words.hpp"
 
 namespace gloop {
 
@@ -22,7 +20,6 @@ void PrivacyPolicy::describe(TypeBuilder<PrivacyPolicy>& t) {
     t.op<&PrivacyPolicy::OnClickContinueButton>("OnClickContinueButton");
     t.op<&PrivacyPolicy::AgreeToPolicy>("AgreeToPolicy");
     t.op<&PrivacyPolicy::OnClickNotNowButton>("OnClickNotNowButton");
-    t.numbered("policy_text", 1, static_cast<int>(GateWords{}.consent.size()));
     t.op<&PrivacyPolicy::OnClickQuitButton>("OnClickQuitButton");
     t.op<&PrivacyPolicy::OnClickPrivayButton>("OnClickPrivayButton");
     t.ref("Gate", &PrivacyPolicy::Gate, "ParentalGate");
@@ -32,14 +29,6 @@ void PrivacyPolicy::describe(TypeBuilder<PrivacyPolicy>& t) {
 PrivacyPolicy::PrivacyPolicy() : PrivacyPolicyLink(device::privacy_policy_url()) {}
 
 void PrivacyPolicy::start() {
-    const auto& lines = gate_words().consent;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (GameObject* o = find("policy_text", static_cast<int>(k) + 1)) {
-            if (auto* text = o->get<Text>()) {
-                text->text = std::string(lines[k]);
-            }
-        }
-    }
     if (engine().prefs().get_int(kPolicyAgreed, 0) == 1) {
         AgreeToPolicy();
     }

@@ -4,7 +4,7 @@
 // goes on to the menu with consent not given (both networks are told so; every request is
 // child-directed anyway), and the screen asks again at the next start. Its buttons send
 // OnClickContinueButton, OnClickNotNowButton, OnClickQuitButton and OnClickPrivayButton; its
-// lines of text ("policy_text1".."policy_text5") come from the gate's table of words.
+// words are the catalogues' consent.* messages.
 #pragma once
 
 #include "platform/core/handle.hpp"

@@ -9,11 +9,13 @@
 // writes SITE/assets.first.pack.gz and SITE/assets.rest.pack.gz. A pack is "GLOOPPACK1\n" and then,
 // for each file in path order, a u32 little-endian path length, the path (UTF-8, relative,
 // "/"-separated), a u32 little-endian data length and the data. The first holds asset-list.txt (the
-// native build's catalog, from `gloopworks --asset-list`), the scenes, the prefabs, the two fonts
-// (WOFF2, cut down to the Latin letters the game writes) and the pictures of the scenes up to the
-// loading screen as their SVG sources (the browser rasterises them); the second the production
-// scenes' pictures and every sound as Ogg Vorbis encoded from the native build's WAV. The same
-// inputs give the same bytes.
+// native build's catalog, from `gloopworks --asset-list`), the scenes, the prefabs, the catalogues
+// of messages (lang/), the fonts (Comfortaa as WOFF2 cut down to the Latin letters and the letters
+// of the catalogues drawn in it; the catalogues' script fonts as the native build already cut them
+// to the characters their catalogue uses) and the pictures of the scenes up to the loading screen
+// as their SVG sources (the browser rasterises them); the second the production scenes' pictures
+// and every sound as Ogg Vorbis encoded from the native build's WAV. The same inputs give the same
+// bytes.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -25,8 +27,10 @@ export const kPackMagic = 'GLOOPPACK1\n';
 // smearing on the synthesised clicks and chimes, where quality 2 and below blur the attacks.
 const kOggQuality = '4';
 const kFonts = ['fonts/Comfortaa-Bold.ttf', 'fonts/Comfortaa-Regular.ttf'];
-// What the game writes: printable ASCII, Latin-1, dashes, quotes, the bullet and the ellipsis. The
-// whole fonts (Cyrillic, Greek, Vietnamese too) are four times the size.
+const kFontFile = /^[A-Za-z]+-(Bold|Regular)\.(ttf|otf)$/;
+// What the game writes in Comfortaa beyond its catalogues: printable ASCII, Latin-1, dashes, quotes,
+// the bullet and the ellipsis. The whole fonts (Cyrillic, Greek, Vietnamese too) are four times the
+// size; the letters of the catalogues drawn in Comfortaa (Turkish, Russian) are added to these.
 const kFontUnicodes = 'U+0020-007E,U+00A0-00FF,U+2013-2014,U+2018-201F,U+2022,U+2026';
 export const kFirstPack = 'assets.first.pack.gz';
 export const kRestPack = 'assets.rest.pack.gz';
@@ -109,14 +113,47 @@ function assetList(game, assets) {
     }
 }
 
-// The font cut down to kFontUnicodes, as WOFF2 (all its layout features kept).
-function subsetFont(ttf, scratch) {
+// The characters of the catalogues (.po files of `langDir`) whose X-Font is Comfortaa or unset, as
+// pyftsubset's --unicodes list.
+export function comfortaaUnicodes(langDir) {
+    const points = new Set();
+    for (const file of fs.readdirSync(langDir).filter((f) => f.endsWith('.po')).sort()) {
+        const text = fs.readFileSync(path.join(langDir, file), 'utf8');
+        const font = /"X-Font: *([^\\"]*)/.exec(text);
+        if (font && font[1].trim() !== 'Comfortaa') {
+            continue;
+        }
+        for (const ch of text) {
+            const cp = ch.codePointAt(0);
+            if (cp > 0xff) {
+                points.add(cp);
+            }
+        }
+    }
+    return [...points].sort((a, b) => a - b).map((cp) => `U+${cp.toString(16).toUpperCase().padStart(4, '0')}`);
+}
+
+// The font cut down to kFontUnicodes and `extra`, as WOFF2 (all its layout features kept).
+function subsetFont(ttf, scratch, extra) {
     const out = path.join(scratch, 'font.woff2');
+    const unicodes = [kFontUnicodes, ...extra].join(',');
     try {
-        execFileSync('pyftsubset', [ttf, `--unicodes=${kFontUnicodes}`, '--layout-features=*', '--flavor=woff2',
+        execFileSync('pyftsubset', [ttf, `--unicodes=${unicodes}`, '--layout-features=*', '--flavor=woff2',
             `--output-file=${out}`], { stdio: ['ignore', 'ignore', 'pipe'] });
     } catch (e) {
         fail(`pyftsubset ${ttf} failed (tools/ensure-deps.sh installs fonttools): ${(e.stderr || e.message).toString().trim()}`);
+    }
+    return fs.readFileSync(out);
+}
+
+// The font as WOFF2, all its characters and layout features kept.
+function compressFont(font, scratch) {
+    const out = path.join(scratch, 'font.woff2');
+    try {
+        execFileSync('pyftsubset', [font, '--unicodes=*', '--glyphs=*', '--layout-features=*', '--flavor=woff2',
+            '--notdef-outline', `--output-file=${out}`], { stdio: ['ignore', 'ignore', 'pipe'] });
+    } catch (e) {
+        fail(`pyftsubset ${font} failed (tools/ensure-deps.sh installs fonttools): ${(e.stderr || e.message).toString().trim()}`);
     }
     return fs.readFileSync(out);
 }
@@ -176,11 +213,17 @@ function main() {
     }
     const first = [['asset-list.txt', Buffer.from(listText, 'utf8')]];
     const rest = [];
-    for (const dir of ['scenes', 'prefabs']) {
+    for (const dir of ['scenes', 'prefabs', 'lang']) {
         for (const file of filesUnder(path.join(options.assets, dir))) {
             first.push([`${dir}/${file}`, fs.readFileSync(path.join(options.assets, dir, file))]);
         }
     }
+    // The consent screen already speaks the device's language: the script fonts go first too.
+    const scriptFonts = fs
+        .readdirSync(path.join(options.assets, 'fonts'))
+        .filter((f) => kFontFile.test(f) && !f.startsWith('Comfortaa-'))
+        .sort()
+        .map((f) => `fonts/${f}`);
     for (const name of catalog.pictures) {
         const svg = path.join(options.sources, 'art', `${name}.svg`);
         if (!fs.existsSync(svg)) {
@@ -191,12 +234,18 @@ function main() {
     const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'gloop-pack-'));
     let soundBytes = 0;
     try {
+        const extra = comfortaaUnicodes(path.join(options.assets, 'lang'));
         for (const font of kFonts) {
             const file = path.join(options.assets, font);
             if (!fs.existsSync(file)) {
                 fail(`${file} is missing`);
             }
-            first.push([font.replace(/\.ttf$/, '.woff2'), subsetFont(file, scratch)]);
+            first.push([font.replace(/\.ttf$/, '.woff2'), subsetFont(file, scratch, extra)]);
+        }
+        // As WOFF2 with every glyph they have: the build already cut them to their catalogues.
+        for (const font of scriptFonts) {
+            const file = path.join(options.assets, font);
+            first.push([font.replace(/\.(ttf|otf)$/, '.woff2'), compressFont(file, scratch)]);
         }
         for (const name of catalog.sounds) {
             const wav = path.join(options.assets, 'sounds', `${name}.wav`);

@@ -138,7 +138,7 @@ void DrawListBuilder::walk(Engine& engine, GameObject& object) {
         if (type == &sprite_type) {
             add_sprite(engine, static_cast<const Sprite&>(*c));
         } else if (type == &text_type) {
-            add_text(static_cast<const Text&>(*c));
+            add_text(engine, static_cast<const Text&>(*c));
         } else if (type == &particle_type) {
             add_particles(engine, static_cast<const ParticleEffect&>(*c));
         }
@@ -215,13 +215,15 @@ void DrawListBuilder::add_sprite(Engine& engine, const Sprite& sprite) {
     item.color = sprite.color;
 }
 
-void DrawListBuilder::add_text(const Text& text) {
+void DrawListBuilder::add_text(Engine& engine, const Text& text) {
     if (text.text.empty() || text.color.a <= 0 || text.font_size <= 0) {
         return;
     }
     const Affine m = text.object().world_matrix();
     const float up = std::hypot(m.cy.x, m.cy.y); // the object's vertical scale on screen
-    const float exact = text.font_size * up * pixels_per_unit_;
+    const Catalogue* language = text.message.empty() ? nullptr : &messages(engine).current();
+    const float font_size = text.font_size * (language ? language->font_scale : 1.0f);
+    const float exact = font_size * up * pixels_per_unit_;
     if (!(exact >= 1)) {
         return;
     }
@@ -231,13 +233,25 @@ void DrawListBuilder::add_text(const Text& text) {
     item.bold = text.bold;
     item.align = text.alignment;
     item.color = text.color;
+    item.font = kGameFont;
+    item.script.clear();
+    item.right_to_left = false;
+    const TextAlign anchor = text.alignment;
+    if (language) {
+        item.font = language->font;
+        item.script = language->script;
+        item.right_to_left = language->right_to_left;
+        // Right to left, the lines of a block line up at their start, the right; where the
+        // block sits stays as laid out, so the panels keep their places in every language.
+        if (item.right_to_left && item.align == TextAlign::Left) {
+            item.align = TextAlign::Right;
+        }
+    }
     const Vec2 measured = measure_(item);
     // Local units per rasterised pixel: the em comes out at font_size whatever the rounding.
-    const float k = text.font_size / static_cast<float>(item.font_pixels);
+    const float k = font_size / static_cast<float>(item.font_pixels);
     const float w = measured.x * k, h = measured.y * k;
-    const float x0 = text.alignment == TextAlign::Left    ? 0
-                     : text.alignment == TextAlign::Right ? -w
-                                                          : -w * 0.5f;
+    const float x0 = anchor == TextAlign::Left ? 0 : anchor == TextAlign::Right ? -w : -w * 0.5f;
     const float x1 = x0 + w, y0 = -h * 0.5f, y1 = h * 0.5f;
     item.corners = {to_screen(m.apply({x0, y0, 0})), to_screen(m.apply({x1, y0, 0})),
                     to_screen(m.apply({x1, y1, 0})), to_screen(m.apply({x0, y1, 0}))};

@@ -39,6 +39,11 @@ struct DrawItem {
     int font_pixels = 0;                 // Text: the font size it is rasterised at, pixels
     bool bold = true;                    // Text
     TextAlign align = TextAlign::Center; // Text: how the lines of a multi-line text line up
+    // Text: the font family (kGameFont, or the language's for a message), the script it is
+    // shaped as (ISO 15924, "" = as the font guesses) and whether it runs right to left.
+    std::string font{kGameFont};
+    std::string script;
+    bool right_to_left = false;
     // The corners of the quad in screen pixels (origin bottom left, y up), in the order bottom
     // left, bottom right, top right, top left of the picture as it is stored.
     std::array<Vec2, 4> corners{};
@@ -96,7 +101,7 @@ private:
     void walk(Engine& engine, GameObject& object);
     DrawItem& push(DrawKind kind, int order);
     void add_sprite(Engine& engine, const Sprite& sprite);
-    void add_text(const Text& text);
+    void add_text(Engine& engine, const Text& text);
     void add_particles(Engine& engine, const ParticleEffect& effect);
     // The picture's size in pixels, or null (logged once per picture) when it is unknown.
     const Vec2* picture_pixels(Engine& engine, const std::string& picture, const GameObject& owner);

@@ -1,9 +1,12 @@
 #include "platform/media/text.hpp"
 
+#include "platform/world/engine.hpp"
+
 namespace gloop {
 
 void Text::describe(TypeBuilder<Text>& t) {
     t.field("text", &Text::text);
+    t.field("message", &Text::message);
     t.field("fontSize", &Text::font_size, {0.01, 100});
     t.field("color", &Text::color);
     t.field("order", &Text::order, kSortingOrderRange);
@@ -11,6 +14,45 @@ void Text::describe(TypeBuilder<Text>& t) {
         "alignment", &Text::alignment,
         {{"Left", TextAlign::Left}, {"Center", TextAlign::Center}, {"Right", TextAlign::Right}});
     t.field("bold", &Text::bold);
+    t.field("box", &Text::box);
+}
+
+void Text::on_enable() {
+    refresh();
+}
+
+void Text::show(std::string_view key, MessageArgs message_args) {
+    message = std::string(key);
+    args = std::move(message_args);
+    refresh();
+}
+
+void Text::refresh() {
+    if (!message.empty()) {
+        text = tr(engine(), message, args);
+    }
+}
+
+std::string Text::font_file(std::string_view family, bool bold, bool open_type) {
+    return "fonts/" + std::string(family) + (bold ? "-Bold" : "-Regular") +
+           (open_type ? ".otf" : ".ttf");
+}
+
+bool change_language(Engine& engine, std::string_view language) {
+    Messages& m = messages(engine);
+    if (!m.find(language)) {
+        engine.log("no catalogue for the language \"" + std::string(language) + "\"");
+        return false;
+    }
+    m.choose({std::string(language)});
+    engine.prefs().set_string(kLanguageKey, language);
+    for (Component* c : engine.components_of(type_of<Text>())) {
+        if (!c->is_destroyed()) {
+            static_cast<Text*>(c)->refresh();
+        }
+    }
+    engine.log("language: " + std::string(language));
+    return true;
 }
 
 GLOOP_REGISTER_COMPONENT(Text)

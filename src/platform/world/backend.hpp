@@ -57,6 +57,9 @@ public:
     // A backend that is asked about the game between frames (a browser page's exports) or logs
     // outside the engine's calls keeps it; the others need not.
     virtual void attach(Engine* engine) { (void)engine; }
+    // The languages the machine's user prefers, most preferred first, as language tags or
+    // locale names ("fr-CA", "pt_BR.UTF-8"); none where the machine does not say.
+    virtual std::vector<std::string> preferred_languages() const { return {}; }
 
     // Starts a sound clip (asset name) on a new voice; returns the voice, to stop a looping one.
     // `how` says who plays it and what it is to the mix (voice_rules.hpp).

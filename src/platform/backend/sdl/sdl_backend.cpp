@@ -9,6 +9,7 @@
 #include "platform/core/pointer_tracker.hpp"
 #include "platform/media/render.hpp"
 #include "platform/world/engine.hpp"
+#include "platform/world/messages.hpp"
 #include "platform/world/scene_pictures.hpp"
 
 #include <SDL.h>
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -79,6 +81,9 @@ public:
     void set_sound_volume(std::uint64_t voice, float volume) override;
     void pause_sounds(bool paused) override;
     void open_url(const std::string& url) override;
+    std::vector<std::string> preferred_languages() const override {
+        return desktop_languages([](const char* name) { return std::getenv(name); });
+    }
     void set_fullscreen(bool on) override;
     void request_orientation(ScreenOrientation orientation) override;
     std::vector<std::string> unwritten_outputs(double game_time) override;

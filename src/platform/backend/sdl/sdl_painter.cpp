@@ -46,25 +46,14 @@ double picture_scale(float pixels_per_unit) {
     return std::min(1.0, pixels_per_unit / static_cast<double>(kPicturePixelsPerUnit));
 }
 
-int wrapped_align(TextAlign a) {
-    switch (a) {
-    case TextAlign::Left:
-        return TTF_WRAPPED_ALIGN_LEFT;
-    case TextAlign::Right:
-        return TTF_WRAPPED_ALIGN_RIGHT;
-    case TextAlign::Center:
-        break;
-    }
-    return TTF_WRAPPED_ALIGN_CENTER;
-}
-
 } // namespace
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, std::filesystem::path assets, Log log)
     : renderer_(renderer), assets_(std::move(assets)), log_(std::move(log)),
       loader_([art = assets_ / "art"](const std::string& name) {
           return (art / (name + ".pic")).string();
-      }) {
+      }),
+      fonts_(assets_, log_) {
     SDL_RendererInfo info{};
     software_ =
         SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -83,11 +72,6 @@ SdlPainter::~SdlPainter() {
     }
     if (overlay_) {
         SDL_DestroyTexture(overlay_);
-    }
-    for (TTF_Font* f : fonts_) {
-        if (f) {
-            TTF_CloseFont(f);
-        }
     }
 }
 
@@ -226,35 +210,21 @@ void SdlPainter::prefetch(const Names& names, bool urgent) {
     }
 }
 
-TTF_Font* SdlPainter::font(bool bold) {
-    const int i = bold ? 1 : 0;
-    if (!fonts_[i] && !font_failed_[i]) {
-        const std::string path = (assets_ / Text::font_file(bold)).string();
-        fonts_[i] = TTF_OpenFont(path.c_str(), kFontOpenSize);
-        if (!fonts_[i]) {
-            font_failed_[i] = true;
-            log_("font " + path + " cannot be opened: " + TTF_GetError() + "; texts are not drawn");
-        }
-    }
-    return fonts_[i];
-}
-
 SdlPainter::Texture* SdlPainter::text(const DrawItem& item) {
     key_.clear();
     key_ += std::to_string(item.font_pixels);
     key_ += item.bold ? 'b' : 'r';
     key_ += static_cast<char>('0' + static_cast<int>(item.align));
+    key_ += item.right_to_left ? '<' : '>';
+    key_ += item.font;
     key_ += '|';
     key_ += item.source;
     auto it = texts_.find(key_);
     if (it == texts_.end()) {
         Texture t;
-        if (TTF_Font* f = font(item.bold)) {
-            TTF_SetFontSize(f, item.font_pixels);
-            TTF_SetFontWrappedAlign(f, wrapped_align(item.align));
-            // Rasterised white and tinted when drawn, so a colour change costs nothing.
-            adopt(t,
-                  TTF_RenderUTF8_Blended_Wrapped(f, item.source.c_str(), {255, 255, 255, 255}, 0));
+        // Rasterised white and tinted when drawn, so a colour change costs nothing.
+        if (SDL_Surface* surface = fonts_.render(item)) {
+            adopt(t, surface);
         }
         it = texts_.emplace(key_, std::move(t)).first;
     }
@@ -439,7 +409,7 @@ void SdlPainter::draw_scene(const DrawList& list) {
 
 void SdlPainter::draw_overlay(const std::vector<std::string>& lines) {
     if (!overlay_ || frame_ - overlay_frame_ >= kOverlayRefreshFrames) {
-        TTF_Font* f = font(false);
+        TTF_Font* f = fonts_.font(std::string(kGameFont), false);
         if (!f) {
             return;
         }
@@ -449,6 +419,7 @@ void SdlPainter::draw_overlay(const std::vector<std::string>& lines) {
         }
         TTF_SetFontSize(f, kOverlayFontPixels);
         TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_LEFT);
+        TTF_SetFontDirection(f, TTF_DIRECTION_LTR);
         SDL_Surface* surface =
             TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), {255, 255, 255, 255}, 0);
         if (!surface) {

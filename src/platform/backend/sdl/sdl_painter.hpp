@@ -10,6 +10,7 @@
 
 #include "platform/backend/sdl/picture_loader.hpp"
 #include "platform/backend/sdl/sdl_compositor.hpp"
+#include "platform/backend/sdl/sdl_fonts.hpp"
 #include "platform/media/render.hpp"
 
 #include <SDL.h>
@@ -91,7 +92,6 @@ private:
     void load_picture(const std::string& name, Texture& t);
     std::string ready_path(const std::string& name) const;
     void release(Texture& t);
-    TTF_Font* font(bool bold);
     void draw_quad(const DrawItem& item, const Texture& t, float screen_h);
     void draw_geometry(const DrawItem& item, const Texture& t, float screen_h);
     void compose(const DrawList& list);
@@ -121,10 +121,9 @@ private:
     SDL_Texture* overlay_ = nullptr; // the overlay's text as last rasterised
     int overlay_w_ = 0;
     int overlay_h_ = 0;
-    std::uint64_t overlay_frame_ = 0;         // frame it was rasterised in
-    std::string key_;                         // scratch for text keys
-    TTF_Font* fonts_[2] = {nullptr, nullptr}; // regular, bold
-    bool font_failed_[2] = {false, false};
+    std::uint64_t overlay_frame_ = 0; // frame it was rasterised in
+    std::string key_;                 // scratch for text keys
+    SdlFonts fonts_;
 };
 
 } // namespace gloop

@@ -24,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -108,6 +109,18 @@ constexpr double kMaxFrameSeconds = 0.1;
 
 constexpr const char* kCanvas = "#canvas";
 
+// The browser's preferred languages (navigator.languages), one per line.
+EM_JS(char*, gloop_web_languages, (), {
+    const list = navigator.languages && navigator.languages.length ? navigator.languages
+                                                                   : [navigator.language || ""];
+    // Written into the heap by hand: the runtime's string helpers are left out of a build for size.
+    const bytes = new TextEncoder().encode(list.join("\n"));
+    const out = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, out);
+    HEAPU8[out + bytes.length] = 0;
+    return out;
+});
+
 class WebBackend;
 // The page's one backend, through which its exports answer: the page's script calls them with no
 // context of their own. Set once the backend has taken the page over; null before and after.
@@ -147,6 +160,18 @@ public:
     std::unique_ptr<PrefsStore> prefs_store() override { return std::make_unique<WebStorage>(); }
     std::optional<std::string> asset_list() override;
     void open_url(const std::string& url) override { gloop_web_open_url(url.c_str()); }
+    std::vector<std::string> preferred_languages() const override {
+        char* text = gloop_web_languages();
+        std::vector<std::string> out;
+        std::istringstream lines(text ? text : "");
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty()) {
+                out.push_back(line);
+            }
+        }
+        std::free(text);
+        return out;
+    }
     void set_fullscreen(bool on) override { gloop_web_fullscreen(on ? 1 : 0); }
     void request_orientation(ScreenOrientation orientation) override;
 

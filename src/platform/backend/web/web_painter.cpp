@@ -34,14 +34,17 @@ EM_JS(int, gloop_web_raster_picture, (const char* name, int w, int h), {
     return 1;
 });
 
-// Draws `text` (lines split at '\n') in Comfortaa at `px` pixels, white, into the scratch canvas;
+// Draws `text` (lines split at '\n') in the font `family` at `px` pixels, white, into the scratch canvas;
 // writes its width and height to size[0..1]; 0 when it has no pixels. align: 0 left, 1 centre,
 // 2 right, for the lines of a multi-line text.
-EM_JS(int, gloop_web_raster_text, (const char* text, int px, int bold, int align, int* size), {
+EM_JS(int, gloop_web_raster_text,
+      (const char* text, const char* family, int rtl, int px, int bold, int align, int* size), {
     const canvas =
         Module["gloopScratch"] || (Module["gloopScratch"] = document.createElement("canvas"));
     const ctx = canvas.getContext("2d");
-    const font = (bold ? "700 " : "400 ") + px + "px Comfortaa";
+    const font = (bold ? "700 " : "400 ") + px + "px " + UTF8ToString(family);
+    // The canvas shapes the text itself; right to left, its runs are ordered as they read.
+    ctx.direction = rtl ? "rtl" : "ltr";
     ctx.font = font;
     const lines = UTF8ToString(text).split("\n");
     let width = 0;
@@ -62,6 +65,8 @@ EM_JS(int, gloop_web_raster_text, (const char* text, int px, int bold, int align
     canvas.width = w;
     canvas.height = h;
     ctx.font = font;
+    ctx.direction = rtl ? "rtl" : "ltr";
+    ctx.textAlign = "left";
     ctx.fillStyle = "#ffffff";
     ctx.textBaseline = "alphabetic";
     lines.forEach(function(line, i) {
@@ -431,6 +436,8 @@ const WebPainter::Entry* WebPainter::text(const DrawItem& item) {
     key_ += std::to_string(item.font_pixels);
     key_ += item.bold ? 'b' : 'r';
     key_ += static_cast<char>('0' + align_code(item.align));
+    key_ += item.right_to_left ? '<' : '>';
+    key_ += item.font;
     key_ += '|';
     key_ += item.source;
     auto it = texts_.find(key_);
@@ -441,8 +448,9 @@ const WebPainter::Entry* WebPainter::text(const DrawItem& item) {
     if (it == texts_.end()) {
         Entry e;
         int size[2] = {0, 0};
-        if (open_ && gloop_web_raster_text(item.source.c_str(), item.font_pixels, item.bold ? 1 : 0,
-                                           align_code(item.align), size)) {
+        if (open_ && gloop_web_raster_text(item.source.c_str(), item.font.c_str(),
+                                           item.right_to_left ? 1 : 0, item.font_pixels,
+                                           item.bold ? 1 : 0, align_code(item.align), size)) {
             if (place(size[0], size[1], e)) {
                 upload(e);
             } else if (full_) {

@@ -1,0 +1,216 @@
+// The parents' screens in the languages of the build, measured in the desktop's own fonts: every
+// message fits its box and its font has every character of it, the words of a right-to-left
+// language are drawn right to left, and the parental gate is passed by reading its question in
+// each language.
+#include "input/touch_button.hpp"
+#include "platform/backend/headless/driver.hpp"
+#include "platform/backend/sdl/sdl_fonts.hpp"
+#include "platform/media/render.hpp"
+#include "platform/media/text_fit.hpp"
+#include "shell/parental_gate.hpp"
+
+#include "gate_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SDL_ttf.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gloop {
+namespace {
+
+class LangScreens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(TTF_Init(), 0) << TTF_GetError(); }
+    static void TearDownTestSuite() { TTF_Quit(); }
+
+    void SetUp() override {
+        fonts_ = std::make_unique<SdlFonts>(GLOOP_BUILD_ASSETS,
+                                            [](const std::string& e) { ADD_FAILURE() << e; });
+        metrics_.size = [this](const DrawItem& item) { return fonts_->measure(item); };
+        metrics_.missing = [this](const DrawItem& item) {
+            return fonts_->missing(item.font, item.bold, item.source);
+        };
+    }
+    std::unique_ptr<Driver> run(const std::string& scene, std::string_view language) {
+        auto d = std::make_unique<Driver>(DriverDesc{.assets = GLOOP_BUILD_ASSETS});
+        d->engine().prefs().set_int("PolicyAgreed", scene == "consent" ? 0 : 1);
+        EXPECT_TRUE(change_language(d->engine(), language));
+        EXPECT_TRUE(d->start(scene).empty());
+        d->frames(1);
+        return d;
+    }
+    // Every Text now showing a message, in the language in use only: its words fit its box.
+    void expect_shown_texts_fit(Driver& d, const std::string& screen) {
+        const Catalogue& language = messages(d.engine()).current();
+        int checked = 0;
+        for (Component* c : d.engine().components_of(type_of<Text>())) {
+            const auto* t = static_cast<const Text*>(c);
+            if (t->message.empty() || !t->object().active_in_hierarchy()) {
+                continue;
+            }
+            ++checked;
+            const std::string why = fit_problem(*t, t->text, &language, metrics_);
+            EXPECT_EQ(why, "") << screen << " [" << language.language << "] " << t->object().name()
+                               << " " << t->message << ": \"" << t->text << "\"";
+        }
+        EXPECT_GT(checked, 0) << screen << ": no words shown";
+        // Drawn as they read: every message of the frame in the language's direction and font.
+        const DrawList list = build_draw_list(d.engine(), {1280, 800});
+        for (const DrawItem& item : list.items) {
+            if (item.kind == DrawKind::Text && item.font != kGameFont) {
+                EXPECT_EQ(item.right_to_left, language.right_to_left) << item.source;
+                EXPECT_EQ(item.font, language.font) << item.source;
+            }
+        }
+    }
+
+    std::unique_ptr<SdlFonts> fonts_;
+    TextMetrics metrics_;
+};
+
+// The words scene files name, in every language at once.
+TEST_F(LangScreens, EveryMessageOfTheScenesFitsInEveryLanguage) {
+    for (const char* scene : {"consent", "mainmenu", "demo"}) {
+        auto d = run(scene, "en");
+        for (const std::string& p : check_texts_fit(d->engine(), metrics_)) {
+            ADD_FAILURE() << scene << ": " << p;
+        }
+    }
+}
+
+// The screens a parent reads, in a long language, a right-to-left one, a CJK one and one that
+// needs shaping, in each state the code puts words in.
+TEST_F(LangScreens, TheParentsScreensFitAndReadInTheirDirection) {
+    for (const char* language : {"de", "ru", "ar", "ja", "zh", "hi"}) {
+        SCOPED_TRACE(language);
+        {
+            auto d = run("consent", language);
+            expect_shown_texts_fit(*d, "consent");
+            d->advance(0.5);
+            ASSERT_TRUE(d->tap("policy"));
+            d->advance(0.1);
+            ASSERT_TRUE(gate_open(*d));
+            expect_shown_texts_fit(*d, "gate");
+            answer_gate(*d, false);
+            expect_shown_texts_fit(*d, "gate, not quite");
+            for (int k = 1; k < ParentalGate::kTries; ++k) {
+                answer_gate(*d, false);
+            }
+            ASSERT_FALSE(d->find("GateKeys")->active_self()) << "three wrong tries lock the gate";
+            expect_shown_texts_fit(*d, "gate, locked");
+        }
+        auto d = run("mainmenu", language);
+        ASSERT_TRUE(
+            d->run_until([&] { return d->find("parents")->get<TouchButton>()->enabled(); }, 8));
+        ASSERT_TRUE(d->tap("parents"));
+        d->advance(0.1);
+        answer_gate(*d, true);
+        ASSERT_TRUE(d->find("ParentsCorner")->active_self());
+        expect_shown_texts_fit(*d, "corner");
+        for (int setting = 1; setting <= 4; ++setting) { // each setting in its other state
+            ASSERT_TRUE(d->tap("Setting" + std::to_string(setting)));
+            d->advance(0.3);
+        }
+        ASSERT_TRUE(d->tap("ConsentLabel"));
+        d->advance(0.3);
+        expect_shown_texts_fit(*d, "corner, switched");
+    }
+}
+
+// The instruction read as a parent reads it: its digit words found in the words of the language,
+// in the order they are written, and the keys that show those digits (in the language's digits)
+// tapped.
+TEST_F(LangScreens, TheGatePassesInEveryLanguageByItsOwnWords) {
+    Driver probe({.assets = GLOOP_BUILD_ASSETS});
+    for (const Catalogue& language : messages(probe.engine()).catalogues()) {
+        SCOPED_TRACE(language.language);
+        auto d = run("consent", language.language);
+        d->advance(0.5);
+        ASSERT_TRUE(d->tap("policy"));
+        d->advance(0.1);
+        ASSERT_TRUE(gate_open(*d));
+        const std::string question = d->find("GateQuestion")->get<Text>()->text;
+        std::vector<std::string> words;
+        for (int v = 0; v <= 9; ++v) {
+            words.push_back(language.format("digit." + std::to_string(v), {}).value_or("?"));
+        }
+        // At each place the longest digit word that starts there, so that a word holding a
+        // shorter one is read as itself.
+        std::vector<int> digits;
+        for (std::size_t i = 0; i < question.size();) {
+            int found = -1;
+            for (int v = 0; v <= 9; ++v) {
+                const std::string& w = words[static_cast<std::size_t>(v)];
+                if (question.compare(i, w.size(), w) == 0 &&
+                    (found < 0 || w.size() > words[static_cast<std::size_t>(found)].size())) {
+                    found = v;
+                }
+            }
+            if (found < 0) {
+                ++i;
+            } else {
+                digits.push_back(found);
+                i += words[static_cast<std::size_t>(found)].size();
+            }
+        }
+        ASSERT_EQ(digits.size(), static_cast<std::size_t>(ParentalGate::kDigits)) << question;
+        for (const int digit : digits) {
+            const std::string shown = language.number(digit);
+            std::string key;
+            for (int k = 1; k <= ParentalGate::kKeys; ++k) {
+                const std::string name = "GateKey" + std::to_string(k);
+                if (d->find(name)->get<Text>()->text == shown) {
+                    key = name;
+                }
+            }
+            ASSERT_FALSE(key.empty()) << question << ": no key shows " << shown;
+            ASSERT_TRUE(d->tap(key));
+            d->advance(0.4);
+        }
+        d->advance(0.1);
+        EXPECT_FALSE(gate_open(*d)) << question;
+        EXPECT_EQ(d->backend().opened_urls().size(), 1u) << question;
+    }
+}
+
+// The check fails a message made too long, or drawn in a font that lacks its characters.
+TEST_F(LangScreens, TheCheckFailsWordsThatDoNotFit) {
+    auto d = run("mainmenu", "en");
+    const Text* title = d->find("CornerTitle")->get<Text>();
+    const Catalogue& en = messages(d->engine()).current();
+    const Catalogue* ar = messages(d->engine()).find("ar");
+    ASSERT_NE(ar, nullptr);
+    EXPECT_EQ(fit_problem(*title, "Parents' corner", &en, metrics_), "");
+    EXPECT_NE(fit_problem(*title, "The corner of the parents and the grown-ups", &en, metrics_)
+                  .find("wide in a box"),
+              std::string::npos);
+    EXPECT_NE(fit_problem(*title, "One\nTwo", &en, metrics_).find("tall in a box"),
+              std::string::npos);
+    EXPECT_NE(fit_problem(*title, "Parents", ar, metrics_).find("has no"), std::string::npos)
+        << "the Arabic font has no Latin letters";
+}
+
+// SDL_ttf lays a right-to-left line out from the right as one run: numbers and Latin words are
+// handed to it turned round, so they read left to right on screen.
+TEST(RightToLeftRuns, NumbersAndLatinWordsAreTurnedRound) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"١٥", "٥١"},
+        {"كم يساوي ١٥ زائد ٧؟", "كم يساوي ٥١ زائد ٧؟"},
+        {"رقم 12.5 هنا", "رقم 5.21 هنا"},
+        {"معرّف ID", "معرّف DI"},
+        {"ab cd", "dc ba"},   // one run across a single space
+        {"ab  cd", "ba  dc"}, // two spaces part two runs
+        {"٪٥٠", "٪٠٥"},
+        {"", ""},
+    };
+    for (const auto& [logical, handed] : cases) {
+        EXPECT_EQ(left_to_right_runs_reversed(logical), handed) << logical;
+    }
+}
+
+} // namespace
+} // namespace gloop

@@ -182,6 +182,27 @@
     window.addEventListener(type, unlockAudio, { capture: true, passive: true });
   }
 
+  // ---- The browser's back ------------------------------------------------------------------------
+  // On a phone the back gesture would leave the page (and the game) at once. Once the player has
+  // touched the page, one history entry of our own stands in front of it: going back lands on it,
+  // and the game gets its back key (the pause panel in a scene, the exit question on the menu),
+  // as on the desktop. The entry is set again at the next touch (browsers skip entries pushed
+  // without one), so a second back in a row still leaves the page, as a grown-up expects.
+  let backArmed = false;
+  window.addEventListener('pointerdown', () => {
+    if (!backArmed) {
+      history.pushState({ gloopworksBack: true }, '');
+      backArmed = true;
+    }
+  }, { capture: true, passive: true });
+  window.addEventListener('popstate', () => {
+    if (!backArmed) {
+      return;
+    }
+    backArmed = false;
+    window.dispatchEvent(new KeyboardEvent('keyup', { key: 'Escape' }));
+  });
+
   // ---- The asset pack ----------------------------------------------------------------------------
   function setProgress(fraction) {
     const percent = Math.max(0, Math.min(100, Math.round(fraction * 100)));

@@ -585,12 +585,28 @@ async function checkPhoneForReal(browser, url) {
         await playToScene1(page);
         check(await page.evaluate(() => window.gloopPage.rest) === 'done', 'offline, the second pack comes from the cache');
 
+        // The browser's back in a scene opens the pause panel, which holds game time; Escape
+        // closes it again and time goes on.
+        const beforeBack = await status(page);
+        await page.evaluate(() => history.back());
+        await sleep(300);
+        const held = await status(page);
+        await sleep(700);
+        const stillHeld = await status(page);
+        check(stillHeld.scene === 'scene1' && stillHeld.time === held.time && held.time - beforeBack.time < 0.5,
+            `the browser's back in scene 1 holds the game (game time ${held.time.toFixed(2)} then ${stillHeld.time.toFixed(2)})`);
+        await page.keyboard.press('Escape');
+        await sleep(500);
+        check((await status(page)).time > stillHeld.time, 'Escape closes the pause panel and the game goes on');
+
         // Progress kept: a reload while in scene 3 comes back to the menu offering to go on there.
         await startGame(page, `${url}?scene=scene3&seed=1`);
         const inScene3 = await waitForScene(page, 'scene3', 20);
         await waitForTime(page, inScene3.time + 0.2, 10); // the scene's start has stored it
         await startGame(page, `${url}?seed=1`);
-        await waitForScene(page, 'mainmenu', 20);
+        // Consent was not given (the play button went on without it), so the screen asks again.
+        await waitForScene(page, 'consent', 20);
+        await tapUntil(page, 'notnow', 'the menu', 10, async () => (await status(page)).scene === 'mainmenu');
         const offer = await waitFor('the offer to go on', 10, () => objectRect(page, 'GoOn'), (r) => r.found && r.active);
         check(offer.w > 100 && (await page.evaluate(() => window.gloopPage.log.some((l) => l.includes('offered to go on in "scene3"')))),
             `a reload in scene 3 offers to go on in scene 3 (the button ${offer.w} CSS pixels wide)`);

@@ -228,6 +228,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "video/rewardedVideo"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(AdsTest, EachFreshInterstitialOrRewardedAdLetsTheOneBeforeItGo) {
+    start();
+    driver->advance(1.5);
+    const std::size_t alive = ads().ads_alive();
+    for (int round = 0; round < 3; ++round) {
+        manager().CallPrimary(); // shown, and a fresh one is asked for when it closes
+        driver->frames(1);
+        close_card();
+        manager().RewardVideo();
+        driver->frames(1);
+        close_card();
+        manager().RequestInterstitial(); // asked for again before it was shown
+        driver->advance(1.5);
+        EXPECT_EQ(ads().ads_alive(), alive) << "round " << round;
+    }
+    EXPECT_EQ(ads().shown().size(), 6u);
+}
+
 TEST_F(AdsTest, VideoPrimaryFallsBackToThePrimaryAndThenOnlyRequests) {
     AdSettings quick_close; // closed before the video placement refills
     quick_close.countdown = 0;

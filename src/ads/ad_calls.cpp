@@ -262,10 +262,14 @@ void AdCalls::ConsentWithdrawn() {
     hide_native();
     // Whatever is still on its way is dropped with its ad.
     for (AdId* ad : {&interstitial, &rewardedAd, &nativeAd}) {
-        if (!ad->is_null()) {
-            engine().primary_ads().destroy(*ad);
-            *ad = {};
-        }
+        release(*ad);
+    }
+}
+
+void AdCalls::release(AdId& ad) {
+    if (!ad.is_null()) {
+        engine().primary_ads().destroy(ad);
+        ad = {};
     }
 }
 
@@ -274,6 +278,8 @@ void AdCalls::RequestInterstitial() {
         return;
     }
     PrimaryAdNetwork& net = engine().primary_ads();
+    // The one before (closed, or never loaded) is let go, or every round leaves one behind.
+    release(interstitial);
     auto made = std::make_shared<AdId>();
     AdEvents ev = events(&AdCalls::HandleOnAdClosed, made);
     ev.failed = [](const std::string&) {}; // HandleOnAdFailedToLoad: not retried on its own
@@ -287,6 +293,7 @@ void AdCalls::CreateAndLoadRewardedAd() {
         return;
     }
     PrimaryAdNetwork& net = engine().primary_ads();
+    release(rewardedAd);
     auto made = std::make_shared<AdId>();
     AdEvents ev = events(&AdCalls::HandleRewardedAdClosed, made);
     // HandleUserEarnedReward: the reward grants nothing.

@@ -109,6 +109,8 @@ private:
     // is filled in once the ad is made.
     AdEvents events(void (AdCalls::*closed)(), std::shared_ptr<AdId> tapped_ad);
     void ad_tapped(AdId ad);
+    // Destroys `ad` on the primary network, if there is one, and clears the handle.
+    void release(AdId& ad);
     void request_banners();
     void hide_native();
     void trace_native(bool visible);

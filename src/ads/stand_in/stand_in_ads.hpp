@@ -75,6 +75,8 @@ public:
     // Banners on the screen now (loaded and not destroyed), and all banners not destroyed.
     std::vector<AdSpec> banners_shown() const;
     int banners_alive() const;
+    // Ads of every format made and not destroyed yet.
+    std::size_t ads_alive() const { return ads_.size(); }
     // Interstitial, rewarded and video ads shown so far, as "primary/interstitial",
     // "primary/rewarded" or "video/PLACEMENT".
     const std::vector<std::string>& shown() const { return shown_; }

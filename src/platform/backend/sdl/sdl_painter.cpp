@@ -20,9 +20,6 @@ constexpr std::uint64_t kKeepFrames = 120;
 // made over its first few frames instead of stalling the first one.
 constexpr double kScalingSecondsPerFrame = 0.004;
 
-// Fonts are opened at this size and resized for each text.
-constexpr int kFontOpenSize = 32;
-
 // The overlay: its text size in pixels, and how many frames its text is kept before it is
 // rasterised again with fresh figures.
 constexpr int kOverlayFontPixels = 16;

@@ -1,5 +1,6 @@
 #include "platform/world/messages.hpp"
 
+#include "platform/core/utf8.hpp"
 #include "platform/world/backend.hpp"
 #include "platform/world/engine.hpp"
 
@@ -223,12 +224,7 @@ std::string trim(std::string_view s) {
 std::vector<std::string> characters(std::string_view s) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const std::size_t len = c < 0x80         ? 1
-                                : (c >> 5) == 6  ? 2
-                                : (c >> 4) == 14 ? 3
-                                : (c >> 3) == 30 ? 4
-                                                 : 1;
+        const std::size_t len = utf8_length(static_cast<unsigned char>(s[i]));
         out.emplace_back(s.substr(i, std::min(len, s.size() - i)));
         i += len;
     }

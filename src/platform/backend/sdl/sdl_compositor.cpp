@@ -332,16 +332,21 @@ __attribute__((target("avx2"))) __m256i inverse_alpha_avx2(__m256i p) {
     return _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
 }
 
+// The tint's four channel factors repeated across a register's pixels (255 each when untinted).
+__attribute__((target("avx2"))) __m256i tint_factors_avx2(const std::uint32_t* tint) {
+    if (!tint) {
+        return _mm256_set1_epi16(255);
+    }
+    const auto f0 = static_cast<short>(tint[0]), f1 = static_cast<short>(tint[1]);
+    const auto f2 = static_cast<short>(tint[2]), f3 = static_cast<short>(tint[3]);
+    return _mm256_set_epi16(f3, f2, f1, f0, f3, f2, f1, f0, f3, f2, f1, f0, f3, f2, f1, f0);
+}
+
 __attribute__((target("avx2"))) int blend_avx2(std::uint32_t* dst, const std::uint32_t* src, int n,
                                                const std::uint32_t* tint) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
-    __m256i factors = _mm256_set1_epi16(255);
-    if (tint) {
-        const auto f0 = static_cast<short>(tint[0]), f1 = static_cast<short>(tint[1]);
-        const auto f2 = static_cast<short>(tint[2]), f3 = static_cast<short>(tint[3]);
-        factors = _mm256_set_epi16(f3, f2, f1, f0, f3, f2, f1, f0, f3, f2, f1, f0, f3, f2, f1, f0);
-    }
+    const __m256i factors = tint_factors_avx2(tint);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
@@ -403,12 +408,7 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
     v -= kHalf;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
-    __m256i factors = _mm256_set1_epi16(255);
-    if (tint) {
-        const auto f0 = static_cast<short>(tint[0]), f1 = static_cast<short>(tint[1]);
-        const auto f2 = static_cast<short>(tint[2]), f3 = static_cast<short>(tint[3]);
-        factors = _mm256_set_epi16(f3, f2, f1, f0, f3, f2, f1, f0, f3, f2, f1, f0, f3, f2, f1, f0);
-    }
+    const __m256i factors = tint_factors_avx2(tint);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
     const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);

@@ -1,5 +1,7 @@
 #include "platform/backend/sdl/sdl_fonts.hpp"
 
+#include "platform/core/utf8.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -27,11 +29,7 @@ int wrapped_align(TextAlign a) {
 // The next character of UTF-8 text at `i` (a malformed byte reads as itself).
 char32_t next_char(std::string_view s, std::size_t& i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t len = c < 0x80         ? 1
-                            : (c >> 5) == 6  ? 2
-                            : (c >> 4) == 14 ? 3
-                            : (c >> 3) == 30 ? 4
-                                             : 1;
+    const std::size_t len = utf8_length(c);
     if (len == 1 || i + len > s.size()) {
         ++i;
         return c;

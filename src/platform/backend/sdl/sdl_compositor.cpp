@@ -31,9 +31,9 @@ constexpr std::uint64_t kKeepFrames = 120;
 // that a picture is sampled as it is drawn.
 constexpr int kMaxScaledSide = 2048;
 constexpr std::size_t kScaledBudgetBytes = std::size_t{64} << 20;
-// Rows of a scaled copy made between looks at the clock: a big copy (a backdrop, some 30 ms in
-// all) is spread over frames, a small one is made in one go.
-constexpr int kScaledRowsPerStep = 16;
+// Rows of a scaled copy made by each make_scaled() call however short its time: a small copy is
+// made in one go, a big one (a backdrop, some 30 ms in all) is spread over frames.
+constexpr int kScaledRowsAtLeast = 4;
 
 // The frame is composed in tiles of this many pixels (32 KiB of frame, which stays in a core's
 // cache while every quad over it is blended in). Small, so that a few small sprites moving over
@@ -878,6 +878,7 @@ void Compositor::make_scaled(double budget_seconds) {
         return;
     }
     const auto start = Clock::now();
+    int rows_made = 0;
     do {
         if (!making_) {
             // The oldest copy still wanted; its picture lives until it is made or forgotten.
@@ -894,7 +895,11 @@ void Compositor::make_scaled(double budget_seconds) {
                 return;
             }
         }
-        if (!making_->step(kScaledRowsPerStep)) {
+        // A row of a big shrink reads dozens of the picture's rows: the clock is read after
+        // each, past the first few of the call.
+        const int rows = rows_made == 0 ? kScaledRowsAtLeast : 1;
+        rows_made += rows;
+        if (!making_->step(rows)) {
             continue;
         }
         auto it = scaled_.find(making_key_);

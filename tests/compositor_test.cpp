@@ -279,6 +279,47 @@ TEST(CompositorTest, AScaledCopyIsMadeWhenAskedForAndDrawnFromThen) {
     EXPECT_EQ(comp.scaled_waiting(), 0u) << "a forgotten picture's copies are not made";
 }
 
+TEST(CompositorTest, ABigScaledCopyIsMadeOverSeveralFramesAndComesOutWhole) {
+    // A tall picture of stripes, drawn at half its size: its copy takes more than one band of
+    // rows, so no single frame pays for all of it.
+    std::vector<std::uint32_t> texels(8 * 200);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        texels[i] = (i / 8) % 3 == 0 ? kRed : 0x80000080u;
+    }
+    PremultipliedImage picture = image(8, 200, texels);
+    picture.id = 7;
+    const auto frame = [](Compositor& comp, const PremultipliedImage& what) {
+        comp.begin(4, 100, kBackground);
+        comp.draw(what, quad(0, 0, 4, 100));
+        comp.finish();
+        return std::vector<std::uint32_t>(comp.pixels(), comp.pixels() + 4 * 100);
+    };
+    Compositor comp;
+    frame(comp, picture);
+    int calls = 0;
+    while (comp.scaled_waiting() > 0 && calls < 100) {
+        comp.make_scaled(1e-9);
+        ++calls;
+    }
+    EXPECT_GT(calls, 1) << "made in bands, not in one go";
+    Compositor plain;
+    const PremultipliedImage whole = resample(picture, {0, 0, 8, 200}, 4, 100);
+    EXPECT_EQ(frame(comp, picture), frame(plain, whole)) << "the banded copy is the whole one";
+
+    // A picture forgotten halfway through its copy: the copy stops and never reads it again.
+    Compositor other;
+    {
+        PremultipliedImage doomed = picture;
+        doomed.id = 8;
+        frame(other, doomed);
+        other.make_scaled(1e-9);
+        ASSERT_EQ(other.scaled_waiting(), 1u);
+        other.forget(doomed.id);
+    }
+    EXPECT_EQ(other.scaled_waiting(), 0u);
+    other.make_scaled(1.0); // would read the freed picture if the copy went on
+}
+
 TEST(CompositorTest, ScaledCopiesKeepEdgesAndPremultipliedColour) {
     // Opaque red left half, transparent right half, shrunk 8:1 and grown 1:4.
     std::vector<std::uint32_t> texels(16 * 2, 0);

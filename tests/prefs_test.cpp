@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -242,6 +244,64 @@ TEST_F(PrefsTest, AFailedWriteIsLoggedAndTheValueKeptForTheRun) {
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_NE(log_[0].find("cannot write"), std::string::npos) << log_[0];
     EXPECT_NE(log_[0].find(file_.string()), std::string::npos) << log_[0];
+}
+
+TEST_F(PrefsTest, BackgroundWritesNeverWaitForTheDiskAndTheNewestTextWins) {
+    // A disk whose flush holds until the test lets it go.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open_disk = false;
+    int writes = 0;
+    PrefsWriteSteps steps = system_write_steps();
+    const auto system_flush = steps.flush;
+    steps.flush = [&](int fd) {
+        std::unique_lock lock(gate);
+        ++writes;
+        opened.notify_all();
+        // Bounded, so that a write made on the caller's thread fails the test instead of
+        // hanging it.
+        opened.wait_for(lock, std::chrono::seconds(10), [&] { return open_disk; });
+        return system_flush(fd);
+    };
+    {
+        Prefs p(
+            file_, [this](std::string_view text) { log_.emplace_back(text); }, steps);
+        p.write_in_background();
+        p.set_int("PolicyAgreed", 1); // returns although its flush holds
+        {
+            std::unique_lock lock(gate);
+            ASSERT_TRUE(opened.wait_for(lock, std::chrono::seconds(10), [&] {
+                return writes == 1;
+            })) << "the writer holds in the flush";
+        }
+        p.set_int("Volume", 2);
+        p.set_int("Volume", 3);
+        EXPECT_EQ(p.get_int("Volume"), 3);
+        EXPECT_FALSE(fs::exists(file_)) << "nothing is in the file while the disk holds";
+        {
+            const std::lock_guard lock(gate);
+            open_disk = true;
+        }
+        opened.notify_all();
+        p.sync();
+        EXPECT_EQ(Prefs(file_, {}).get_int("Volume"), 3) << "sync() waits for the newest text";
+        p.set_int("Volume", 4); // written when p goes, without a sync
+    }
+    EXPECT_EQ(writes, 3) << "the first text, the newest of those set meanwhile, and the last";
+    EXPECT_EQ(Prefs(file_, {}).get_int("Volume"), 4);
+    EXPECT_EQ(dir_entries(), std::vector<std::string>{"prefs.json"});
+    EXPECT_TRUE(log_.empty()) << log_.front();
+
+    // A background write that fails is logged on the caller's thread, at the next call.
+    reset();
+    write_file(dir_ / "sub", "not a directory");
+    Prefs failing(file_, [this](std::string_view text) { log_.emplace_back(text); });
+    failing.write_in_background();
+    failing.set_int("PolicyAgreed", 1);
+    failing.sync();
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("cannot write"), std::string::npos) << log_[0];
+    EXPECT_EQ(failing.get_int("PolicyAgreed"), 1);
 }
 
 TEST_F(PrefsTest, StaleTemporariesOfInterruptedWritesAreRemovedAtStart) {

@@ -376,6 +376,8 @@ int run_app(const std::vector<std::string>& args) {
     desc.assets = assets;
     desc.trace_file = opt.trace_file;
     desc.prefs_file = opt.prefs_file.empty() ? default_prefs_path() : fs::path(opt.prefs_file);
+    // A frame must not wait for the disk (a fsync can take longer than several frames).
+    desc.prefs_in_background = window_backend_has_threads();
     AdSettings ads = opt.ads;
     // In a window the networks answer in real time; a headless run counts its own frames, and
     // a browser page has no threads for them.

@@ -6,11 +6,16 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -85,7 +90,121 @@ void sync_directory(const fs::path& dir) {
     }
 }
 
+// One write of the file: its whole new text and where it goes.
+struct FileWrite {
+    std::string text;
+    fs::path file;   // as the user named it, for messages
+    fs::path target; // what is replaced (the file with its links followed)
+};
+
+// Writes `job` atomically: a temporary beside the target, written, flushed, renamed over it, the
+// directory synced. Returns what failed ("" when nothing did).
+std::string write_atomically(const FileWrite& job, const PrefsWriteSteps& steps) {
+    const fs::path dir = job.target.has_parent_path() ? job.target.parent_path() : fs::path(".");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        return "cannot write the preferences file " + quoted(job.file) +
+               ": cannot make the directory " + quoted(dir) + " (" + ec.message() + ")";
+    }
+    std::string tmpl = (dir / (job.target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        return "cannot write the preferences file " + quoted(job.file) +
+               ": cannot make a temporary file (" + std::strerror(errno) + ")";
+    }
+    const fs::path tmp(name.data());
+    int failure = steps.write(fd, job.text);
+    if (failure == 0) {
+        failure = steps.flush(fd);
+    }
+    if (::close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure == 0) {
+        failure = steps.rename(tmp, job.target);
+    }
+    if (failure != 0) {
+        fs::remove(tmp, ec);
+        return "cannot write the preferences file " + quoted(job.file) + " (" +
+               std::strerror(failure) + ")";
+    }
+    sync_directory(dir);
+    return "";
+}
+
 } // namespace
+
+// The thread that writes the file for a Prefs in the background. Only the newest text waiting
+// matters: each is the whole file.
+class PrefsWriter {
+public:
+    explicit PrefsWriter(PrefsWriteSteps steps)
+        : steps_(std::move(steps)), thread_([this] { run(); }) {}
+    PrefsWriter(const PrefsWriter&) = delete;
+    PrefsWriter& operator=(const PrefsWriter&) = delete;
+    // Writes what is still waiting, then ends the thread.
+    ~PrefsWriter() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void hand(FileWrite job) {
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_ = std::move(job);
+            ++handed_;
+        }
+        wake_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        written_cv_.wait(lock, [this] { return written_ == handed_; });
+    }
+    std::vector<std::string> take_failures() {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(failures_, {});
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return waiting_.has_value() || stopping_; });
+            if (!waiting_) {
+                return; // stopping, and nothing left to write
+            }
+            const FileWrite job = std::move(*waiting_);
+            waiting_.reset();
+            const std::uint64_t upto = handed_;
+            lock.unlock();
+            std::string failure = write_atomically(job, steps_);
+            lock.lock();
+            if (!failure.empty()) {
+                failures_.push_back(std::move(failure));
+            }
+            written_ = upto;
+            written_cv_.notify_all();
+        }
+    }
+
+    const PrefsWriteSteps steps_;
+    std::mutex mutex_;
+    std::condition_variable wake_;       // a text to write, or the end
+    std::condition_variable written_cv_; // written_ moved on
+    std::optional<FileWrite> waiting_;
+    std::uint64_t handed_ = 0;  // texts handed over so far
+    std::uint64_t written_ = 0; // of those, the ones written (or failed) or replaced
+    std::vector<std::string> failures_;
+    bool stopping_ = false;
+    std::thread thread_; // last: it starts once everything above is made
+};
 
 PrefsWriteSteps system_write_steps() {
     return {
@@ -103,6 +222,34 @@ PrefsWriteSteps system_write_steps() {
 Prefs::Prefs(std::filesystem::path file, Logger log, PrefsWriteSteps steps)
     : file_(std::move(file)), steps_(std::move(steps)), log_(std::move(log)) {
     load();
+}
+
+Prefs::Prefs(Prefs&&) noexcept = default;
+Prefs& Prefs::operator=(Prefs&&) noexcept = default;
+
+Prefs::~Prefs() {
+    sync();
+}
+
+void Prefs::write_in_background() {
+    if (!writer_ && !store_ && !file_.empty()) {
+        writer_ = std::make_unique<PrefsWriter>(steps_);
+    }
+}
+
+void Prefs::sync() {
+    if (writer_) {
+        writer_->wait();
+        report_background_failures();
+    }
+}
+
+void Prefs::report_background_failures() {
+    if (writer_) {
+        for (const std::string& failure : writer_->take_failures()) {
+            report(failure);
+        }
+    }
 }
 
 Prefs Prefs::kept_in(std::unique_ptr<PrefsStore> store, Logger log) {
@@ -349,44 +496,17 @@ void Prefs::save() {
         }
         unusable_file_ = false;
     }
-    const fs::path dir = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        report("cannot write the preferences file " + quoted(file_) +
-               ": cannot make the directory " + quoted(dir) + " (" + ec.message() + ")");
-        return;
-    }
-    std::string tmpl = (dir / (target_.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        report("cannot write the preferences file " + quoted(file_) +
-               ": cannot make a temporary file (" + std::strerror(errno) + ")");
-        return;
-    }
-    const fs::path tmp(name.data());
     // Replacing bad UTF-8 rather than throwing: a key from code must never stop the write.
-    const std::string text =
-        values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    int failure = steps_.write(fd, text);
-    if (failure == 0) {
-        failure = steps_.flush(fd);
-    }
-    if (::close(fd) != 0 && failure == 0) {
-        failure = errno;
-    }
-    if (failure == 0) {
-        failure = steps_.rename(tmp, target_);
-    }
-    if (failure != 0) {
-        fs::remove(tmp, ec);
-        report("cannot write the preferences file " + quoted(file_) + " (" +
-               std::strerror(failure) + ")");
+    FileWrite job{values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                  file_, target_};
+    if (writer_) {
+        report_background_failures();
+        writer_->hand(std::move(job));
         return;
     }
-    sync_directory(dir);
+    if (const std::string failure = write_atomically(job, steps_); !failure.empty()) {
+        report(failure);
+    }
 }
 
 std::filesystem::path default_prefs_path() {

@@ -1,5 +1,7 @@
 // Persistent preferences: ints by key, kept in one JSON object file. Writes are atomic (temporary
 // file in the same directory, flush, fsync, rename), so a crash never leaves a half-written file.
+// A game writes in the background (write_in_background()): an fsync can take tens of
+// milliseconds, far more than a frame has.
 // A missing file is simply "no values". An empty, corrupt, non-object, unreadable, oversized or
 // too deeply nested file reads as "no value" and is reported once in the log; it is moved aside
 // (prefs.json.corrupt) before the first write replaces it, so nothing the player had saved is
@@ -39,6 +41,8 @@ struct PrefsWriteSteps {
 // The steps as the operating system does them.
 PrefsWriteSteps system_write_steps();
 
+class PrefsWriter;
+
 class Prefs {
 public:
     using Logger = std::function<void(std::string_view)>;
@@ -46,6 +50,18 @@ public:
     Prefs(std::filesystem::path file, Logger log, PrefsWriteSteps steps = system_write_steps());
     // Keeps the preferences in `store` (never null) instead of a file.
     static Prefs kept_in(std::unique_ptr<PrefsStore> store, Logger log);
+    Prefs(Prefs&&) noexcept;
+    Prefs& operator=(Prefs&&) noexcept;
+    // Waits for the writes handed to the background (sync()).
+    ~Prefs();
+
+    // From now on a write of the file hands its new text to a thread of its own and returns at
+    // once; a newer text replaces one not yet written. A failed background write is logged by
+    // the next write or sync() on the caller's thread. A store (the browser's) is written as
+    // before: it does not wait for a disk.
+    void write_in_background();
+    // Returns once every value set so far is in the file (or its write has failed, logged).
+    void sync();
 
     // The value stored under `key` if it is an int (a whole number that fits in 32 bits).
     std::optional<int> get_int(std::string_view key) const;
@@ -70,6 +86,8 @@ private:
     std::string take(const std::string& content);
     void save();
     void save_to_store();
+    // Logs what background writes could not do since the last call.
+    void report_background_failures();
     // Removes what interrupted writes left behind (prefs.json.XXXXXX) next to the file.
     void remove_stale_temporaries();
     // Moves a file that could not be read out of the way of the next write.
@@ -89,6 +107,7 @@ private:
     bool unusable_file_ = false;
     // What stands at the path when it is no regular file ("a directory"): never written.
     std::string not_a_file_;
+    std::unique_ptr<PrefsWriter> writer_; // null: files are written by the caller's thread
 };
 
 // The user's preferences file: $XDG_CONFIG_HOME/gloopworks/prefs.json, else

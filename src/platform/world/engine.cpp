@@ -38,6 +38,9 @@ Engine::Engine(const EngineDesc& desc)
         prefs_ = std::make_unique<Prefs>(Prefs::kept_in(std::move(store), prefs_log));
     } else {
         prefs_ = std::make_unique<Prefs>(desc.prefs_file, prefs_log);
+        if (desc.prefs_in_background) {
+            prefs_->write_in_background();
+        }
     }
     if (!desc.trace_file.empty() && !trace_.open_file(desc.trace_file)) {
         log(trace_.failure());
@@ -63,7 +66,8 @@ Engine::Engine(const EngineDesc& desc)
 }
 
 Engine::~Engine() {
-    ads_.reset(); // stops the ad worker before anything it could post to goes
+    prefs_->sync(); // a failed last write is still logged while the log works
+    ads_.reset();   // stops the ad worker before anything it could post to goes
     // Tear down in an order in which nothing refers to freed memory: routine frames first (they
     // hold pointers to their components), then the objects.
     for (auto& r : routines_) {

@@ -45,6 +45,7 @@ struct EngineDesc {
     bool trace_in_memory = false; // keep trace events for tests
     bool log_to_stderr = true;
     std::filesystem::path prefs_file; // "" = preferences in memory only
+    bool prefs_in_background = false; // the file written by a thread of its own (a game's frames)
     AdProviderMaker ads;              // the ad networks; empty = networks that never fill
 };
 

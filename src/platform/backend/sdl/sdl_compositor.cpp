@@ -31,6 +31,9 @@ constexpr std::uint64_t kKeepFrames = 120;
 // that a picture is sampled as it is drawn.
 constexpr int kMaxScaledSide = 2048;
 constexpr std::size_t kScaledBudgetBytes = std::size_t{64} << 20;
+// Rows of a scaled copy made by each make_scaled() call however short its time: a small copy is
+// made in one go, a big one (a backdrop, some 30 ms in all) is spread over frames.
+constexpr int kScaledRowsAtLeast = 4;
 
 // The frame is composed in tiles of this many pixels (32 KiB of frame, which stays in a core's
 // cache while every quad over it is blended in). Small, so that a few small sprites moving over
@@ -516,20 +519,24 @@ PremultipliedImage premultiply(const std::uint32_t* straight, int width, int hei
     return image;
 }
 
+// Row y's span of pixels that are not wholly transparent, into image.spans.
+static void measure_row_span(PremultipliedImage& image, int y) {
+    const std::uint32_t* row = image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.width;
+    int first = 0, last = image.width;
+    while (first < last && row[first] >> 24 == 0) {
+        ++first;
+    }
+    while (last > first && row[last - 1] >> 24 == 0) {
+        --last;
+    }
+    image.spans[static_cast<std::size_t>(y) * 2] = first;
+    image.spans[static_cast<std::size_t>(y) * 2 + 1] = last;
+}
+
 void measure_spans(PremultipliedImage& image) {
     image.spans.assign(static_cast<std::size_t>(image.height) * 2, 0);
     for (int y = 0; y < image.height; ++y) {
-        const std::uint32_t* row =
-            image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.width;
-        int first = 0, last = image.width;
-        while (first < last && row[first] >> 24 == 0) {
-            ++first;
-        }
-        while (last > first && row[last - 1] >> 24 == 0) {
-            --last;
-        }
-        image.spans[static_cast<std::size_t>(y) * 2] = first;
-        image.spans[static_cast<std::size_t>(y) * 2 + 1] = last;
+        measure_row_span(image, y);
     }
 }
 
@@ -584,47 +591,58 @@ static void across_sum(const std::int16_t* p, const std::uint32_t* weights, int 
 #endif
 }
 
-PremultipliedImage resample(const PremultipliedImage& image, const PixelRect& src, int w, int h) {
-    PremultipliedImage out;
+Resampling::Resampling(const PremultipliedImage& image, const PixelRect& src, int w, int h)
+    : image_(&image), src_(src) {
     if (w <= 0 || h <= 0 || src.w <= 0 || src.h <= 0) {
-        return out;
+        return; // nothing to make: done at once, with an empty copy
     }
-    const Taps across = make_taps(src.x, src.w, w);
-    const Taps down = make_taps(src.y, src.h, h);
-    const std::vector<std::uint32_t> across_w = fixed_weights(across);
-    const std::vector<std::uint32_t> down_w = fixed_weights(down);
-    out.width = w;
-    out.height = h;
-    out.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    const auto axis = [](int start, int size, int to) {
+        Taps taps = make_taps(start, size, to);
+        std::vector<std::uint32_t> weights = fixed_weights(taps); // before the taps are moved
+        return Axis{std::move(taps.first), std::move(taps.count), std::move(taps.offset),
+                    std::move(weights)};
+    };
+    across_ = axis(src.x, src.w, w);
+    down_ = axis(src.y, src.h, h);
+    out_.width = w;
+    out_.height = h;
+    out_.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    out_.spans.assign(static_cast<std::size_t>(h) * 2, 0);
+    const std::size_t row_values = static_cast<std::size_t>(src.w) * 4;
+    acc_.resize(row_values);
+    // 7 fraction bits: 255 << 7 still fits a signed 16-bit lane for the pass across.
+    mid_.assign(row_values + 8, 0);
+}
+
+bool Resampling::step(int rows) {
     static_assert(std::endian::native == std::endian::little,
                   "the pass down reads a pixel's channels as bytes in kShift order");
+    const int w = out_.width;
+    const std::size_t row_values = acc_.size();
+    const int end = std::min(out_.height, next_row_ + std::max(rows, 0));
     // Down first, a whole row at a time: the loop runs over contiguous channel bytes, so the
     // compiler vectorises it, and it leaves only h rows for the pass across.
-    const std::size_t row_values = static_cast<std::size_t>(src.w) * 4;
-    std::vector<std::uint32_t> acc(row_values);
-    // 7 fraction bits: 255 << 7 still fits a signed 16-bit lane for the pass across.
-    std::vector<std::int16_t> mid(row_values + 8, 0);
-    for (int y = 0; y < h; ++y) {
-        std::fill(acc.begin(), acc.end(), 0u);
+    for (int y = next_row_; y < end; ++y) {
+        std::fill(acc_.begin(), acc_.end(), 0u);
         const auto yi = static_cast<std::size_t>(y);
-        for (int k = 0; k < down.count[yi]; ++k) {
-            const std::uint32_t wk = down_w[static_cast<std::size_t>(down.offset[yi] + k)];
+        for (int k = 0; k < down_.count[yi]; ++k) {
+            const std::uint32_t wk = down_.weights[static_cast<std::size_t>(down_.offset[yi] + k)];
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(
-                image.pixels.data() +
-                static_cast<std::ptrdiff_t>(down.first[yi] + k) * image.width + src.x);
+                image_->pixels.data() +
+                static_cast<std::ptrdiff_t>(down_.first[yi] + k) * image_->width + src_.x);
             for (std::size_t i = 0; i < row_values; ++i) {
-                acc[i] += wk * bytes[i];
+                acc_[i] += wk * bytes[i];
             }
         }
         for (std::size_t i = 0; i < row_values; ++i) {
-            mid[i] = static_cast<std::int16_t>((acc[i] + 16) >> 5);
+            mid_[i] = static_cast<std::int16_t>((acc_[i] + 16) >> 5);
         }
-        std::uint32_t* line = out.pixels.data() + yi * static_cast<std::size_t>(w);
+        std::uint32_t* line = out_.pixels.data() + yi * static_cast<std::size_t>(w);
         for (int x = 0; x < w; ++x) {
             const auto xi = static_cast<std::size_t>(x);
             std::uint32_t sum[4];
-            across_sum(mid.data() + static_cast<std::size_t>(across.first[xi] - src.x) * 4,
-                       across_w.data() + across.offset[xi], across.count[xi], sum);
+            across_sum(mid_.data() + static_cast<std::size_t>(across_.first[xi] - src_.x) * 4,
+                       across_.weights.data() + across_.offset[xi], across_.count[xi], sum);
             // Bytes in memory are blue, green, red, alpha (kShift order).
             const std::uint32_t a = std::min<std::uint32_t>((sum[3] + (1u << 18)) >> 19, 255);
             std::uint32_t pixel = a << 24;
@@ -635,9 +653,16 @@ PremultipliedImage resample(const PremultipliedImage& image, const PixelRect& sr
             }
             line[xi] = pixel;
         }
+        measure_row_span(out_, y);
     }
-    measure_spans(out);
-    return out;
+    next_row_ = end;
+    return done();
+}
+
+PremultipliedImage resample(const PremultipliedImage& image, const PixelRect& src, int w, int h) {
+    Resampling making(image, src, w, h);
+    making.step(h);
+    return making.take();
 }
 
 bool Compositor::has_wide_blend() {
@@ -849,23 +874,43 @@ const PremultipliedImage* Compositor::scaled(const PremultipliedImage& image, co
 
 void Compositor::make_scaled(double budget_seconds) {
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    std::size_t done = 0;
-    while (budget_seconds > 0 && done < wanted_.size()) {
-        const ScaledKey& key = wanted_[done++];
-        auto it = scaled_.find(key);
-        if (it == scaled_.end() || !it->second.source) {
-            continue; // dropped meanwhile
-        }
-        it->second.image = resample(*it->second.source, it->second.part, key.w, key.h);
-        it->second.source = nullptr;
-        // Quads that sampled the picture itself are drawn from the copy from now on.
-        std::fill(tile_known_.begin(), tile_known_.end(), false);
-        if (std::chrono::duration<double>(Clock::now() - start).count() >= budget_seconds) {
-            break;
-        }
+    if (budget_seconds <= 0) {
+        return;
     }
-    wanted_.erase(wanted_.begin(), wanted_.begin() + static_cast<std::ptrdiff_t>(done));
+    const auto start = Clock::now();
+    int rows_made = 0;
+    do {
+        if (!making_) {
+            // The oldest copy still wanted; its picture lives until it is made or forgotten.
+            while (!wanted_.empty() && !making_) {
+                const ScaledKey key = wanted_.front();
+                wanted_.erase(wanted_.begin());
+                auto it = scaled_.find(key);
+                if (it != scaled_.end() && it->second.source) {
+                    making_.emplace(*it->second.source, it->second.part, key.w, key.h);
+                    making_key_ = key;
+                }
+            }
+            if (!making_) {
+                return;
+            }
+        }
+        // A row of a big shrink reads dozens of the picture's rows: the clock is read after
+        // each, past the first few of the call.
+        const int rows = rows_made == 0 ? kScaledRowsAtLeast : 1;
+        rows_made += rows;
+        if (!making_->step(rows)) {
+            continue;
+        }
+        auto it = scaled_.find(making_key_);
+        if (it != scaled_.end()) {
+            it->second.image = making_->take();
+            it->second.source = nullptr;
+            // Quads that sampled the picture itself are drawn from the copy from now on.
+            std::fill(tile_known_.begin(), tile_known_.end(), false);
+        }
+        making_.reset();
+    } while (std::chrono::duration<double>(Clock::now() - start).count() < budget_seconds);
 }
 
 void Compositor::draw(const PremultipliedImage& image, const DrawItem& item) {
@@ -1249,6 +1294,9 @@ template <class Doomed> void Compositor::drop_scaled_if(Doomed doomed) {
                 scaled_bytes_ -= static_cast<std::size_t>(it->first.w) *
                                  static_cast<std::size_t>(it->first.h) * 4;
             }
+            if (making_ && it->first == making_key_) {
+                making_.reset(); // its picture may go with it
+            }
             it = scaled_.erase(it);
         } else {
             ++it;
@@ -1266,6 +1314,7 @@ void Compositor::end_frame() {
 void Compositor::forget_scaled() {
     scaled_.clear();
     wanted_.clear();
+    making_.reset();
     scaled_bytes_ = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +47,33 @@ struct PixelRect {
 // no texel is skipped).
 PremultipliedImage resample(const PremultipliedImage& image, const PixelRect& src, int w, int h);
 
+// The same resample made a band of rows at a time, so that a big copy can be spread over several
+// frames and none of them waits for all of it. `image` must live until the last row is made.
+class Resampling {
+public:
+    Resampling(const PremultipliedImage& image, const PixelRect& src, int w, int h);
+    // Makes up to `rows` more rows; true once every row is made.
+    bool step(int rows);
+    bool done() const { return next_row_ >= out_.height; }
+    // The copy, pixel for pixel what resample() makes; call once, when done.
+    PremultipliedImage take() { return std::move(out_); }
+
+private:
+    // Where each destination pixel's taps start, how many there are and their weights in fixed
+    // point (12 fraction bits, summing to exactly 4096 per pixel).
+    struct Axis {
+        std::vector<int> first, count, offset;
+        std::vector<std::uint32_t> weights;
+    };
+    const PremultipliedImage* image_;
+    PixelRect src_;
+    Axis across_, down_;
+    std::vector<std::uint32_t> acc_; // one source row's channels, summed down
+    std::vector<std::int16_t> mid_;  // the same, 7 fraction bits, with 8 spare values at its end
+    PremultipliedImage out_;
+    int next_row_ = 0;
+};
+
 class Compositor {
 public:
     Compositor() = default;
@@ -76,12 +104,12 @@ public:
     // Forgets scaled copies that were not used for a while.
     void end_frame();
     // Makes the scaled copies that drawing asked for, oldest first, until `budget_seconds` have
-    // gone (at least one when the budget is above 0): a scene's first frame does not wait for
-    // all its copies at once.
+    // gone (at least a band of rows when the budget is above 0): a scene's first frame does not
+    // wait for all its copies at once, nor a frame for the whole of a big one.
     // `image`s drawn since the copies were asked for must still live.
     void make_scaled(double budget_seconds);
     // Scaled copies asked for and not made yet.
-    std::size_t scaled_waiting() const { return wanted_.size(); }
+    std::size_t scaled_waiting() const { return wanted_.size() + (making_ ? 1 : 0); }
     // Forgets every scaled copy at once (a scene change: the pictures they came from go).
     void forget_scaled();
     // Forgets the scaled copies of one picture (by its id), made or asked for: it goes.
@@ -164,7 +192,9 @@ private:
     std::vector<std::uint32_t> row_; // one row of sampled texels, reused
     std::vector<int> columns_;       // texel column of each destination column, reused
     std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled_;
-    std::vector<ScaledKey> wanted_; // copies to make, oldest first
+    std::vector<ScaledKey> wanted_;    // copies to make, oldest first
+    std::optional<Resampling> making_; // the copy being made, a band of rows at a time
+    ScaledKey making_key_{};
     std::size_t scaled_bytes_ = 0;
     std::uint64_t frame_number_ = 0;
 };

@@ -15,6 +15,8 @@ void Text::describe(TypeBuilder<Text>& t) {
         {{"Left", TextAlign::Left}, {"Center", TextAlign::Center}, {"Right", TextAlign::Right}});
     t.field("bold", &Text::bold);
     t.field("box", &Text::box);
+    t.field("outline", &Text::outline);
+    t.field("outlineWidth", &Text::outline_width, {0, 10});
 }
 
 void Text::on_enable() {
@@ -38,6 +40,30 @@ std::string Text::font_file(std::string_view family, bool bold, bool open_type) 
            (open_type ? ".otf" : ".ttf");
 }
 
+void Mirror::describe(TypeBuilder<Mirror>&) {}
+
+void Mirror::on_enable() {
+    apply();
+}
+
+void Mirror::apply() {
+    const bool want = messages(engine()).current().right_to_left;
+    if (want == mirrored_) {
+        return;
+    }
+    mirrored_ = want;
+    Vec3 p = object().local_position();
+    p.x = -p.x;
+    object().set_local_position(p);
+    if (Text* text = get<Text>()) {
+        if (text->alignment == TextAlign::Left) {
+            text->alignment = TextAlign::Right;
+        } else if (text->alignment == TextAlign::Right) {
+            text->alignment = TextAlign::Left;
+        }
+    }
+}
+
 bool change_language(Engine& engine, std::string_view language) {
     Messages& m = messages(engine);
     if (!m.find(language)) {
@@ -51,10 +77,16 @@ bool change_language(Engine& engine, std::string_view language) {
             static_cast<Text*>(c)->refresh();
         }
     }
+    for (Component* c : engine.components_of(type_of<Mirror>())) {
+        if (!c->is_destroyed()) {
+            static_cast<Mirror*>(c)->apply();
+        }
+    }
     engine.log("language: " + std::string(language));
     return true;
 }
 
 GLOOP_REGISTER_COMPONENT(Text)
+GLOOP_REGISTER_COMPONENT(Mirror)
 
 } // namespace gloop

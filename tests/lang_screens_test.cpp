@@ -15,6 +15,7 @@
 
 #include <SDL_ttf.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,9 +73,11 @@ protected:
     TextMetrics metrics_;
 };
 
-// The words scene files name, in every language at once.
+// The words scene files name, in every language at once: the parents' screens, and the lettering
+// of the cards and banners of the production scenes.
 TEST_F(LangScreens, EveryMessageOfTheScenesFitsInEveryLanguage) {
-    for (const char* scene : {"consent", "mainmenu", "demo"}) {
+    for (const char* scene : {"consent", "mainmenu", "demo", "scene1", "scene2", "scene3", "scene4",
+                              "scene5", "scene6", "scene7"}) {
         auto d = run(scene, "en");
         for (const std::string& p : check_texts_fit(d->engine(), metrics_)) {
             ADD_FAILURE() << scene << ": " << p;
@@ -118,6 +121,128 @@ TEST_F(LangScreens, TheParentsScreensFitAndReadInTheirDirection) {
         ASSERT_TRUE(d->tap("ConsentLabel"));
         d->advance(0.3);
         expect_shown_texts_fit(*d, "corner, switched");
+    }
+}
+
+// Where the panels' objects stand in their panels (local x) and where the paragraphs that line up
+// at their start are drawn (screen pixels), with the consent screen, the gate, the exit dialog and
+// the parents' corner laid out in `language`; the corner last, then in the language its button
+// moves on to.
+struct PanelLayout {
+    std::map<std::string, float> x;
+    std::map<std::string, ScreenRect> drawn;
+};
+
+class PanelsRead : public LangScreens {
+protected:
+    static constexpr Vec2 kScreen{1280, 800};
+    static void note(Driver& d, PanelLayout& layout, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            GameObject* o = d.find(name);
+            ASSERT_NE(o, nullptr) << name;
+            layout.x[name] = o->local_position().x; // about its panel
+        }
+    }
+    static void note_drawn(Driver& d, PanelLayout& layout, const char* name) {
+        const std::string& words = d.find(name)->get<Text>()->text;
+        for (const DrawItem& item : build_draw_list(d.engine(), kScreen).items) {
+            if (item.kind == DrawKind::Text && item.source == words) {
+                layout.drawn[name] = item.bounds();
+                return;
+            }
+        }
+        ADD_FAILURE() << name << " is not drawn";
+    }
+    PanelLayout layout_in(std::string_view language, PanelLayout* after_switch = nullptr) {
+        PanelLayout layout;
+        {
+            auto d = run("consent", language);
+            note(*d, layout, {"quit", "quit_label", "notnow", "continue", "continue_label"});
+            note_drawn(*d, layout, "policy_text");
+            d->advance(0.5);
+            EXPECT_TRUE(d->tap("policy"));
+            d->advance(0.1);
+            EXPECT_TRUE(gate_open(*d));
+            note(*d, layout, {"GateTitle", "GateCancel"});
+            for (int k = 1; k <= ParentalGate::kKeys; ++k) {
+                note(*d, layout, {("GateKey" + std::to_string(k)).c_str()});
+            }
+        }
+        auto d = run("mainmenu", language);
+        note(*d, layout, {"yes", "no"});
+        EXPECT_TRUE(
+            d->run_until([&] { return d->find("parents")->get<TouchButton>()->enabled(); }, 8));
+        EXPECT_TRUE(d->tap("parents"));
+        d->advance(0.1);
+        answer_gate(*d, true);
+        EXPECT_TRUE(d->find("ParentsCorner")->active_self());
+        const auto corner = [&](PanelLayout& into) {
+            note(*d, into,
+                 {"CornerLanguage", "CornerTitle", "CornerClose", "MusicLabel", "MusicDown",
+                  "MusicValue", "MusicUp", "SoundLabel", "SoundDown", "SoundValue", "SoundUp",
+                  "Setting1", "Setting2", "Setting3", "Setting4", "CornerPrivacy", "ConsentLabel"});
+            note_drawn(*d, into, "MusicLabel");
+        };
+        corner(layout);
+        if (after_switch) {
+            EXPECT_TRUE(d->tap("CornerLanguage"));
+            d->advance(0.3);
+            EXPECT_FALSE(messages(d->engine()).current().right_to_left);
+            corner(*after_switch);
+        }
+        return layout;
+    }
+};
+
+// A right-to-left reader reads each row from the right: what comes first left to right (a label
+// before its buttons, "minus" before "plus", the first setting before the second, Quit before
+// Continue, Yes before No, a title before its close button) stands right of what follows it, and
+// a paragraph starts at the right where it starts at the left left to right. Left to right
+// every object stays where the scene files put it; the keypad stays a keypad in every language;
+// a change of language in the corner lays the corner out again for the new direction.
+TEST_F(PanelsRead, RightToLeftPanelsReadFromTheRight) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"quit", "notnow"},
+        {"notnow", "continue"},
+        {"quit_label", "continue_label"},
+        {"GateTitle", "GateCancel"},
+        {"yes", "no"},
+        {"CornerLanguage", "CornerTitle"},
+        {"CornerTitle", "CornerClose"},
+        {"MusicLabel", "MusicDown"},
+        {"MusicDown", "MusicValue"},
+        {"MusicValue", "MusicUp"},
+        {"SoundLabel", "SoundDown"},
+        {"SoundValue", "SoundUp"},
+        {"Setting1", "Setting2"},
+        {"Setting3", "Setting4"},
+        {"CornerPrivacy", "ConsentLabel"},
+    };
+    const PanelLayout en = layout_in("en");
+    const PanelLayout de = layout_in("de");
+    PanelLayout switched;
+    const PanelLayout ar = layout_in("ar", &switched);
+    for (const auto& [first, then] : rows) {
+        EXPECT_LT(en.x.at(first), en.x.at(then)) << "en: " << first << " before " << then;
+        EXPECT_GT(ar.x.at(first), ar.x.at(then)) << "ar: " << first << " before " << then;
+    }
+    for (const auto& [name, x] : en.x) {
+        EXPECT_FLOAT_EQ(de.x.at(name), x) << "left to right, " << name << " stays";
+        if (name.starts_with("GateKey")) {
+            EXPECT_FLOAT_EQ(ar.x.at(name), x) << "the keypad stays a keypad: " << name;
+        } else {
+            EXPECT_NEAR(ar.x.at(name), -x, 1e-4) << "right to left, " << name << " is mirrored";
+        }
+        if (switched.x.contains(name)) {
+            EXPECT_NEAR(switched.x.at(name), x, 1e-4) << "after ar, the corner's " << name;
+        }
+    }
+    for (const char* name : {"policy_text", "MusicLabel"}) {
+        const ScreenRect& l = en.drawn.at(name);
+        const ScreenRect& r = ar.drawn.at(name);
+        EXPECT_NEAR(r.x + r.w, kScreen.x - l.x, 1.0) << name << " starts at the right";
+        EXPECT_NEAR(switched.drawn.contains(name) ? switched.drawn.at(name).x : l.x, l.x, 1.0)
+            << name << " starts at the left again";
     }
 }
 

@@ -5,7 +5,9 @@
 #include "input/touch_button.hpp"
 #include "platform/backend/headless/driver.hpp"
 #include "platform/backend/sdl/sdl_fonts.hpp"
+#include "platform/media/animation.hpp"
 #include "platform/media/render.hpp"
+#include "platform/media/sprite.hpp"
 #include "platform/media/text_fit.hpp"
 #include "shell/parental_gate.hpp"
 
@@ -299,6 +301,38 @@ TEST_F(LangScreens, TheGatePassesInEveryLanguageByItsOwnWords) {
         d->advance(0.1);
         EXPECT_FALSE(gate_open(*d)) << question;
         EXPECT_EQ(d->backend().opened_urls().size(), 1u) << question;
+    }
+}
+
+// A banner's words are a Text on the banner: hidden with it, fading in with its picture, drawn
+// over their outline, which fades with them.
+TEST_F(LangScreens, ABannersWordsComeAndGoWithItsPicture) {
+    auto d = run("scene1", "es");
+    GameObject* banner = d->find("GoodText");
+    const Text* words = banner->get<Text>();
+    ASSERT_EQ(words->text, "¡Bien!");
+    const auto drawn = [&] {
+        std::vector<DrawItem> items;
+        for (const DrawItem& item : build_draw_list(d->engine(), {1280, 800}).items) {
+            if (item.kind == DrawKind::Text && item.source == words->text) {
+                items.push_back(item);
+            }
+        }
+        return items;
+    };
+    EXPECT_TRUE(drawn().empty()) << "the banner waits hidden";
+    banner->get<Animation>()->set_enabled(true);
+    d->frames(4); // part of the way in
+    const float alpha = banner->get<Sprite>()->color.a;
+    ASSERT_GT(alpha, 0.0f);
+    ASSERT_LT(alpha, 1.0f);
+    const std::vector<DrawItem> items = drawn();
+    ASSERT_GT(items.size(), 2u) << "the words and their outline";
+    EXPECT_FLOAT_EQ(items.back().color.a, alpha) << "the words, on top";
+    EXPECT_FLOAT_EQ(items.back().color.r, words->color.r);
+    for (std::size_t k = 0; k + 1 < items.size(); ++k) {
+        EXPECT_FLOAT_EQ(items[k].color.r, words->outline.r) << "outline copy " << k;
+        EXPECT_FLOAT_EQ(items[k].color.a, words->outline.a * alpha) << "outline copy " << k;
     }
 }
 

@@ -199,9 +199,9 @@ protected:
 // A right-to-left reader reads each row from the right: what comes first left to right (a label
 // before its buttons, "minus" before "plus", the first setting before the second, Quit before
 // Continue, Yes before No, a title before its close button) stands right of what follows it, and
-// a paragraph starts at the right where it starts at the left left to right. Left to right
-// every object stays where the scene files put it; the keypad stays a keypad in every language;
-// a change of language in the corner lays the corner out again for the new direction.
+// a label and a paragraph start at the right. Left to right every object stays where the scene
+// files put it; the keypad stays a keypad in every language; a change of language lays the
+// panels out again for the new direction.
 TEST_F(PanelsRead, RightToLeftPanelsReadFromTheRight) {
     const std::pair<const char*, const char*> rows[] = {
         {"quit", "notnow"},
@@ -239,13 +239,21 @@ TEST_F(PanelsRead, RightToLeftPanelsReadFromTheRight) {
             EXPECT_NEAR(switched.x.at(name), x, 1e-4) << "after ar, the corner's " << name;
         }
     }
-    for (const char* name : {"policy_text", "MusicLabel"}) {
-        const ScreenRect& l = en.drawn.at(name);
-        const ScreenRect& r = ar.drawn.at(name);
-        EXPECT_NEAR(r.x + r.w, kScreen.x - l.x, 1.0) << name << " starts at the right";
-        EXPECT_NEAR(switched.drawn.contains(name) ? switched.drawn.at(name).x : l.x, l.x, 1.0)
-            << name << " starts at the left again";
-    }
+    // The label lines up at its start; the consent's paragraph, centred left to right, starts
+    // at the right end of its box (8.8 wide, 80 pixels a unit on this screen) right to left.
+    const ScreenRect& label = en.drawn.at("MusicLabel");
+    EXPECT_NEAR(ar.drawn.at("MusicLabel").x + ar.drawn.at("MusicLabel").w, kScreen.x - label.x, 1.0)
+        << "the label starts at the right";
+    EXPECT_NEAR(switched.drawn.at("MusicLabel").x, label.x, 1.0) << "and at the left again";
+    const ScreenRect& body = en.drawn.at("policy_text");
+    EXPECT_NEAR(body.x + body.w / 2, kScreen.x / 2, 1.0) << "the paragraph centred";
+    EXPECT_NEAR(ar.drawn.at("policy_text").x + ar.drawn.at("policy_text").w,
+                kScreen.x / 2 + 80 * 8.8f / 2, 1.0)
+        << "the paragraph starts at the right of its box";
+    auto d = run("consent", "ar");
+    ASSERT_TRUE(change_language(d->engine(), "de"));
+    EXPECT_FLOAT_EQ(d->find("policy_text")->local_position().x, 0) << "the paragraph back";
+    EXPECT_EQ(d->find("policy_text")->get<Text>()->alignment, TextAlign::Center);
 }
 
 // The instruction read as a parent reads it: its digit words found in the words of the language,

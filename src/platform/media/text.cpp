@@ -40,7 +40,9 @@ std::string Text::font_file(std::string_view family, bool bold, bool open_type) 
            (open_type ? ".otf" : ".ttf");
 }
 
-void Mirror::describe(TypeBuilder<Mirror>&) {}
+void Mirror::describe(TypeBuilder<Mirror>& t) {
+    t.field("alignStart", &Mirror::alignStart);
+}
 
 void Mirror::on_enable() {
     apply();
@@ -53,15 +55,23 @@ void Mirror::apply() {
     }
     mirrored_ = want;
     Vec3 p = object().local_position();
-    p.x = -p.x;
-    object().set_local_position(p);
-    if (Text* text = get<Text>()) {
-        if (text->alignment == TextAlign::Left) {
-            text->alignment = TextAlign::Right;
-        } else if (text->alignment == TextAlign::Right) {
-            text->alignment = TextAlign::Left;
-        }
+    Text* text = get<Text>();
+    if (!want && start_shift_ != 0) { // back from the start of its box to the middle
+        p.x -= start_shift_;
+        start_shift_ = 0;
+        text->alignment = TextAlign::Center;
+    } else if (text && text->alignment == TextAlign::Left) {
+        text->alignment = TextAlign::Right;
+    } else if (text && text->alignment == TextAlign::Right) {
+        text->alignment = TextAlign::Left;
     }
+    p.x = -p.x;
+    if (want && alignStart && text && text->alignment == TextAlign::Center && text->box.x > 0) {
+        start_shift_ = text->box.x * 0.5f * object().local_scale().x;
+        p.x += start_shift_;
+        text->alignment = TextAlign::Right;
+    }
+    object().set_local_position(p);
 }
 
 bool change_language(Engine& engine, std::string_view language) {

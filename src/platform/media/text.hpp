@@ -59,15 +59,19 @@ public:
 // Lays its object out for a language written right to left, where the order of a row is read:
 // while the language in use runs right to left the object stands at the mirror image of its place
 // about its parent's origin (a panel's centre), and a Text on it lines up at its other end (Left
-// and Right change places), so a label and its buttons, buttons meaning first and second, a
-// paragraph's start and a panel's close button follow the reader from the right. The scene files
-// set it per object; what has none stays as drawn (a keypad, a picture of the game world). Left
-// to right it leaves everything as laid out. It mirrors the place the object has when the
-// direction changes, so code may move the object between changes.
+// and Right change places), so a label and its buttons, buttons meaning first and second and a
+// panel's close button follow the reader from the right. The scene files set it per object; what
+// has none stays as drawn (a keypad, a picture of the game world). Left to right it leaves
+// everything as laid out. It mirrors the place the object has when the direction changes, so
+// code may move the object between changes.
 class Mirror : public Component {
 public:
     static constexpr std::string_view kTypeName = "Mirror";
     static void describe(TypeBuilder<Mirror>& t);
+
+    // A paragraph centred left to right lines up at its start right to left: the Text is drawn
+    // from the right end of its box, as a right-to-left reader begins each line.
+    bool alignStart = false;
 
     void on_enable() override;
     // Lays the object out for the direction of the language in use.
@@ -76,6 +80,7 @@ public:
 
 private:
     bool mirrored_ = false;
+    float start_shift_ = 0; // how far the paragraph moved to its start (0: it did not)
 };
 
 // Uses `language` from now on (when a catalogue has it), keeps it in the preferences and shows

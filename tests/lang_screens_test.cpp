@@ -76,10 +76,10 @@ protected:
 };
 
 // The words scene files name, in every language at once: the parents' screens, and the lettering
-// of the cards and banners of the production scenes.
+// of the cards, banners and signs of the production scenes.
 TEST_F(LangScreens, EveryMessageOfTheScenesFitsInEveryLanguage) {
     for (const char* scene : {"consent", "mainmenu", "demo", "scene1", "scene2", "scene3", "scene4",
-                              "scene5", "scene6", "scene7"}) {
+                              "scene5", "scene6", "scene7", "scene8"}) {
         auto d = run(scene, "en");
         for (const std::string& p : check_texts_fit(d->engine(), metrics_)) {
             ADD_FAILURE() << scene << ": " << p;

@@ -5,7 +5,9 @@
 #include "input/touch_button.hpp"
 #include "platform/backend/headless/driver.hpp"
 #include "platform/backend/sdl/sdl_fonts.hpp"
+#include "platform/media/animation.hpp"
 #include "platform/media/render.hpp"
+#include "platform/media/sprite.hpp"
 #include "platform/media/text_fit.hpp"
 #include "shell/parental_gate.hpp"
 
@@ -15,6 +17,7 @@
 
 #include <SDL_ttf.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,9 +75,11 @@ protected:
     TextMetrics metrics_;
 };
 
-// The words scene files name, in every language at once.
+// The words scene files name, in every language at once: the parents' screens, and the lettering
+// of the cards, banners and signs of the production scenes.
 TEST_F(LangScreens, EveryMessageOfTheScenesFitsInEveryLanguage) {
-    for (const char* scene : {"consent", "mainmenu", "demo"}) {
+    for (const char* scene : {"consent", "mainmenu", "demo", "scene1", "scene2", "scene3", "scene4",
+                              "scene5", "scene6", "scene7", "scene8"}) {
         auto d = run(scene, "en");
         for (const std::string& p : check_texts_fit(d->engine(), metrics_)) {
             ADD_FAILURE() << scene << ": " << p;
@@ -119,6 +124,136 @@ TEST_F(LangScreens, TheParentsScreensFitAndReadInTheirDirection) {
         d->advance(0.3);
         expect_shown_texts_fit(*d, "corner, switched");
     }
+}
+
+// Where the panels' objects stand in their panels (local x) and where the paragraphs that line up
+// at their start are drawn (screen pixels), with the consent screen, the gate, the exit dialog and
+// the parents' corner laid out in `language`; the corner last, then in the language its button
+// moves on to.
+struct PanelLayout {
+    std::map<std::string, float> x;
+    std::map<std::string, ScreenRect> drawn;
+};
+
+class PanelsRead : public LangScreens {
+protected:
+    static constexpr Vec2 kScreen{1280, 800};
+    static void note(Driver& d, PanelLayout& layout, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            GameObject* o = d.find(name);
+            ASSERT_NE(o, nullptr) << name;
+            layout.x[name] = o->local_position().x; // about its panel
+        }
+    }
+    static void note_drawn(Driver& d, PanelLayout& layout, const char* name) {
+        const std::string& words = d.find(name)->get<Text>()->text;
+        for (const DrawItem& item : build_draw_list(d.engine(), kScreen).items) {
+            if (item.kind == DrawKind::Text && item.source == words) {
+                layout.drawn[name] = item.bounds();
+                return;
+            }
+        }
+        ADD_FAILURE() << name << " is not drawn";
+    }
+    PanelLayout layout_in(std::string_view language, PanelLayout* after_switch = nullptr) {
+        PanelLayout layout;
+        {
+            auto d = run("consent", language);
+            note(*d, layout, {"quit", "quit_label", "notnow", "continue", "continue_label"});
+            note_drawn(*d, layout, "policy_text");
+            d->advance(0.5);
+            EXPECT_TRUE(d->tap("policy"));
+            d->advance(0.1);
+            EXPECT_TRUE(gate_open(*d));
+            note(*d, layout, {"GateTitle", "GateCancel"});
+            for (int k = 1; k <= ParentalGate::kKeys; ++k) {
+                note(*d, layout, {("GateKey" + std::to_string(k)).c_str()});
+            }
+        }
+        auto d = run("mainmenu", language);
+        note(*d, layout, {"yes", "no"});
+        EXPECT_TRUE(
+            d->run_until([&] { return d->find("parents")->get<TouchButton>()->enabled(); }, 8));
+        EXPECT_TRUE(d->tap("parents"));
+        d->advance(0.1);
+        answer_gate(*d, true);
+        EXPECT_TRUE(d->find("ParentsCorner")->active_self());
+        const auto corner = [&](PanelLayout& into) {
+            note(*d, into,
+                 {"CornerLanguage", "CornerTitle", "CornerClose", "MusicLabel", "MusicDown",
+                  "MusicValue", "MusicUp", "SoundLabel", "SoundDown", "SoundValue", "SoundUp",
+                  "Setting1", "Setting2", "Setting3", "Setting4", "CornerPrivacy", "ConsentLabel"});
+            note_drawn(*d, into, "MusicLabel");
+        };
+        corner(layout);
+        if (after_switch) {
+            EXPECT_TRUE(d->tap("CornerLanguage"));
+            d->advance(0.3);
+            EXPECT_FALSE(messages(d->engine()).current().right_to_left);
+            corner(*after_switch);
+        }
+        return layout;
+    }
+};
+
+// A right-to-left reader reads each row from the right: what comes first left to right (a label
+// before its buttons, "minus" before "plus", the first setting before the second, Quit before
+// Continue, Yes before No, a title before its close button) stands right of what follows it, and
+// a label and a paragraph start at the right. Left to right every object stays where the scene
+// files put it; the keypad stays a keypad in every language; a change of language lays the
+// panels out again for the new direction.
+TEST_F(PanelsRead, RightToLeftPanelsReadFromTheRight) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"quit", "notnow"},
+        {"notnow", "continue"},
+        {"quit_label", "continue_label"},
+        {"GateTitle", "GateCancel"},
+        {"yes", "no"},
+        {"CornerLanguage", "CornerTitle"},
+        {"CornerTitle", "CornerClose"},
+        {"MusicLabel", "MusicDown"},
+        {"MusicDown", "MusicValue"},
+        {"MusicValue", "MusicUp"},
+        {"SoundLabel", "SoundDown"},
+        {"SoundValue", "SoundUp"},
+        {"Setting1", "Setting2"},
+        {"Setting3", "Setting4"},
+        {"CornerPrivacy", "ConsentLabel"},
+    };
+    const PanelLayout en = layout_in("en");
+    const PanelLayout de = layout_in("de");
+    PanelLayout switched;
+    const PanelLayout ar = layout_in("ar", &switched);
+    for (const auto& [first, then] : rows) {
+        EXPECT_LT(en.x.at(first), en.x.at(then)) << "en: " << first << " before " << then;
+        EXPECT_GT(ar.x.at(first), ar.x.at(then)) << "ar: " << first << " before " << then;
+    }
+    for (const auto& [name, x] : en.x) {
+        EXPECT_FLOAT_EQ(de.x.at(name), x) << "left to right, " << name << " stays";
+        if (name.starts_with("GateKey")) {
+            EXPECT_FLOAT_EQ(ar.x.at(name), x) << "the keypad stays a keypad: " << name;
+        } else {
+            EXPECT_NEAR(ar.x.at(name), -x, 1e-4) << "right to left, " << name << " is mirrored";
+        }
+        if (switched.x.contains(name)) {
+            EXPECT_NEAR(switched.x.at(name), x, 1e-4) << "after ar, the corner's " << name;
+        }
+    }
+    // The label lines up at its start; the consent's paragraph, centred left to right, starts
+    // at the right end of its box (8.8 wide, 80 pixels a unit on this screen) right to left.
+    const ScreenRect& label = en.drawn.at("MusicLabel");
+    EXPECT_NEAR(ar.drawn.at("MusicLabel").x + ar.drawn.at("MusicLabel").w, kScreen.x - label.x, 1.0)
+        << "the label starts at the right";
+    EXPECT_NEAR(switched.drawn.at("MusicLabel").x, label.x, 1.0) << "and at the left again";
+    const ScreenRect& body = en.drawn.at("policy_text");
+    EXPECT_NEAR(body.x + body.w / 2, kScreen.x / 2, 1.0) << "the paragraph centred";
+    EXPECT_NEAR(ar.drawn.at("policy_text").x + ar.drawn.at("policy_text").w,
+                kScreen.x / 2 + 80 * 8.8f / 2, 1.0)
+        << "the paragraph starts at the right of its box";
+    auto d = run("consent", "ar");
+    ASSERT_TRUE(change_language(d->engine(), "de"));
+    EXPECT_FLOAT_EQ(d->find("policy_text")->local_position().x, 0) << "the paragraph back";
+    EXPECT_EQ(d->find("policy_text")->get<Text>()->alignment, TextAlign::Center);
 }
 
 // The instruction read as a parent reads it: its digit words found in the words of the language,
@@ -174,6 +309,38 @@ TEST_F(LangScreens, TheGatePassesInEveryLanguageByItsOwnWords) {
         d->advance(0.1);
         EXPECT_FALSE(gate_open(*d)) << question;
         EXPECT_EQ(d->backend().opened_urls().size(), 1u) << question;
+    }
+}
+
+// A banner's words are a Text on the banner: hidden with it, fading in with its picture, drawn
+// over their outline, which fades with them.
+TEST_F(LangScreens, ABannersWordsComeAndGoWithItsPicture) {
+    auto d = run("scene1", "es");
+    GameObject* banner = d->find("GoodText");
+    const Text* words = banner->get<Text>();
+    ASSERT_EQ(words->text, "¡Bien!");
+    const auto drawn = [&] {
+        std::vector<DrawItem> items;
+        for (const DrawItem& item : build_draw_list(d->engine(), {1280, 800}).items) {
+            if (item.kind == DrawKind::Text && item.source == words->text) {
+                items.push_back(item);
+            }
+        }
+        return items;
+    };
+    EXPECT_TRUE(drawn().empty()) << "the banner waits hidden";
+    banner->get<Animation>()->set_enabled(true);
+    d->frames(4); // part of the way in
+    const float alpha = banner->get<Sprite>()->color.a;
+    ASSERT_GT(alpha, 0.0f);
+    ASSERT_LT(alpha, 1.0f);
+    const std::vector<DrawItem> items = drawn();
+    ASSERT_GT(items.size(), 2u) << "the words and their outline";
+    EXPECT_FLOAT_EQ(items.back().color.a, alpha) << "the words, on top";
+    EXPECT_FLOAT_EQ(items.back().color.r, words->color.r);
+    for (std::size_t k = 0; k + 1 < items.size(); ++k) {
+        EXPECT_FLOAT_EQ(items[k].color.r, words->outline.r) << "outline copy " << k;
+        EXPECT_FLOAT_EQ(items[k].color.a, words->outline.a * alpha) << "outline copy " << k;
     }
 }
 

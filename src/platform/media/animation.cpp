@@ -2,6 +2,7 @@
 
 #include "platform/media/animation_system.hpp"
 #include "platform/media/sprite.hpp"
+#include "platform/media/text.hpp"
 #include "platform/world/engine.hpp"
 
 #include <algorithm>
@@ -182,6 +183,10 @@ void Animation::apply() {
     if (const std::size_t n = sample(color_keys, t, color_ease, v); n >= 3) {
         if (Sprite* sprite = get<Sprite>()) {
             sprite->color = {v[0], v[1], v[2], n >= 4 ? v[3] : 1.0f};
+        }
+        // Lettering on the picture (a banner's words) comes and goes with it, in its own colour.
+        if (Text* text = get<Text>()) {
+            text->color.a = n >= 4 ? v[3] : 1.0f;
         }
     }
 }

@@ -1,6 +1,7 @@
 // A keyframed animation of its object: local position, local scale, z rotation and the colour of
-// its Sprite. It plays from time 0 each time it becomes enabled (scenes keep banner animations
-// disabled and enable them when the moment comes), once or looping, on game time.
+// its Sprite (a Text on the object takes the colour's alpha: a banner's words). It plays from
+// time 0 each time it becomes enabled (scenes keep banner animations disabled and enable them
+// when the moment comes), once or looping, on game time.
 //
 // Each property is a track of keys, one row per key, time first (seconds from the start):
 //     "positionKeys": [[0, -2, 0], [0.5, 0, 0]]          [t, x, y]        (z is left alone)

@@ -18,6 +18,10 @@ constexpr int kMaxFontPixels = 400;
 constexpr float kEstimatedAdvance = 0.6f;
 constexpr float kEstimatedLineHeight = 1.12f;
 
+// Copies of the words round them that draw a Text's outline: enough that the round of a thick
+// outline shows no gaps between them.
+constexpr int kOutlineCopies = 16;
+
 bool overlaps(const ScreenRect& a, const ScreenRect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
@@ -258,7 +262,34 @@ void DrawListBuilder::add_text(Engine& engine, const Text& text) {
     item.uv = {Vec2{0, 1}, Vec2{1, 1}, Vec2{1, 0}, Vec2{0, 0}};
     if (w <= 0 || h <= 0 || !overlaps(bounds_of(item.corners), list_.viewport)) {
         --used_; // unreadable font, or off screen
+        return;
     }
+    if (text.outline.a <= 0 || text.outline_width <= 0) {
+        return;
+    }
+    // The outline: the words in its colour at kOutlineCopies places round them, beneath them
+    // (before them in the list), the same raster each time.
+    const DrawItem words = item;
+    --used_;
+    const Vec2 origin = to_screen(m.apply({0, 0, 0}));
+    for (int k = 0; k < kOutlineCopies; ++k) {
+        const float a = 360.0f * kDegToRad * static_cast<float>(k) / kOutlineCopies;
+        const Vec2 at = to_screen(
+            m.apply({text.outline_width * std::cos(a), text.outline_width * std::sin(a), 0}));
+        DrawItem& copy = push(DrawKind::Text, text.order);
+        const std::uint32_t sequence = copy.sequence;
+        copy = words;
+        copy.sequence = sequence;
+        copy.color = {text.outline.r, text.outline.g, text.outline.b,
+                      text.outline.a * text.color.a};
+        for (Vec2& c : copy.corners) {
+            c = {c.x + at.x - origin.x, c.y + at.y - origin.y};
+        }
+    }
+    DrawItem& last = push(DrawKind::Text, text.order);
+    const std::uint32_t sequence = last.sequence;
+    last = words;
+    last.sequence = sequence;
 }
 
 void DrawListBuilder::add_particles(Engine& engine, const ParticleEffect& effect) {

@@ -43,7 +43,9 @@ std::string fit_problem(const Text& text, const std::string& words, const Catalo
         return "cannot be measured in the font " + item.font;
     }
     // Both the box and the font size are before the object's scale: compare them as they are.
-    const float w = px.x / kPixelsPerUnit, h = px.y / kPixelsPerUnit;
+    // An outline reaches past the words on every side.
+    const float rim = text.outline.a > 0 ? 2 * text.outline_width : 0;
+    const float w = px.x / kPixelsPerUnit + rim, h = px.y / kPixelsPerUnit + rim;
     if (text.box.x > 0 && w > text.box.x) {
         return units(w) + " wide in a box " + units(text.box.x) + " wide";
     }

@@ -395,6 +395,19 @@ __attribute__((target("avx2"))) __m256i mix_avx2(__m256i a, __m256i b, __m256i f
                              8);
 }
 
+// The texel pairs starting at texels[a], texels[b] (low half) and texels[c], texels[d] (high
+// half), 64 bits each: four plain loads.
+__attribute__((target("avx2"))) __m256 texel_pairs_avx2(const std::uint32_t* texels, int a, int b,
+                                                        int c, int d) {
+    const auto two = [](const std::uint32_t* first, const std::uint32_t* second) {
+        return _mm_loadh_pd(
+            _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first))),
+            reinterpret_cast<const double*>(second));
+    };
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(two(texels + a, texels + b))),
+                                _mm_castpd_ps(two(texels + c, texels + d)), 1);
+}
+
 // A row of a turned picture sampled and blended over `dst` in one pass, eight pixels at a time
 // and nothing left to other loops: the same pixels as sample_row then blend_span give, without
 // the row in between, the edge pixels' separate clamping or the leftovers' narrower loops.
@@ -417,7 +430,6 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
     const __m256i x_lo = _mm256_set1_epi32(tx0), x_hi = _mm256_set1_epi32(tx1 - 2);
     const __m256i y_lo = _mm256_set1_epi32(ty0), y_hi = _mm256_set1_epi32(ty1 - 2);
     const __m256i row = _mm256_set1_epi32(pitch);
-    const int* base = reinterpret_cast<const int*>(texels);
     for (int i = 0; i < n; i += 8) {
         __m256i xa, ya;
         const __m256i fx =
@@ -426,18 +438,17 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
             axis_avx2(_mm256_add_epi32(_mm256_set1_epi32(v), step_v), y_lo, y_hi, ya);
         u += 8 * du;
         v += 8 * dv;
-        const __m256i at = _mm256_add_epi32(xa, _mm256_mullo_epi32(ya, row));
-        // Pairs side by side, gathered so that splitting them puts the pixels back in order.
-        const __m256i order =
-            _mm256_permutevar8x32_epi32(at, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
-        const __m128i first = _mm256_castsi256_si128(order);
-        const __m128i second = _mm256_extracti128_si256(order, 1);
-        const auto* pairs = reinterpret_cast<const long long*>(base);
-        const auto* below = reinterpret_cast<const long long*>(base + pitch);
-        const __m256 top0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, first, 4));
-        const __m256 top1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, second, 4));
-        const __m256 bottom0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(below, first, 4));
-        const __m256 bottom1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(below, second, 4));
+        alignas(32) int at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                           _mm256_add_epi32(xa, _mm256_mullo_epi32(ya, row)));
+        // Each pixel's pair above and pair below as two 64-bit loads, placed so that splitting
+        // them puts the pixels back in order: pixels 0, 1 | 4, 5 in one register, 2, 3 | 6, 7 in
+        // the other. Plain loads: gathers cost more than the sixteen loads they stand for.
+        const __m256 top0 = texel_pairs_avx2(texels, at[0], at[1], at[4], at[5]);
+        const __m256 top1 = texel_pairs_avx2(texels, at[2], at[3], at[6], at[7]);
+        const std::uint32_t* below = texels + pitch;
+        const __m256 bottom0 = texel_pairs_avx2(below, at[0], at[1], at[4], at[5]);
+        const __m256 bottom1 = texel_pairs_avx2(below, at[2], at[3], at[6], at[7]);
         const __m256i tl = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0x88));
         const __m256i tr = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0xdd));
         const __m256i bl = _mm256_castps_si256(_mm256_shuffle_ps(bottom0, bottom1, 0x88));

@@ -431,12 +431,29 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
     const __m256i x_lo = _mm256_set1_epi32(tx0), x_hi = _mm256_set1_epi32(tx1 - 2);
     const __m256i y_lo = _mm256_set1_epi32(ty0), y_hi = _mm256_set1_epi32(ty1 - 2);
     const __m256i row = _mm256_set1_epi32(pitch);
+    // A position's weight byte (bits 8-15) into both 16-bit halves of its lane, as axis_avx2
+    // leaves a weight.
+    const __m256i weight_bytes =
+        _mm256_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1, 1, -1, 1, -1, 5,
+                         -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1);
     for (int i = 0; i < n; i += 8) {
-        __m256i xa, ya;
-        const __m256i fx =
-            axis_avx2(_mm256_add_epi32(_mm256_set1_epi32(u), step_u), x_lo, x_hi, xa);
-        const __m256i fy =
-            axis_avx2(_mm256_add_epi32(_mm256_set1_epi32(v), step_v), y_lo, y_hi, ya);
+        __m256i xa, ya, fx, fy;
+        const __m256i pos_u = _mm256_add_epi32(_mm256_set1_epi32(u), step_u);
+        const __m256i pos_v = _mm256_add_epi32(_mm256_set1_epi32(v), step_v);
+        // Positions move along a line, so when the first and the eighth pixel's texels are
+        // inside the part, all eight are (lanes past the row's end included): no clamping.
+        const int x_first = u >> 16, x_last = (u + 7 * du) >> 16;
+        const int y_first = v >> 16, y_last = (v + 7 * dv) >> 16;
+        if (std::min(x_first, x_last) >= tx0 && std::max(x_first, x_last) <= tx1 - 2 &&
+            std::min(y_first, y_last) >= ty0 && std::max(y_first, y_last) <= ty1 - 2) {
+            xa = _mm256_srai_epi32(pos_u, 16);
+            ya = _mm256_srai_epi32(pos_v, 16);
+            fx = _mm256_shuffle_epi8(pos_u, weight_bytes);
+            fy = _mm256_shuffle_epi8(pos_v, weight_bytes);
+        } else {
+            fx = axis_avx2(pos_u, x_lo, x_hi, xa);
+            fy = axis_avx2(pos_v, y_lo, y_hi, ya);
+        }
         u += 8 * du;
         v += 8 * dv;
         alignas(32) int at[8];

@@ -421,7 +421,6 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
     u -= kHalf;
     v -= kHalf;
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     const __m256i factors = tint_factors_avx2(tint);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
@@ -493,18 +492,6 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
         const __m256i keep =
             whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
         std::uint32_t* out = dst + i;
-        const __m256i a = _mm256_and_si256(s, alpha_mask);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha_mask)) == -1) {
-            if (whole) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), s);
-            } else {
-                _mm256_maskstore_epi32(reinterpret_cast<int*>(out), keep, s);
-            }
-            continue;
-        }
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) {
-            continue;
-        }
         const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
                                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(out), keep);
         const __m256i s_lo = _mm256_unpacklo_epi8(s, zero), s_hi = _mm256_unpackhi_epi8(s, zero);

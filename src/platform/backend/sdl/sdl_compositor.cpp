@@ -1200,6 +1200,10 @@ void Compositor::plan_mapped(const PremultipliedImage& image, const Queued& item
     // whose four texels all lie outside would only blend nothing, so rows skip them. A side
     // where that box meets the part's edge is not narrowed (clamped texels come from the edge).
     double vx0 = -kNoBound, vx1 = kNoBound, vy0 = -kNoBound, vy1 = kNoBound;
+    // The same across the diagonals: visible texels have x + y in [sum0, sum1] and x - y in
+    // [difference0, difference1], which cuts the box's corners off round and star-shaped
+    // pictures.
+    int sum0 = INT32_MAX, sum1 = INT32_MIN, difference0 = INT32_MAX, difference1 = INT32_MIN;
     if (!from->spans.empty()) {
         int bx0 = tx1, bx1 = tx0, by0 = ty1, by1 = ty0;
         for (int y = ty0; y < ty1; ++y) {
@@ -1210,6 +1214,10 @@ void Compositor::plan_mapped(const PremultipliedImage& image, const Queued& item
                 bx1 = std::max(bx1, last);
                 by0 = std::min(by0, y);
                 by1 = y + 1;
+                sum0 = std::min(sum0, first + y);
+                sum1 = std::max(sum1, last - 1 + y);
+                difference0 = std::min(difference0, first - y);
+                difference1 = std::max(difference1, last - 1 - y);
             }
         }
         if (bx0 >= bx1) {
@@ -1280,6 +1288,17 @@ void Compositor::plan_mapped(const PremultipliedImage& image, const Queued& item
     }
     if (vy0 != -kNoBound || vy1 != kNoBound) {
         plan.box_sides[plan.box_count++] = side(plan.vc, plan.v_y, dv, vy0, vy1);
+    }
+    if (sum0 <= sum1) {
+        // A pixel at (u, v) reads texels x, x + 1 and y, y + 1 with x = floor(u - 1/2) and
+        // y = floor(v - 1/2), each moved at most one texel inwards where the part's edge clamps
+        // it: its texels' x + y lie in (u + v - 5, u + v + 3] and their x - y in
+        // (u - v - 4, u - v + 4]. Outside these ranges all four are transparent; a texel more
+        // each side for rounding, as for the box.
+        plan.box_sides[plan.box_count++] =
+            side(plan.uc + plan.vc, plan.u_y + plan.v_y, du + dv, sum0 - 4.0, sum1 + 6.0);
+        plan.box_sides[plan.box_count++] = side(plan.uc - plan.vc, plan.u_y - plan.v_y, du - dv,
+                                                difference0 - 5.0, difference1 + 5.0);
     }
     plan.fused = wide_ && tx1 - tx0 >= 2 && ty1 - ty0 >= 2;
     plan.drawable = true;

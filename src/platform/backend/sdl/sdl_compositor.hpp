@@ -61,7 +61,7 @@ struct MappedQuad {
     int tx0 = 0, tx1 = 0, ty0 = 0, ty1 = 0;        // the part sampled
     double minx = 0, maxx = 0, miny = 0, maxy = 0; // frame bounds
     Side quad_sides[2];
-    Side box_sides[2];
+    Side box_sides[4]; // the box of visible texels, across, down and along both diagonals
     int box_count = 0;
     double uc = 0, u_y = 0, vc = 0, v_y = 0, du = 0, dv = 0;
     std::int32_t step_u = 0, step_v = 0; // 16.16 texels a pixel along a row

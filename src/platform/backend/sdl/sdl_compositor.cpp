@@ -492,6 +492,9 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
         const __m256i keep =
             whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
         std::uint32_t* out = dst + i;
+        // Every group is blended, opaque and clear ones too: the blend gives what short cuts
+        // would (s where s is opaque, the frame where it is clear), and their branches, taken
+        // now this way and now that along a turned sprite's edges, cost more than they saved.
         const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
                                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(out), keep);
         const __m256i s_lo = _mm256_unpacklo_epi8(s, zero), s_hi = _mm256_unpackhi_epi8(s, zero);

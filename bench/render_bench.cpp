@@ -46,13 +46,16 @@ std::unique_ptr<Engine> make_engine(Backend& backend) {
     return engine;
 }
 
-// `turned`: every sprite at its own angle (the renderer's slower, rotating copy).
+// `turned`: every sprite at its own angle (the renderer's slower, rotating copy). The angle is
+// drawn either way, so upright and turned frames hold the same sprites at the same places, sizes,
+// orders and tints, and differ only in the turn.
 void fill(Engine& engine, bool turned) {
     for (int i = 0; i < kSprites; ++i) {
         GameObject& o = engine.create_object("S" + std::to_string(i));
         o.set_position({engine.random_value() * 16 - 8, engine.random_value() * 10 - 5, 0});
+        const float angle = engine.random_value() * 360;
         if (turned) {
-            o.set_local_euler({0, 0, engine.random_value() * 360});
+            o.set_local_euler({0, 0, angle});
         }
         Sprite& s = *o.add<Sprite>();
         s.picture = {kPictures[i % 4]};

@@ -469,5 +469,58 @@ TEST(CompositorTest, TurnedPicturesComposeAlikeInEveryPixelLoop) {
     }
 }
 
+// A turned quad's set-up is worked out once a pass and kept for every tile it crosses: each pass
+// (a frame, or the draws after a fill) must work out its own quads, which take the places of the
+// last pass's in the queue. Quads across tile corners (128 x 64), moved and turned frame by frame
+// with a fill between them, must give the frame a compositor that never drew before gives with
+// the fill (which covers none of them) drawn after them in one pass.
+TEST(CompositorTest, TurnedQuadsAreWorkedOutAfreshInEveryPass) {
+    std::vector<std::uint32_t> texels(13 * 9);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        const auto x = static_cast<std::uint32_t>(i % 13), y = static_cast<std::uint32_t>(i / 13);
+        texels[i] = (x % 3 == 0 ? 0xa0u : 0xffu) << 24 | (x * 19) << 16 | (y * 28) << 8 | 0x40u;
+    }
+    const PremultipliedImage picture = image(13, 9, texels);
+    const auto turned = [](float degrees, float cx, float cy, float size) {
+        DrawItem item = quad(0, 0, size * 13 / 9, size);
+        const float c = std::cos(degrees * 3.14159265f / 180),
+                    s = std::sin(degrees * 3.14159265f / 180);
+        for (Vec2& p : item.corners) {
+            const Vec2 d{p.x - size * 13 / 18, p.y - size / 2};
+            p = {cx + d.x * c - d.y * s, cy + d.x * s + d.y * c};
+        }
+        return item;
+    };
+    struct Frame {
+        float before_fill, after_fill; // angles of the quads drawn before and after a fill
+        float x;
+    };
+    const Frame frames[] = {{20, 75, 128}, {33, 140, 131.5f}, {33, 140, 131.5f}, {250, 5, 120}};
+    // The fill covers none of the quads, so drawing it last changes no pixel: only the passes.
+    const auto draw = [&](Compositor& comp, const Frame& f, bool fill_between) {
+        comp.begin(300, 150, kBackground);
+        comp.draw(picture, turned(f.before_fill, f.x, 64, 40));
+        if (fill_between) {
+            comp.fill({0, 0, 10, 10}, {0, 1, 0, 1});
+        }
+        comp.draw(picture, turned(f.after_fill, 256 - f.x, 80, 30));
+        comp.draw(picture, turned(f.before_fill + 90, f.x + 20, 40, 24));
+        if (!fill_between) {
+            comp.fill({0, 0, 10, 10}, {0, 1, 0, 1});
+        }
+        comp.finish();
+        return std::vector<std::uint32_t>(comp.pixels(), comp.pixels() + 300 * 150);
+    };
+    Compositor reused;
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        Compositor fresh;
+        const std::vector<std::uint32_t> want = draw(fresh, frames[i], false);
+        EXPECT_EQ(draw(reused, frames[i], true), want) << "frame " << i;
+        EXPECT_GT(300 * 150 - std::count(want.begin(), want.end(), 0xff0000ffu), 2000)
+            << "the quads land in the frame";
+        reused.end_frame();
+    }
+}
+
 } // namespace
 } // namespace gloop

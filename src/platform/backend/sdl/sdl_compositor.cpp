@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -398,11 +399,24 @@ __attribute__((target("avx2"))) __m256i mix_avx2(__m256i a, __m256i b, __m256i f
                              8);
 }
 
+// The texel pairs starting at texels[a], texels[b] (low half) and texels[c], texels[d] (high
+// half), 64 bits each: four plain loads.
+__attribute__((target("avx2"))) __m256 texel_pairs_avx2(const std::uint32_t* texels, int a, int b,
+                                                        int c, int d) {
+    const auto two = [](const std::uint32_t* first, const std::uint32_t* second) {
+        return _mm_loadh_pd(
+            _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first))),
+            reinterpret_cast<const double*>(second));
+    };
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(two(texels + a, texels + b))),
+                                _mm_castpd_ps(two(texels + c, texels + d)), 1);
+}
+
 // A row of a turned picture sampled and blended over `dst` in one pass, eight pixels at a time
 // and nothing left to other loops: the same pixels as sample_row then blend_span give, without
 // the row in between, the edge pixels' separate clamping or the leftovers' narrower loops.
 // `u`, `v` as sample_row takes them; the part [tx0, tx1) x [ty0, ty1) is at least 2 x 2.
-__attribute__((target("avx2"))) void
+__attribute__((target("avx2"), always_inline)) inline void
 sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
                   std::int32_t du, std::int32_t dv, int tx0, int tx1, int ty0, int ty1,
                   std::uint32_t* dst, int n, const std::uint32_t* tint) {
@@ -410,7 +424,6 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
     u -= kHalf;
     v -= kHalf;
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i alpha_mask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     const __m256i factors = tint_factors_avx2(tint);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
@@ -420,27 +433,42 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
     const __m256i x_lo = _mm256_set1_epi32(tx0), x_hi = _mm256_set1_epi32(tx1 - 2);
     const __m256i y_lo = _mm256_set1_epi32(ty0), y_hi = _mm256_set1_epi32(ty1 - 2);
     const __m256i row = _mm256_set1_epi32(pitch);
-    const int* base = reinterpret_cast<const int*>(texels);
+    // A position's weight byte (bits 8-15) into both 16-bit halves of its lane, as axis_avx2
+    // leaves a weight.
+    const __m256i weight_bytes =
+        _mm256_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1, 1, -1, 1, -1, 5,
+                         -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1);
     for (int i = 0; i < n; i += 8) {
-        __m256i xa, ya;
-        const __m256i fx =
-            axis_avx2(_mm256_add_epi32(_mm256_set1_epi32(u), step_u), x_lo, x_hi, xa);
-        const __m256i fy =
-            axis_avx2(_mm256_add_epi32(_mm256_set1_epi32(v), step_v), y_lo, y_hi, ya);
+        __m256i xa, ya, fx, fy;
+        const __m256i pos_u = _mm256_add_epi32(_mm256_set1_epi32(u), step_u);
+        const __m256i pos_v = _mm256_add_epi32(_mm256_set1_epi32(v), step_v);
+        // Positions move along a line, so when the first and the eighth pixel's texels are
+        // inside the part, all eight are (lanes past the row's end included): no clamping.
+        const int x_first = u >> 16, x_last = (u + 7 * du) >> 16;
+        const int y_first = v >> 16, y_last = (v + 7 * dv) >> 16;
+        if (std::min(x_first, x_last) >= tx0 && std::max(x_first, x_last) <= tx1 - 2 &&
+            std::min(y_first, y_last) >= ty0 && std::max(y_first, y_last) <= ty1 - 2) {
+            xa = _mm256_srai_epi32(pos_u, 16);
+            ya = _mm256_srai_epi32(pos_v, 16);
+            fx = _mm256_shuffle_epi8(pos_u, weight_bytes);
+            fy = _mm256_shuffle_epi8(pos_v, weight_bytes);
+        } else {
+            fx = axis_avx2(pos_u, x_lo, x_hi, xa);
+            fy = axis_avx2(pos_v, y_lo, y_hi, ya);
+        }
         u += 8 * du;
         v += 8 * dv;
-        const __m256i at = _mm256_add_epi32(xa, _mm256_mullo_epi32(ya, row));
-        // Pairs side by side, gathered so that splitting them puts the pixels back in order.
-        const __m256i order =
-            _mm256_permutevar8x32_epi32(at, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
-        const __m128i first = _mm256_castsi256_si128(order);
-        const __m128i second = _mm256_extracti128_si256(order, 1);
-        const auto* pairs = reinterpret_cast<const long long*>(base);
-        const auto* below = reinterpret_cast<const long long*>(base + pitch);
-        const __m256 top0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, first, 4));
-        const __m256 top1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, second, 4));
-        const __m256 bottom0 = _mm256_castsi256_ps(_mm256_i32gather_epi64(below, first, 4));
-        const __m256 bottom1 = _mm256_castsi256_ps(_mm256_i32gather_epi64(below, second, 4));
+        alignas(32) int at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                           _mm256_add_epi32(xa, _mm256_mullo_epi32(ya, row)));
+        // Each pixel's pair above and pair below as two 64-bit loads, placed so that splitting
+        // them puts the pixels back in order: pixels 0, 1 | 4, 5 in one register, 2, 3 | 6, 7 in
+        // the other. Plain loads: gathers cost more than the sixteen loads they stand for.
+        const __m256 top0 = texel_pairs_avx2(texels, at[0], at[1], at[4], at[5]);
+        const __m256 top1 = texel_pairs_avx2(texels, at[2], at[3], at[6], at[7]);
+        const std::uint32_t* below = texels + pitch;
+        const __m256 bottom0 = texel_pairs_avx2(below, at[0], at[1], at[4], at[5]);
+        const __m256 bottom1 = texel_pairs_avx2(below, at[2], at[3], at[6], at[7]);
         const __m256i tl = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0x88));
         const __m256i tr = _mm256_castps_si256(_mm256_shuffle_ps(top0, top1, 0xdd));
         const __m256i bl = _mm256_castps_si256(_mm256_shuffle_ps(bottom0, bottom1, 0x88));
@@ -467,18 +495,9 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
         const __m256i keep =
             whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
         std::uint32_t* out = dst + i;
-        const __m256i a = _mm256_and_si256(s, alpha_mask);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha_mask)) == -1) {
-            if (whole) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), s);
-            } else {
-                _mm256_maskstore_epi32(reinterpret_cast<int*>(out), keep, s);
-            }
-            continue;
-        }
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) {
-            continue;
-        }
+        // Every group is blended, opaque and clear ones too: the blend gives what short cuts
+        // would (s where s is opaque, the frame where it is clear), and their branches, taken
+        // now this way and now that along a turned sprite's edges, cost more than they saved.
         const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
                                 : _mm256_maskload_epi32(reinterpret_cast<const int*>(out), keep);
         const __m256i s_lo = _mm256_unpacklo_epi8(s, zero), s_hi = _mm256_unpackhi_epi8(s, zero);
@@ -491,6 +510,74 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
         } else {
             _mm256_maskstore_epi32(reinterpret_cast<int*>(out), keep, result);
+        }
+    }
+}
+#endif
+
+// Texel positions step along a row in 16.16 fixed point.
+constexpr double kOne = 65536.0;
+
+// The frame rows and columns of a tile a turned quad may touch.
+struct TileRows {
+    int y_begin, y_end, x_lo, x_hi;
+};
+
+// Where one frame row of a turned quad is drawn, [xb, xe), and its texel position at xb.
+struct RowStart {
+    int xb, xe;
+    std::int32_t u, v;
+};
+
+// Narrows [xb, xe) to the row's pixels inside `s`; false when none are.
+__attribute__((always_inline)) inline bool narrow(const MappedQuad::Side& s, double y, double lo,
+                                                  double hi, int& xb, int& xe) {
+    if (!s.across) {
+        const double value = s.first0 + s.first_y * y;
+        return value >= s.end0 && value < s.end_y;
+    }
+    // Clamped before converting, so a quad far off the frame cannot overflow.
+    xb = std::max(xb, ceil_int(std::clamp(s.first0 + s.first_y * y, lo, hi)));
+    xe = std::min(xe, ceil_int(std::clamp(s.end0 + s.end_y * y, lo, hi)));
+    return true;
+}
+
+// Row y of `q` inside the tile: false when no pixel of it is drawn.
+__attribute__((always_inline)) inline bool row_start(const MappedQuad& q, const TileRows& rows,
+                                                     int y, RowStart& out) {
+    const double yd = y, lo = rows.x_lo, hi = rows.x_hi;
+    int xb = rows.x_lo, xe = rows.x_hi; // pixels whose centres are inside
+    bool any = narrow(q.quad_sides[0], yd, lo, hi, xb, xe);
+    any = narrow(q.quad_sides[1], yd, lo, hi, xb, xe) && any;
+    const int quad_xb = xb; // positions step from here, wherever drawing starts
+    for (int i = 0; i < q.box_count; ++i) {
+        any = narrow(q.box_sides[i], yd, lo, hi, xb, xe) && any;
+    }
+    if (!any || xe <= xb) {
+        return false;
+    }
+    const double xc = quad_xb + 0.5;
+    out.xb = xb;
+    out.xe = xe;
+    out.u = static_cast<std::int32_t>((q.uc + q.u_y * yd + q.du * xc) * kOne + 0.5) +
+            (xb - quad_xb) * q.step_u;
+    out.v = static_cast<std::int32_t>((q.vc + q.v_y * yd + q.dv * xc) * kOne + 0.5) +
+            (xb - quad_xb) * q.step_v;
+    return true;
+}
+
+#if GLOOP_COMPOSITOR_AVX2
+// A turned quad's rows in one tile, each sampled and blended in one pass: one call for all the
+// rows, so that a small sprite's many short rows do not each pay for the loop's set-up.
+__attribute__((target("avx2"))) void turned_rows_avx2(const MappedQuad& q, const TileRows& rows,
+                                                      std::uint32_t* frame, int width,
+                                                      const std::uint32_t* tint) {
+    std::uint32_t* frame_row = frame + static_cast<std::ptrdiff_t>(rows.y_begin) * width;
+    for (int y = rows.y_begin; y < rows.y_end; ++y, frame_row += width) {
+        RowStart r;
+        if (row_start(q, rows, y, r)) {
+            sample_blend_avx2(q.texels, q.pitch, r.u, r.v, q.step_u, q.step_v, q.tx0, q.tx1, q.ty0,
+                              q.ty1, frame_row + r.xb, r.xe - r.xb, tint);
         }
     }
 }
@@ -717,6 +804,7 @@ void Compositor::begin(int width, int height, Color background) {
     fresh_ = true;
     clip_ = frame_clip_ = {0, 0, width_, height_};
     queue_.clear();
+    mapped_.clear();
     tiles_across_ = (width_ + kTileWidth - 1) / kTileWidth;
     const std::size_t tiles = static_cast<std::size_t>(tiles_across_) *
                               static_cast<std::size_t>((height_ + kTileHeight - 1) / kTileHeight);
@@ -1000,6 +1088,7 @@ void Compositor::finish() {
     }
     clip_ = frame_clip_;
     queue_.clear();
+    mapped_.clear();
 }
 
 void Compositor::draw_now(const Queued& item) {
@@ -1092,8 +1181,10 @@ void Compositor::draw_upright(const PremultipliedImage& image, const PixelRect& 
     }
 }
 
-void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item,
-                             const std::uint32_t* tint) {
+void Compositor::plan_mapped(const PremultipliedImage& image, const Queued& item,
+                             MappedQuad& plan) {
+    plan.planned = true;
+    plan.drawable = false;
     // Each frame pixel's centre is mapped back onto the picture: p = o + s e1 + t e2 with s and
     // t in 0..1 inside the quad, and the texture coordinates follow s and t the same way.
     const double fh = height_;
@@ -1157,6 +1248,10 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
     // whose four texels all lie outside would only blend nothing, so rows skip them. A side
     // where that box meets the part's edge is not narrowed (clamped texels come from the edge).
     double vx0 = -kNoBound, vx1 = kNoBound, vy0 = -kNoBound, vy1 = kNoBound;
+    // The same across the diagonals: visible texels have x + y in [sum0, sum1] and x - y in
+    // [difference0, difference1], which cuts the box's corners off round and star-shaped
+    // pictures.
+    int sum0 = INT32_MAX, sum1 = INT32_MIN, difference0 = INT32_MAX, difference1 = INT32_MIN;
     if (!from->spans.empty()) {
         int bx0 = tx1, bx1 = tx0, by0 = ty1, by1 = ty0;
         for (int y = ty0; y < ty1; ++y) {
@@ -1167,6 +1262,10 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
                 bx1 = std::max(bx1, last);
                 by0 = std::min(by0, y);
                 by1 = y + 1;
+                sum0 = std::min(sum0, first + y);
+                sum1 = std::max(sum1, last - 1 + y);
+                difference0 = std::min(difference0, first - y);
+                difference1 = std::max(difference1, last - 1 - y);
             }
         }
         if (bx0 >= bx1) {
@@ -1189,36 +1288,34 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
         miny = std::min(miny, fh - c.y);
         maxy = std::max(maxy, fh - c.y);
     }
-    const int y_begin = std::max(clip_.y, static_cast<int>(std::floor(miny)));
-    const int y_end = std::min(clip_.y + clip_.h, static_cast<int>(std::ceil(maxy)));
-    const int x_lo = std::max(clip_.x, static_cast<int>(std::floor(minx)));
-    const int x_hi = std::min(clip_.x + clip_.w, static_cast<int>(std::ceil(maxx)));
-    if (x_hi <= x_lo || y_end <= y_begin) {
-        return;
-    }
-    row_.resize(static_cast<std::size_t>(x_hi - x_lo));
-    const std::uint32_t* texels = from->pixels.data();
-    const int pitch = from->width;
+    plan.minx = minx;
+    plan.maxx = maxx;
+    plan.miny = miny;
+    plan.maxy = maxy;
+    plan.texels = from->pixels.data();
+    plan.pitch = from->width;
+    plan.tx0 = tx0;
+    plan.tx1 = tx1;
+    plan.ty0 = ty0;
+    plan.ty1 = ty1;
     // Texel positions step along a row in 16.16 fixed point.
-    constexpr double kOne = 65536.0;
     const double du = us * s_x + ut * t_x, dv = vs * s_x + vt * t_x;
-    const auto step_u = static_cast<std::int32_t>(du * kOne);
-    const auto step_v = static_cast<std::int32_t>(dv * kOne);
+    plan.du = du;
+    plan.dv = dv;
+    plan.step_u = static_cast<std::int32_t>(du * kOne);
+    plan.step_v = static_cast<std::int32_t>(dv * kOne);
     // Along frame row y at pixel centre xc, s = sc + s_y * y + s_x * xc, and the same for t, u and
     // v: each is a plane over the frame. Where a row enters and leaves the quad (0 <= s, t < 1)
     // and the box of visible texels is then a straight line down the frame for each side, so a
     // row costs a multiply-add per side: the quad's edges are walked, not solved for again.
     const double sc = s_y * (0.5 - oy) - s_x * ox, tc = t_y * (0.5 - oy) - t_x * ox;
-    const double uc = u0 + us * sc + ut * tc, u_y = us * s_y + ut * t_y;
-    const double vc = v0 + vs * sc + vt * tc, v_y = vs * s_y + vt * t_y;
+    plan.uc = u0 + us * sc + ut * tc;
+    plan.u_y = us * s_y + ut * t_y;
+    plan.vc = v0 + vs * sc + vt * tc;
+    plan.v_y = vs * s_y + vt * t_y;
     // First and end pixel of a row as lines in y (centres: half a pixel taken off), or, where a
     // plane does not change along rows, the range a row's value must be in.
-    struct Side {
-        bool across;
-        double first0, first_y, end0, end_y; // across; else: value0, value_y, lo, hi
-    };
-    Side quad_sides[2], box_sides[2];
-    int quad_count = 0, box_count = 0;
+    using Side = MappedQuad::Side;
     const auto side = [](double c0, double cy, double fx, double lo, double hi) {
         if (fx == 0) {
             return Side{false, c0, cy, lo, hi};
@@ -1231,59 +1328,70 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
         }
         return out;
     };
-    quad_sides[quad_count++] = side(sc, s_y, s_x, 0, 1);
-    quad_sides[quad_count++] = side(tc, t_y, t_x, 0, 1);
+    plan.quad_sides[0] = side(sc, s_y, s_x, 0, 1);
+    plan.quad_sides[1] = side(tc, t_y, t_x, 0, 1);
+    plan.box_count = 0;
     if (vx0 != -kNoBound || vx1 != kNoBound) {
-        box_sides[box_count++] = side(uc, u_y, du, vx0, vx1);
+        plan.box_sides[plan.box_count++] = side(plan.uc, plan.u_y, du, vx0, vx1);
     }
     if (vy0 != -kNoBound || vy1 != kNoBound) {
-        box_sides[box_count++] = side(vc, v_y, dv, vy0, vy1);
+        plan.box_sides[plan.box_count++] = side(plan.vc, plan.v_y, dv, vy0, vy1);
     }
-    const double lo = x_lo, hi = x_hi;
-    // Narrows [xb, xe) to the row's pixels inside `s`; false when none are.
-    const auto narrow = [lo, hi](const Side& s, double y, int& xb, int& xe) {
-        if (!s.across) {
-            const double value = s.first0 + s.first_y * y;
-            return value >= s.end0 && value < s.end_y;
-        }
-        // Clamped before converting, so a quad far off the frame cannot overflow.
-        xb = std::max(xb, ceil_int(std::clamp(s.first0 + s.first_y * y, lo, hi)));
-        xe = std::min(xe, ceil_int(std::clamp(s.end0 + s.end_y * y, lo, hi)));
-        return true;
-    };
+    if (sum0 <= sum1) {
+        // A pixel at (u, v) reads texels x, x + 1 and y, y + 1 with x = floor(u - 1/2) and
+        // y = floor(v - 1/2), each moved at most one texel inwards where the part's edge clamps
+        // it: its texels' x + y lie in (u + v - 5, u + v + 3] and their x - y in
+        // (u - v - 4, u - v + 4]. Outside these ranges all four are transparent; a texel more
+        // each side for rounding, as for the box.
+        plan.box_sides[plan.box_count++] =
+            side(plan.uc + plan.vc, plan.u_y + plan.v_y, du + dv, sum0 - 4.0, sum1 + 6.0);
+        plan.box_sides[plan.box_count++] = side(plan.uc - plan.vc, plan.u_y - plan.v_y, du - dv,
+                                                difference0 - 5.0, difference1 + 5.0);
+    }
+    plan.fused = wide_ && tx1 - tx0 >= 2 && ty1 - ty0 >= 2;
+    plan.drawable = true;
+}
+
+void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item,
+                             const std::uint32_t* tint) {
+    // Worked out at the first tile the quad touches in this pass, kept for the others.
+    MappedQuad once;
+    MappedQuad* plan = &once;
+    if (!queue_.empty() && std::less_equal<const Queued*>{}(queue_.data(), &item) &&
+        std::less<const Queued*>{}(&item, queue_.data() + queue_.size())) {
+        mapped_.resize(queue_.size());
+        plan = &mapped_[static_cast<std::size_t>(&item - queue_.data())];
+    }
+    if (!plan->planned) {
+        plan_mapped(image, item, *plan);
+    }
+    if (!plan->drawable) {
+        return;
+    }
+    const MappedQuad& q = *plan;
+    const TileRows rows{std::max(clip_.y, static_cast<int>(std::floor(q.miny))),
+                        std::min(clip_.y + clip_.h, static_cast<int>(std::ceil(q.maxy))),
+                        std::max(clip_.x, static_cast<int>(std::floor(q.minx))),
+                        std::min(clip_.x + clip_.w, static_cast<int>(std::ceil(q.maxx)))};
+    if (rows.x_hi <= rows.x_lo || rows.y_end <= rows.y_begin) {
+        return;
+    }
 #if GLOOP_COMPOSITOR_AVX2
-    const bool fused = wide_ && tx1 - tx0 >= 2 && ty1 - ty0 >= 2;
+    if (q.fused) {
+        turned_rows_avx2(q, rows, frame_.data(), width_, tint);
+        return;
+    }
 #endif
-    std::uint32_t* frame_row = frame_.data() + static_cast<std::ptrdiff_t>(y_begin) * width_;
-    for (int y = y_begin; y < y_end; ++y, frame_row += width_) {
-        const double yd = y;
-        int xb = x_lo, xe = x_hi; // pixels whose centres are inside
-        bool any = true;
-        for (int i = 0; i < quad_count; ++i) {
-            any = narrow(quad_sides[i], yd, xb, xe) && any;
-        }
-        const int quad_xb = xb; // positions step from here, wherever drawing starts
-        for (int i = 0; i < box_count; ++i) {
-            any = narrow(box_sides[i], yd, xb, xe) && any;
-        }
-        if (!any || xe <= xb) {
+    row_.resize(static_cast<std::size_t>(rows.x_hi - rows.x_lo));
+    std::uint32_t* frame_row = frame_.data() + static_cast<std::ptrdiff_t>(rows.y_begin) * width_;
+    for (int y = rows.y_begin; y < rows.y_end; ++y, frame_row += width_) {
+        RowStart r;
+        if (!row_start(q, rows, y, r)) {
             continue;
         }
-        const double xc = quad_xb + 0.5;
-        const auto u = static_cast<std::int32_t>((uc + u_y * yd + du * xc) * kOne + 0.5) +
-                       (xb - quad_xb) * step_u;
-        const auto v = static_cast<std::int32_t>((vc + v_y * yd + dv * xc) * kOne + 0.5) +
-                       (xb - quad_xb) * step_v;
-#if GLOOP_COMPOSITOR_AVX2
-        if (fused) {
-            sample_blend_avx2(texels, pitch, u, v, step_u, step_v, tx0, tx1, ty0, ty1,
-                              frame_row + xb, xe - xb, tint);
-            continue;
-        }
-#endif
-        sample_row(texels, pitch, u, v, step_u, step_v, tx0, tx1, ty0, ty1, row_.data(), xe - xb,
-                   wide_);
-        blend_span(frame_row + xb, row_.data(), xe - xb, tint, wide_);
+        sample_row(q.texels, q.pitch, r.u, r.v, q.step_u, q.step_v, q.tx0, q.tx1, q.ty0, q.ty1,
+                   row_.data(), r.xe - r.xb, wide_);
+        blend_span(frame_row + r.xb, row_.data(), r.xe - r.xb, tint, wide_);
     }
 }
 

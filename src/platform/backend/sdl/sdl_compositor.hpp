@@ -43,6 +43,31 @@ struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
+// What a turned, mirrored or skewed quad's rows need, worked out once a frame for every tile the
+// quad touches: the texels it samples, where each frame row enters and leaves it (and the box of
+// its visible texels), and its texel position as planes over the frame.
+struct MappedQuad {
+    // Where a row's pixels start and end, as lines in y; or, where the plane does not change
+    // along rows, the range a row's value must be in.
+    struct Side {
+        bool across = false;
+        double first0 = 0, first_y = 0, end0 = 0,
+               end_y = 0; // across; else: value0, value_y, lo, hi
+    };
+    bool planned = false;  // worked out in this pass
+    bool drawable = false; // false: it shows nothing
+    bool fused = false;    // its rows go through the eight-pixel loop
+    const std::uint32_t* texels = nullptr;
+    int pitch = 0;
+    int tx0 = 0, tx1 = 0, ty0 = 0, ty1 = 0;        // the part sampled
+    double minx = 0, maxx = 0, miny = 0, maxy = 0; // frame bounds
+    Side quad_sides[2];
+    Side box_sides[4]; // the box of visible texels, across, down and along both diagonals
+    int box_count = 0;
+    double uc = 0, u_y = 0, vc = 0, v_y = 0, du = 0, dv = 0;
+    std::int32_t step_u = 0, step_v = 0; // 16.16 texels a pixel along a row
+};
+
 // The `src` part of `image` resampled to w x h pixels (linear filter, widened when shrinking so
 // no texel is skipped).
 PremultipliedImage resample(const PremultipliedImage& image, const PixelRect& src, int w, int h);
@@ -161,6 +186,8 @@ private:
     void draw_upright(const PremultipliedImage& image, const PixelRect& src, const PixelRect& dst,
                       const std::uint32_t* tint);
     void draw_mapped(const PremultipliedImage& image, const Queued& q, const std::uint32_t* tint);
+    // Works out `into` for `q`: what does not depend on the tile.
+    void plan_mapped(const PremultipliedImage& image, const Queued& q, MappedQuad& into);
     const PremultipliedImage* scaled(const PremultipliedImage& image, const PixelRect& src, int w,
                                      int h);
     // Blends `n` pixels of `src` over `dst`. `tint`: null, or the factors (0..255) of blue,
@@ -174,9 +201,10 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> frame_;
-    PixelRect clip_;            // where drawing goes now: the frame's clip, or part of it
-    PixelRect frame_clip_;      // as set_clip left it
-    std::vector<Queued> queue_; // drawn at finish(), reused
+    PixelRect clip_;                 // where drawing goes now: the frame's clip, or part of it
+    PixelRect frame_clip_;           // as set_clip left it
+    std::vector<Queued> queue_;      // drawn at finish(), reused
+    std::vector<MappedQuad> mapped_; // per queue entry, its rows' set-up once worked out
     std::vector<std::vector<std::uint32_t>> tiles_; // per tile, the queue entries touching it
     std::vector<std::uint64_t> tile_signatures_;    // per tile, as its pixels were last drawn
     std::vector<bool> tile_known_;                  // per tile, whether its signature holds

@@ -21,6 +21,7 @@ const kTypes = {
     '.json': 'application/json',
     '.webmanifest': 'application/manifest+json',
     '.txt': 'text/plain; charset=utf-8',
+    '.woff2': 'font/woff2',
 };
 // Files sent from their precompressed copy when the browser accepts it.
 const kPrecompressed = new Set(['.html', '.css', '.js', '.wasm']);

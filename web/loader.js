@@ -689,6 +689,7 @@
     const note = document.getElementById('update');
     let taking = false;
     const offer = (worker) => {
+      speak(); // in the language chosen by now
       page.updateReady = true;
       note.hidden = false;
       document.getElementById('update-go').onclick = () => {

@@ -28,6 +28,8 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
+import { kWebPrefix, parsePo } from './words.mjs';
+
 export const kPackMagic = 'GLOOPPACK1\n';
 // Vorbis quality 4 (about 128 kbit/s for stereo, less for these mono sounds): no audible hiss or
 // smearing on the synthesised clicks and chimes, where quality 2 and below blur the attacks.
@@ -143,10 +145,10 @@ export function comfortaaUnicodes(langDir) {
     return [...points].sort((a, b) => a - b).map((cp) => `U+${cp.toString(16).toUpperCase().padStart(4, '0')}`);
 }
 
-// The font families the catalogues (.po files of `langDir`) name in their X-Font lines, but
-// Comfortaa.
+// The font families the catalogues (.po files of `langDir`) name in their X-Font lines but
+// Comfortaa, each with the catalogues that draw in it, as [family, [file, ...]] sorted.
 export function scriptFamilies(langDir) {
-    const families = new Set();
+    const families = new Map(); // family -> the catalogues' files that draw in it
     for (const file of fs.readdirSync(langDir).filter((f) => f.endsWith('.po')).sort()) {
         const font = /"X-Font: *([^\\"]*)/.exec(fs.readFileSync(path.join(langDir, file), 'utf8'));
         const family = font ? font[1].trim() : 'Comfortaa';
@@ -154,10 +156,10 @@ export function scriptFamilies(langDir) {
             if (!/^[A-Za-z]+$/.test(family)) {
                 throw new Error(`${file}: X-Font "${family}" is not a font family name of letters`);
             }
-            families.add(family);
+            families.set(family, [...(families.get(family) || []), file]);
         }
     }
-    return [...families].sort();
+    return [...families.entries()].sort();
 }
 
 // The font cut down to kFontUnicodes and `extra`, as WOFF2 (all its layout features kept).
@@ -173,11 +175,38 @@ function subsetFont(ttf, scratch, extra) {
     return fs.readFileSync(out);
 }
 
-// The font as WOFF2, all its characters and layout features kept.
-function compressFont(font, scratch) {
+// The catalogue without the page's own words ("web." keys: the page has them, the game never
+// shows them) and without comments that stand alone, entry by entry (entries stand between
+// blank lines).
+export function withoutPageWords(poText) {
+    return poText
+        .split(/\n(?:[ \t]*\n)+/)
+        .filter((entry) => !new RegExp(`^msgid "${kWebPrefix.replace('.', '\\.')}`, 'm').test(entry))
+        .filter((entry) => !/^(#[^\n]*(\n|$))+$/.test(entry)) // their heading, a comment alone
+        .join('\n\n')
+        .replace(/\n*$/, '\n');
+}
+
+// The characters the game draws in a catalogue's font: those of its messages but the page's own
+// ("web." keys: the browser draws them in its own font), and printable ASCII.
+export function gameText(poText, file) {
+    let text = ' !"#$%&\'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~';
+    for (const [key, message] of parsePo(poText, file)) {
+        if (!key.startsWith(kWebPrefix)) {
+            text += key + message;
+        }
+    }
+    return text;
+}
+
+// The font as WOFF2, cut to the characters of `text` (the native build cut it to its whole
+// catalogue, the page's words too), its layout features all kept.
+function compressFont(font, scratch, text) {
     const out = path.join(scratch, 'font.woff2');
+    const textFile = path.join(scratch, 'text.txt');
+    fs.writeFileSync(textFile, text);
     try {
-        execFileSync('pyftsubset', [font, '--unicodes=*', '--glyphs=*', '--layout-features=*', '--flavor=woff2',
+        execFileSync('pyftsubset', [font, `--text-file=${textFile}`, '--layout-features=*', '--flavor=woff2',
             '--notdef-outline', `--output-file=${out}`], { stdio: ['ignore', 'ignore', 'pipe'] });
     } catch (e) {
         fail(`pyftsubset ${font} failed (tools/ensure-deps.sh installs fonttools): ${(e.stderr || e.message).toString().trim()}`);
@@ -252,7 +281,7 @@ function main() {
         if (!fs.existsSync(built)) {
             fail(`${built} is missing (the native build copies ${path.join(langSources, file)})`);
         }
-        first.push([`lang/${file}`, fs.readFileSync(built)]);
+        first.push([`lang/${file}`, Buffer.from(withoutPageWords(fs.readFileSync(built, 'utf8')), 'utf8')]);
     }
     let families;
     try {
@@ -262,13 +291,13 @@ function main() {
     }
     // Each weight of each script font: its file in the build's assets (TrueType or OpenType).
     const scriptFonts = [];
-    for (const family of families) {
+    for (const [family, catalogues] of families) {
         for (const weight of ['Regular', 'Bold']) {
             const file = ['ttf', 'otf'].map((ext) => path.join(options.assets, 'fonts', `${family}-${weight}.${ext}`)).find((f) => fs.existsSync(f));
             if (!file) {
                 fail(`the catalogues name the font ${family}, but ${options.assets}/fonts has no ${family}-${weight}.ttf or .otf`);
             }
-            scriptFonts.push([fontSiteFile(family, weight), file]);
+            scriptFonts.push([fontSiteFile(family, weight), file, catalogues.map((po) => path.join(langSources, po))]);
         }
     }
     for (const name of catalog.pictures) {
@@ -290,10 +319,18 @@ function main() {
             }
             first.push([font.replace(/\.ttf$/, '.woff2'), subsetFont(file, scratch, extra)]);
         }
-        // As WOFF2 with every glyph they have: the build already cut them to their catalogues.
+        // As WOFF2, cut to what the game draws in them.
         fs.mkdirSync(options.site, { recursive: true });
-        for (const [siteFile, file] of scriptFonts) {
-            const woff2 = compressFont(file, scratch);
+        for (const [siteFile, file, catalogues] of scriptFonts) {
+            let text = '';
+            try {
+                for (const po of catalogues) {
+                    text += gameText(fs.readFileSync(po, 'utf8'), po);
+                }
+            } catch (e) {
+                fail(e.message);
+            }
+            const woff2 = compressFont(file, scratch, text);
             const out = path.join(options.site, siteFile);
             fs.writeFileSync(`${out}.tmp`, woff2);
             fs.renameSync(`${out}.tmp`, out);

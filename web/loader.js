@@ -673,6 +673,12 @@
       page.rest = page.problem;
       return;
     }
+    const icon = document.createElement('link');
+    icon.rel = 'icon';
+    icon.type = 'image/png';
+    icon.sizes = '192x192';
+    icon.href = 'icon-192.png';
+    document.head.appendChild(icon);
     await fetchOtherFonts(await startFonts);
     // Only now: the worker's first install fetches the whole site, which must not slow the
     // first download on a slow network.

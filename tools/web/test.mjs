@@ -95,6 +95,11 @@ async function checkServer(url) {
         wasm.status === 200 && wasm.headers.get('content-type') === 'application/wasm' && wasm.headers.get('content-encoding') === 'gzip',
         'the wasm goes out gzip-compressed as application/wasm',
     );
+    const wasmBr = await fetch(`${url}gloopworks.wasm`, { method: 'HEAD', headers: { 'Accept-Encoding': 'gzip, br' } });
+    check(wasmBr.headers.get('content-encoding') === 'br' && Number(wasmBr.headers.get('content-length')) < Number(wasm.headers.get('content-length')),
+        'to a browser that takes Brotli the wasm goes out as Brotli, smaller');
+    const font = await fetch(`${url}font-NotoSansArabic-Regular.woff2`, { method: 'HEAD' });
+    check(font.status === 200 && font.headers.get('content-type') === 'font/woff2', 'a script font goes out as font/woff2');
     for (const file of ['assets.first.pack.gz', 'assets.rest.pack.gz']) {
         const pack = await fetch(`${url}${file}`, { method: 'HEAD', headers: { 'Accept-Encoding': 'gzip' } });
         check(pack.status === 200 && !pack.headers.get('content-encoding'), `${file} goes out as it is`);

@@ -1,5 +1,7 @@
-// Starts the game in the page: checks the browser, downloads the first asset pack with a progress
-// bar (the second streams in once the game runs), puts their files into the game's file system,
+// Starts the game in the page: speaks the parents' language (the words the build took from the
+// game's catalogues), checks the browser, downloads the first asset pack and the start language's
+// script font with a progress bar (the second pack and the other fonts stream in once the game
+// runs), puts their files into the game's file system,
 // decodes the pictures, fonts and sounds the web backend draws and plays, keeps the canvas the
 // largest 16:10 box in the window, shows the "turn your phone" picture in portrait, and registers
 // the service worker that lets the game be installed and played offline. docs/web.md describes
@@ -40,7 +42,90 @@
     }
   }
 
+  // ---- The page's words, in the parents' language ------------------------------------------------
+  // index.html holds the catalogues' "web." words of every language (tools/web/words.mjs). The
+  // language is picked as the game picks its own: the kept "Language" preference first, then the
+  // browser's languages ("pt-BR" takes a "pt-br" catalogue, else "pt"), then English. It is
+  // picked again for every message, so that one shown after the parents chose another language
+  // in their corner is in that one.
+  const kPrefsKey = 'gloopworks.prefs';
+  const words = (() => {
+    try {
+      return JSON.parse(document.getElementById('words').textContent);
+    } catch (e) {
+      return { fallback: 'en', languages: {} };
+    }
+  })();
+
+  function keptLanguage() {
+    try {
+      const prefs = JSON.parse(window.localStorage.getItem(kPrefsKey));
+      return prefs && typeof prefs.Language === 'string' ? prefs.Language : null;
+    } catch (e) {
+      return null; // nothing kept, storage switched off or not ours
+    }
+  }
+
+  function chooseLanguage(preferred) {
+    for (const tag of preferred) {
+      if (typeof tag !== 'string') {
+        continue;
+      }
+      const code = tag.split(/[.@]/)[0].toLowerCase().replace(/_/g, '-');
+      const language = code.split('-')[0];
+      if (words.languages[code]) {
+        return code;
+      }
+      if (words.languages[language]) {
+        return language;
+      }
+    }
+    return words.fallback;
+  }
+
+  function pageLanguage() {
+    const browser = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ''];
+    return chooseLanguage([keptLanguage(), ...browser]);
+  }
+
+  // The message `key` ("web." left out) in the page's language, {name} filled from `args`; the
+  // English words where the catalogue lacks it.
+  function say(key, args = {}) {
+    const own = words.languages[page.language];
+    const english = words.languages[words.fallback];
+    const text = (own && own.words[key]) || (english && english.words[key]) || key;
+    return text.replace(/\{([a-z_]+)\}/g, (mark, name) => (name in args ? String(args[name]) : mark));
+  }
+
+  // The page's language on the page itself: its lang and direction, and the words of its elements.
+  function speak() {
+    page.language = pageLanguage();
+    const language = words.languages[page.language];
+    document.documentElement.lang = page.language;
+    document.documentElement.dir = language && language.dir === 'rtl' ? 'rtl' : 'ltr';
+    loading.setAttribute('aria-label', say('loading'));
+    turn.querySelector('svg').setAttribute('aria-label', say('turn'));
+    document.getElementById('problem-retry').textContent = say('retry');
+    document.getElementById('update-text').textContent = say('update_ready');
+    document.getElementById('update-go').textContent = say('update_go');
+  }
+
+  // A message the page shows: `key` and its arguments, said in the page's language.
+  class PageError extends Error {
+    constructor(key, args) {
+      super(key);
+      this.key = key;
+      this.args = args;
+    }
+  }
+
   function showProblem(text, retry) {
+    if (text instanceof PageError) {
+      speak();
+      text = say(text.key, text.args);
+    } else if (typeof text !== 'string') {
+      text = String((text && text.message) || text);
+    }
     page.problem = text;
     console.error(text);
     document.getElementById('problem-text').textContent = text;
@@ -51,18 +136,24 @@
     problem.hidden = false;
   }
   page.showProblem = showProblem;
+  // For the game's own messages to the page (the WebGL context that never came back).
+  page.say = (key, args) => {
+    speak();
+    return say(key, args);
+  };
+  speak();
 
   // ---- What the browser must have -------------------------------------------------------------
   function missingFeature() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
-      return 'This browser cannot run the game: it has no WebAssembly. Please open it in an up-to-date browser.';
+      return new PageError('no_wasm');
     }
     const probe = document.createElement('canvas');
     if (!probe.getContext('webgl2') && !probe.getContext('webgl')) {
-      return 'This browser cannot show the game: WebGL is missing or switched off. Please turn on hardware acceleration or open it in another browser.';
+      return new PageError('no_webgl');
     }
     if (typeof DecompressionStream !== 'function') {
-      return 'This browser is too old for the game. Please update it or open the game in another browser.';
+      return new PageError('too_old');
     }
     return null;
   }
@@ -219,10 +310,10 @@
       // server's "Cache-Control: no-cache" keeps a stale copy out).
       response = await fetch(url);
     } catch (e) {
-      throw new Error(`The game's files could not be downloaded (${e.message}). Check the connection and try again.`);
+      throw new PageError('download_failed', { why: e.message });
     }
     if (!response.ok) {
-      throw new Error(`The game's files could not be downloaded (HTTP ${response.status}). Try again in a moment.`);
+      throw new PageError('download_http', { status: response.status });
     }
     const total = Number(response.headers.get('Content-Length')) || 0;
     const chunks = [];
@@ -241,10 +332,10 @@
         }
       }
     } catch (e) {
-      throw new Error(`The download of the game's files broke off (${e.message}). Check the connection and try again.`);
+      throw new PageError('download_broke', { why: e.message });
     }
     if (total > 0 && received !== total) {
-      throw new Error(`The download of the game's files broke off (${received} of ${total} bytes). Try again.`);
+      throw new PageError('download_broke', { why: `${received} / ${total} bytes` });
     }
     if (progress) {
       setProgress(1);
@@ -258,14 +349,14 @@
       const stream = blob.stream().pipeThrough(new DecompressionStream('gzip'));
       return new Uint8Array(await new Response(stream).arrayBuffer());
     } catch (e) {
-      throw new Error(`The game's files arrived damaged (${e.message}). Try again.`);
+      throw new PageError('damaged', { why: e.message });
     }
   }
 
   // The pack's files as [path, bytes] in their order; a pack that is cut short or names a path
   // that could leave the assets folder is refused whole.
   function unpack(bytes) {
-    const damaged = (why) => new Error(`The game's files arrived damaged (${why}). Try again.`);
+    const damaged = (why) => new PageError('damaged', { why });
     const magic = new TextEncoder().encode(kPackMagic);
     if (bytes.length < magic.length || magic.some((b, i) => bytes[i] !== b)) {
       throw damaged('not a Gloopworks pack');
@@ -292,7 +383,7 @@
       try {
         path = decoder.decode(take('a file name'));
       } catch (e) {
-        throw e.message.includes('damaged') ? e : damaged('a file name is not UTF-8');
+        throw e instanceof PageError ? e : damaged('a file name is not UTF-8');
       }
       const parts = path.split('/');
       if (!path || path.startsWith('/') || parts.some((p) => p === '' || p === '.' || p === '..')) {
@@ -320,10 +411,58 @@
     return image;
   }
 
+  // The fonts in the page, as "FAMILY WEIGHT" ("NotoSansArabic 700"), and a count that goes up
+  // with each: the backend draws a text whose font has not arrived in a fallback, and draws it
+  // again in its own font once the count says one came (Module.gloopFonts).
+  const fonts = { loaded: new Set(), generation: 0 };
   async function loadFont(bytes, family, weight) {
     const face = new FontFace(family, bytes, { weight });
     await face.load();
     document.fonts.add(face);
+    fonts.loaded.add(`${family} ${weight}`);
+    fonts.generation++;
+  }
+
+  // A script font's two weights, files of their own (tools/web/pack.mjs: font-FAMILY-WEIGHT.woff2).
+  function fetchFont(family) {
+    return Promise.all(['Regular', 'Bold'].map(async (weight) => {
+      let response;
+      try {
+        response = await fetch(`font-${family}-${weight}.woff2`);
+      } catch (e) {
+        throw new PageError('download_failed', { why: e.message });
+      }
+      if (!response.ok) {
+        throw new PageError('download_http', { status: response.status });
+      }
+      let bytes;
+      try {
+        bytes = await response.arrayBuffer();
+      } catch (e) {
+        throw new PageError('download_broke', { why: e.message });
+      }
+      try {
+        await loadFont(bytes, family, weight === 'Bold' ? '700' : '400');
+      } catch (e) {
+        throw new PageError('damaged', { why: `font ${family}: ${e.message}` });
+      }
+    }));
+  }
+
+  // The script font of each language but Comfortaa's and `except`, one family after the other.
+  async function fetchOtherFonts(except) {
+    const families = [...new Set(Object.values(words.languages).map((l) => l.font))]
+      .filter((f) => f !== 'Comfortaa' && f !== except)
+      .sort();
+    for (const family of families) {
+      try {
+        await fetchFont(family);
+      } catch (e) {
+        // Its texts stay in the fallback font: the parents' corner still reads in the others.
+        console.warn(`The font ${family} could not be had: ${say(e.key || 'damaged', e.args || { why: e.message })}`);
+      }
+    }
+    page.marks.fonts = performance.now();
   }
 
   function decodeSound(name, bytes) {
@@ -430,7 +569,7 @@
 
   // The game's code compiles while the pack downloads.
   async function compileWasm(url) {
-    const failed = (why) => new Error(`The game could not be downloaded (${why}). Check the connection and try again.`);
+    const failed = (why) => new PageError('code_failed', { why });
     const response = await fetch(url).catch((e) => {
       throw failed(e.message);
     });
@@ -449,7 +588,7 @@
       script.src = url;
       script.async = true;
       script.onload = resolve;
-      script.onerror = () => reject(new Error('The game could not be downloaded. Check the connection and try again.'));
+      script.onerror = () => reject(new PageError('code_failed', { why: url }));
       document.head.appendChild(script);
     });
   }
@@ -466,11 +605,21 @@
     // write the files and its main finds everything in place.
     const compiled = compileWasm(kWasmUrl);
     const files = download(kFirstPackUrl, true).then(inflate).then(unpack);
+    // The script font of the language the game starts in, if it has one (the others come after
+    // the second pack): the consent screen speaks it from its first frame. One that cannot be
+    // had does not hold the game up: its texts are drawn in a fallback, it is asked for again
+    // with the others, and they are drawn again when it comes.
+    const startLanguage = words.languages[page.language];
+    const startFamily = startLanguage && startLanguage.font !== 'Comfortaa' ? startLanguage.font : null;
+    const startFonts = !startFamily ? Promise.resolve(null) : fetchFont(startFamily).then(() => startFamily, (e) => {
+      console.warn(`The font ${startFamily} could not be had: ${say(e.key || 'damaged', e.args || { why: e.message })}`);
+      return null;
+    });
     compiled.catch(() => {}); // both are reported where they are awaited
     files.catch(() => {});
     // The second pack only once the first and the code are in, so that it takes none of their
     // bandwidth on a slow network.
-    const rest = Promise.all([compiled, files]).then(() => {
+    const rest = Promise.all([compiled, files, startFonts]).then(() => {
       page.rest = 'loading';
       return download(kRestPackUrl, false).then(inflate).then(unpack);
     });
@@ -478,13 +627,14 @@
     await loadScript(kScriptUrl);
     page.marks.script = performance.now();
     if (typeof window.createGloopworks !== 'function') {
-      throw new Error('The game could not be started: its code did not load. Try again.');
+      throw new PageError('not_started');
     }
     let unpacked = null;
     const module = {
       canvas,
       arguments: gameArguments(location.search),
       gloopAudio: audio,
+      gloopFonts: fonts,
       gloopPortrait: portrait,
       print: (text) => {
         keepLine(text);
@@ -494,14 +644,14 @@
         keepLine(text);
         console.error(text);
       },
-      onAbort: (what) => showProblem(`The game stopped unexpectedly (${what}). Reload the page to play again.`, true),
+      onAbort: (what) => showProblem(new PageError('stopped', { why: what }), true),
       instantiateWasm: (imports, receiveInstance) => {
-        Promise.all([compiled, files.then(async (list) => {
+        Promise.all([compiled, startFonts, files.then(async (list) => {
           await decodeFirst(module, list);
           unpacked = list;
         })])
           .then(async ([wasm]) => receiveInstance(await WebAssembly.instantiate(wasm, imports), wasm))
-          .catch((e) => showProblem(e.message || String(e), true));
+          .catch((e) => showProblem(e, true));
         return {}; // the exports arrive through receiveInstance
       },
       preRun: [
@@ -519,10 +669,17 @@
     try {
       takeRest(module, await rest);
     } catch (e) {
-      page.rest = e.message || String(e);
-      showProblem(page.rest, true);
+      showProblem(e, true);
+      page.rest = page.problem;
       return;
     }
+    const icon = document.createElement('link');
+    icon.rel = 'icon';
+    icon.type = 'image/png';
+    icon.sizes = '192x192';
+    icon.href = 'icon-192.png';
+    document.head.appendChild(icon);
+    await fetchOtherFonts(await startFonts);
     // Only now: the worker's first install fetches the whole site, which must not slow the
     // first download on a slow network.
     watchForUpdates();
@@ -538,6 +695,7 @@
     const note = document.getElementById('update');
     let taking = false;
     const offer = (worker) => {
+      speak(); // in the language chosen by now
       page.updateReady = true;
       note.hidden = false;
       document.getElementById('update-go').onclick = () => {
@@ -570,5 +728,5 @@
       .catch((e) => console.warn(`The game cannot be kept for offline play: ${e.message}`));
   }
 
-  start().catch((e) => showProblem(e.message || String(e), true));
+  start().catch((e) => showProblem(e, true));
 })();

@@ -4,7 +4,9 @@
 //   tools/web/serve.mjs [--root DIR] [--port N]
 //
 // GET and HEAD only; only files inside the site folder. The page and the game's code go out
-// gzip-compressed from the .gz copy made at build time when the browser accepts gzip; the asset
+// compressed from the copy made at build time: Brotli (.br) when the browser accepts it (a fifth
+// smaller than gzip for the wasm: a slow network's first frame waits for those bytes), else gzip
+// (.gz) when it accepts that; the asset
 // pack is already gzip and goes out as it is, as binary, so the page counts its compressed bytes.
 import fs from 'node:fs';
 import http from 'node:http';
@@ -21,6 +23,7 @@ const kTypes = {
     '.json': 'application/json',
     '.webmanifest': 'application/manifest+json',
     '.txt': 'text/plain; charset=utf-8',
+    '.woff2': 'font/woff2',
 };
 // Files sent from their precompressed copy when the browser accepts it.
 const kPrecompressed = new Set(['.html', '.css', '.js', '.wasm']);
@@ -66,11 +69,11 @@ export function resolveInside(root, requestPath) {
 }
 
 // "gzip" in Accept-Encoding with a weight above zero.
-function acceptsGzip(request) {
+function accepts(request, encoding) {
     return (request.headers['accept-encoding'] || '').split(',').some((item) => {
         const [coding, ...params] = item.trim().toLowerCase().split(';');
         const q = params.map((p) => p.trim()).find((p) => p.startsWith('q='));
-        return coding.trim() === 'gzip' && (!q || Number(q.slice(2)) > 0);
+        return coding.trim() === encoding && (!q || Number(q.slice(2)) > 0);
     });
 }
 
@@ -99,7 +102,10 @@ export function createServer(root) {
         const ext = path.extname(file);
         if (kPrecompressed.has(ext)) {
             headers.Vary = 'Accept-Encoding';
-            if (acceptsGzip(request) && fs.existsSync(`${file}.gz`)) {
+            if (accepts(request, 'br') && fs.existsSync(`${file}.br`)) {
+                body = `${file}.br`;
+                headers['Content-Encoding'] = 'br';
+            } else if (accepts(request, 'gzip') && fs.existsSync(`${file}.gz`)) {
                 body = `${file}.gz`;
                 headers['Content-Encoding'] = 'gzip';
             }

@@ -1,5 +1,6 @@
 #!/usr/bin/env node
-// Finishes the web site after the packs and the game's code are in it: the home-screen icons,
+// Finishes the web site after the packs and the game's code are in it: the page with its words
+// (tools/web/words.mjs: the catalogues' "web." keys as a table, English written in), the home-screen icons,
 // drawn from the menu's slime man on the menu's wall colour (rsvg-convert), and the service
 // worker, whose cache is named by a digest of every file it keeps, so a new build replaces the
 // old cache in one step and an unchanged build keeps it.
@@ -9,6 +10,9 @@ import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+
+import { kFontSiteFile } from './pack.mjs';
+import { fillPage, pageWords } from './words.mjs';
 
 // The sizes phones and the install prompt ask for (Android: 192 and 512, iOS: 180).
 export const kIconSizes = [180, 192, 512];
@@ -74,8 +78,19 @@ function main() {
     }
     fs.rmSync(svg);
 
+    let page;
+    try {
+        page = fillPage(fs.readFileSync(path.join(options.page, 'index.html'), 'utf8'), pageWords(path.join(options.sources, 'lang')));
+    } catch (e) {
+        fail(e.message);
+    }
+    fs.writeFileSync(path.join(options.site, 'index.html'), page);
+
+    // The script fonts pack.mjs wrote (it removes those no catalogue names any more).
+    const fonts = fs.readdirSync(options.site).filter((f) => kFontSiteFile.test(f)).sort();
+    const files = [...kSiteFiles, ...fonts];
     const digest = crypto.createHash('sha256');
-    for (const file of kSiteFiles) {
+    for (const file of files) {
         const full = path.join(options.site, file);
         if (!fs.existsSync(full)) {
             fail(`${full} is missing`);
@@ -89,7 +104,7 @@ function main() {
     const version = digest.digest('hex').slice(0, 16);
     const worker = template
         .replace("'@VERSION@'", JSON.stringify(version))
-        .replace('[/* @FILES@ */]', JSON.stringify(['./', ...kSiteFiles]));
+        .replace('[/* @FILES@ */]', JSON.stringify(['./', ...files]));
     fs.writeFileSync(path.join(options.site, 'sw.js'), worker);
     console.log(`site: icons ${kIconSizes.join(', ')}; worker cache version ${version}`);
 }

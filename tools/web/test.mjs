@@ -25,6 +25,7 @@ import {
     withLine,
 } from './picture_compare.mjs';
 import { serve } from './serve.mjs';
+import { pageWords } from './words.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const repo = path.resolve(here, '../..');
@@ -94,6 +95,11 @@ async function checkServer(url) {
         wasm.status === 200 && wasm.headers.get('content-type') === 'application/wasm' && wasm.headers.get('content-encoding') === 'gzip',
         'the wasm goes out gzip-compressed as application/wasm',
     );
+    const wasmBr = await fetch(`${url}gloopworks.wasm`, { method: 'HEAD', headers: { 'Accept-Encoding': 'gzip, br' } });
+    check(wasmBr.headers.get('content-encoding') === 'br' && Number(wasmBr.headers.get('content-length')) < Number(wasm.headers.get('content-length')),
+        'to a browser that takes Brotli the wasm goes out as Brotli, smaller');
+    const font = await fetch(`${url}font-NotoSansArabic-Regular.woff2`, { method: 'HEAD' });
+    check(font.status === 200 && font.headers.get('content-type') === 'font/woff2', 'a script font goes out as font/woff2');
     for (const file of ['assets.first.pack.gz', 'assets.rest.pack.gz']) {
         const pack = await fetch(`${url}${file}`, { method: 'HEAD', headers: { 'Accept-Encoding': 'gzip' } });
         check(pack.status === 200 && !pack.headers.get('content-encoding'), `${file} goes out as it is`);
@@ -445,32 +451,81 @@ async function checkPortrait(browser, url) {
 }
 
 // A pack that cannot be had, or arrives damaged, gives the child's grown-up a message and a way
-// to try again instead of a page that loads for ever.
+// to try again instead of a page that loads for ever: in the parents' language, the browser's
+// (Arabic, right to left) or the one kept in the game's preferences (Japanese, over an English
+// browser), as the catalogues' "web." words say it.
 async function checkBadDownloads(browser, url) {
+    const words = pageWords(path.join(repo, 'assets/lang')).languages;
+    // The message's words up to its first {argument}.
+    const opening = (code, key) => words[code].words[key].split('{')[0];
+    const keptJapanese = () => localStorage.setItem('gloopworks.prefs', JSON.stringify({ Language: 'ja' }));
     const cases = [
-        ['a missing pack', (route) => route.fulfill({ status: 404, body: 'Not found' }), /could not be downloaded/],
-        ['a pack that is not gzip', (route) => route.fulfill({ status: 200, body: Buffer.from('not gzip at all') }), /damaged/],
+        ['a missing pack', (route) => route.fulfill({ status: 404, body: 'Not found' }),
+            { locale: 'ar', lang: 'ar', dir: 'rtl', text: words.ar.words.download_http.replace('{status}', '404'), retry: words.ar.words.retry }],
+        ['a pack that is not gzip', (route) => route.fulfill({ status: 200, body: Buffer.from('not gzip at all') }),
+            { locale: 'en-US', kept: keptJapanese, lang: 'ja', dir: 'ltr', text: opening('ja', 'damaged'), retry: words.ja.words.retry }],
         ['a pack cut short', async (route) => {
             const response = await route.fetch();
             const body = await response.body();
             const { gzipSync, gunzipSync } = await import('node:zlib');
             await route.fulfill({ status: 200, body: gzipSync(gunzipSync(body).subarray(0, 5000)) });
-        }, /damaged/],
+        }, { locale: 'en-US', lang: 'en', dir: 'ltr', text: opening('en', 'damaged'), retry: words.en.words.retry }],
     ];
     for (const [what, handler, expected] of cases) {
-        const context = await browser.newContext(kPhone);
+        const context = await browser.newContext({ ...kPhone, locale: expected.locale });
         const page = await context.newPage();
         try {
+            if (expected.kept) {
+                await page.addInitScript(expected.kept);
+            }
             await page.route('**/assets.first.pack.gz', handler);
             await page.goto(`${url}`);
             const text = await waitFor(`the message for ${what}`, 20, () => page.evaluate(() => window.gloopPage.problem));
-            check(expected.test(text) && (await page.locator('#problem').isVisible()) && (await page.locator('#problem-retry').isVisible()),
-                `${what} shows a message with a retry (got "${text}")`);
+            const shown = await page.evaluate(() => ({
+                lang: document.documentElement.lang,
+                dir: document.documentElement.dir,
+                retry: document.getElementById('problem-retry').textContent,
+            }));
+            check(text.startsWith(expected.text) && shown.lang === expected.lang && shown.dir === expected.dir && shown.retry === expected.retry &&
+                (await page.locator('#problem').isVisible()) && (await page.locator('#problem-retry').isVisible()),
+                `${what} shows a message with a retry in ${expected.lang} (got "${text}", ${JSON.stringify(shown)})`);
         } catch (e) {
             check(false, `${what}: ${e.message}`);
         } finally {
             await context.close();
         }
+    }
+}
+
+// A script font that comes late (here: the kept language's, refused once, so that it comes with
+// the others after the second pack): the game starts with its texts in a fallback and draws them
+// again in their own font when it arrives, none left behind; the page says nothing is wrong.
+async function checkLateFont(browser, url) {
+    const context = await browser.newContext({ ...kPhone, locale: 'en-US' });
+    const page = await context.newPage();
+    try {
+        await page.addInitScript(() => localStorage.setItem('gloopworks.prefs', JSON.stringify({ Language: 'ja' })));
+        let refused = 0;
+        // Refused at the start, then held back 3 s, so that the consent screen shows before it.
+        await page.route('**/font-NotoSansJP-*.woff2', async (route) => {
+            if (refused++ < 2) {
+                return route.fulfill({ status: 503, body: '' });
+            }
+            await sleep(3000);
+            return route.continue();
+        });
+        await startGame(page, `${url}?seed=1`);
+        const consent = await waitForScene(page, 'consent', 20);
+        const early = await waitFor('texts drawn in a fallback', 10, () => status(page), (s) => s.fallback_texts > 0);
+        check(refused === 2 && early.fallback_texts > 0, `a language whose font has not come draws its texts in a fallback (${early.fallback_texts}, consent at ${consent.time.toFixed(2)} s)`);
+        await waitFor('the other fonts', 30, () => page.evaluate(() => window.gloopPage.marks.fonts ?? null), (t) => t !== null);
+        const late = await waitFor('texts drawn again in their font', 5, () => status(page), (s) => s.fallback_texts === 0 && s.drawn > early.drawn);
+        check(late.fallback_texts === 0 && !(await page.evaluate(() => window.gloopPage.problem)),
+            `once the font comes, every text is drawn again in it (${late.fallback_texts} left in a fallback)`);
+    } catch (e) {
+        check(false, `a font that comes late: ${e.message}`);
+    } finally {
+        await context.close();
     }
 }
 
@@ -927,6 +982,7 @@ async function main() {
         const playSeconds = (Date.now() - started) / 1000;
         await checkPortrait(browser, url);
         await checkBadDownloads(browser, url);
+        await checkLateFont(browser, url);
         const phone = await checkPhoneForReal(browser, url);
         const seams = await checkSeams(browser, url);
         const sound = await checkMasterChain(browser, url);

@@ -58,11 +58,11 @@ EM_JS(void, gloop_web_client_to_canvas, (double x, double y, float* out), {
 // The context never came back: the page's plain message with its "Try again" (a reload).
 EM_JS(void, gloop_web_context_gone, (), {
     const page = window["gloopPage"];
-    const text = "The game's picture went away and did not come back. Try again to go on playing.";
-    if (page && page.showProblem) {
-        page.showProblem(text, true);
+    // In the parents' language (the page's words, web/loader.js).
+    if (page && page.showProblem && page.say) {
+        page.showProblem(page.say("picture_gone"), true);
     } else {
-        err(text);
+        err("the WebGL context did not come back");
     }
 });
 
@@ -427,6 +427,7 @@ const char* WebBackend::status_reply() {
     j["time"] = engine ? engine->clock().time : 0.0;
     j["frame"] = frame_count_;
     j["drawn"] = drawn_count_;
+    j["fallback_texts"] = painter_.fallback_texts();
     j["first_frame_ms"] = first_frame_ms_ ? nlohmann::json(*first_frame_ms_) : nlohmann::json();
     const FrameStats::Percentiles p =
         desc_.stats ? desc_.stats->intervals() : FrameStats::Percentiles{};

@@ -35,14 +35,19 @@ EM_JS(int, gloop_web_raster_picture, (const char* name, int w, int h), {
 });
 
 // Draws `text` (lines split at '\n') in the font `family` at `px` pixels, white, into the scratch canvas;
-// writes its width and height to size[0..1]; 0 when it has no pixels. align: 0 left, 1 centre,
-// 2 right, for the lines of a multi-line text.
+// writes its width and height to size[0..1], and to size[2] 1 when the page has not got that
+// font yet (Module.gloopFonts), so it was drawn in a fallback; 0 when it has no pixels. align: 0
+// left, 1 centre, 2 right, for the lines of a multi-line text.
 EM_JS(int, gloop_web_raster_text,
       (const char* text, const char* family, int rtl, int px, int bold, int align, int* size), {
     const canvas =
         Module["gloopScratch"] || (Module["gloopScratch"] = document.createElement("canvas"));
     const ctx = canvas.getContext("2d");
-    const font = (bold ? "700 " : "400 ") + px + "px " + UTF8ToString(family);
+    const name = UTF8ToString(family);
+    const fonts = Module["gloopFonts"];
+    HEAP32[(size >> 2) + 2] = fonts && fonts.loaded.has(name + (bold ? " 700" : " 400")) ? 0 : 1;
+    // Until its own font arrives, Comfortaa and then the browser's own for what it lacks.
+    const font = (bold ? "700 " : "400 ") + px + "px " + name + ", Comfortaa, sans-serif";
     // The canvas shapes the text itself; right to left, its runs are ordered as they read.
     ctx.direction = rtl ? "rtl" : "ltr";
     ctx.font = font;
@@ -75,6 +80,12 @@ EM_JS(int, gloop_web_raster_text,
         ctx.fillText(line, x, i * lineHeight + ascent);
     });
     return 1;
+});
+
+// How many fonts the page has taken so far: a new one may be the font of a text drawn in a fallback.
+EM_JS(int, gloop_web_font_generation, (), {
+    const fonts = Module["gloopFonts"];
+    return fonts ? fonts.generation : 0;
 });
 
 // Copies the scratch canvas into the bound texture with its top left at (x, y), premultiplied,
@@ -431,6 +442,28 @@ const WebPainter::Entry* WebPainter::picture(const std::string& name, const Asse
     return it->second.page >= 0 ? &it->second : nullptr;
 }
 
+void WebPainter::forget_fallback_texts() {
+    // Made again at their next use, in their own font if it is one that came. Their old places
+    // stay taken until the pages start afresh: a few texts, once per font.
+    bool forgot = false;
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.fallback) {
+            it = texts_.erase(it);
+            forgot = true;
+        } else {
+            ++it;
+        }
+    }
+    if (forgot) {
+        last_drawn_ = 0; // the same list shows differently now
+    }
+}
+
+int WebPainter::fallback_texts() const {
+    return static_cast<int>(std::count_if(texts_.begin(), texts_.end(),
+                                          [](const auto& t) { return t.second.fallback; }));
+}
+
 const WebPainter::Entry* WebPainter::text(const DrawItem& item) {
     key_.clear();
     key_ += std::to_string(item.font_pixels);
@@ -447,10 +480,11 @@ const WebPainter::Entry* WebPainter::text(const DrawItem& item) {
     }
     if (it == texts_.end()) {
         Entry e;
-        int size[2] = {0, 0};
+        int size[3] = {0, 0, 0};
         if (open_ && gloop_web_raster_text(item.source.c_str(), item.font.c_str(),
                                            item.right_to_left ? 1 : 0, item.font_pixels,
                                            item.bold ? 1 : 0, align_code(item.align), size)) {
+            e.fallback = size[2] != 0;
             if (place(size[0], size[1], e)) {
                 upload(e);
             } else if (full_) {
@@ -512,6 +546,10 @@ void WebPainter::begin_frame(Vec2 screen, bool scene_changed) {
         restore();
     }
     incomplete_ = false;
+    if (const int fonts = gloop_web_font_generation(); fonts != font_generation_) {
+        font_generation_ = fonts;
+        forget_fallback_texts();
+    }
     const bool resized = screen.x != last_screen_.x || screen.y != last_screen_.y;
     if (scene_changed) {
         afresh_in_scene_ = false;

@@ -57,12 +57,18 @@ public:
     // Whether the context has been lost for longer than that (true once per loss).
     bool context_gone(double now_ms);
 
+    // The texts on the pages drawn in a fallback font, waiting for their own (gloop_status).
+    int fallback_texts() const;
+
 private:
     // A rasterised picture or text in a page; page < 0: it could not be made (nothing drawn).
     struct Entry {
         int page = -1;
         PackedRect rect;
         double scale = 1; // the picture scale it was rasterised for
+        // A text drawn before its font had arrived (in Comfortaa or the browser's own): drawn
+        // again once the page has a font more.
+        bool fallback = false;
     };
     struct Vertex {
         float x, y, u, v, r, g, b, a;
@@ -88,6 +94,8 @@ private:
     // Copies the 2D scratch canvas the page helpers drew into to `e`'s place in its page.
     void upload(const Entry& e);
     void start_afresh();
+    // Forgets the texts drawn in a fallback font (a font came: see Entry::fallback).
+    void forget_fallback_texts();
     long long used_pixels() const; // in all pages
     void add_items(const std::vector<DrawItem>& items, const AssetCatalog& catalog, bool clipped);
     // A 64-bit digest of everything in the list that shows on the canvas.
@@ -118,7 +126,8 @@ private:
     bool full_logged_ = false;
     bool afresh_in_scene_ = false; // the pages started afresh since the last scene change
     Vec2 last_screen_{};
-    std::string key_; // scratch for text keys
+    int font_generation_ = 0; // the page's count of fonts when last looked at
+    std::string key_;         // scratch for text keys
     std::vector<Vertex> vertices_;
     std::vector<Run> runs_;
 };

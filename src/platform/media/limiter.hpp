@@ -17,6 +17,11 @@ struct LimiterDesc {
     double ceiling_db = -1;     // highest true peak let through, dBFS
     double lookahead_seconds = 0.003;
     double release_seconds = 0.08; // time constant of the gain's return to unity
+    // While the gain is at rest and the input so far under the ceiling that no true peak
+    // between its samples can reach it, frames pass without the peak estimate: the same output
+    // at a fraction of the cost (most of the time a game's mix is quiet). False estimates every
+    // frame, so the two can be compared.
+    bool quiet_pass = true;
 };
 
 class MasterLimiter {
@@ -35,6 +40,13 @@ public:
 
 private:
     float true_peak_of_newest() const;
+    // Limits frames one by one, the true peak estimated for each.
+    void limit(float* samples, std::size_t frames);
+    // Whether `frames` new frames can pass as they are: the gain rests at unity and the highest
+    // true peak they and the frames before them in the ring could make stays under the ceiling.
+    bool quiet(const float* samples, std::size_t frames) const;
+    // Delays `frames` frames, with the headroom gain only (what limit() makes of quiet frames).
+    void pass(float* samples, std::size_t frames);
 
     int channels_;
     float headroom_;
@@ -54,6 +66,8 @@ private:
     double sum_ = 0;     // sum of envelope_ (the smoothed gain is its average)
     float applied_ = 1;
     float deepest_ = 1;
+    bool quiet_pass_;
+    std::size_t frames_at_unity_ = 0; // frames in a row whose released gain was 1
 };
 
 } // namespace gloop

@@ -1354,14 +1354,19 @@ void Compositor::changed_rects(std::vector<PixelRect>& into) const {
         const long long covered = area(a) + area(b) - area(intersect(a, b));
         return area(bounds(a, b)) * 4 <= covered * 5;
     };
-    for (std::size_t i = 0; i < into.size(); ++i) {
-        for (std::size_t j = i + 1; j < into.size();) {
-            if (joinable(into[i], into[j])) {
-                into[i] = bounds(into[i], into[j]);
-                into.erase(into.begin() + static_cast<std::ptrdiff_t>(j));
-                j = i + 1; // the grown one may meet those passed over
-            } else {
-                ++j;
+    // Until no two join: a grown rectangle may meet one passed over before (a sprite's parts
+    // join along each row of tiles first, then the rows).
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < into.size(); ++i) {
+            for (std::size_t j = i + 1; j < into.size();) {
+                if (joinable(into[i], into[j])) {
+                    into[i] = bounds(into[i], into[j]);
+                    into.erase(into.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                } else {
+                    ++j;
+                }
             }
         }
     }

@@ -891,8 +891,15 @@ void Compositor::make_scaled(double budget_seconds) {
         }
         it->second.image = resample(*it->second.source, it->second.part, key.w, key.h);
         it->second.source = nullptr;
-        // Quads that sampled the picture itself are drawn from the copy from now on.
-        std::fill(tile_known_.begin(), tile_known_.end(), false);
+        // Quads that sampled the picture itself are drawn from the copy from now on: the tiles
+        // that drew the picture are drawn again whole, the rest stay.
+        for (std::size_t t = 0; t < tile_marks_.size(); ++t) {
+            const auto& marks = tile_marks_[t];
+            if (std::any_of(marks.begin(), marks.end(),
+                            [&key](const Mark& m) { return m.image_id == key.id; })) {
+                tile_known_[t] = false;
+            }
+        }
         if (std::chrono::duration<double>(Clock::now() - start).count() >= budget_seconds) {
             break;
         }
@@ -969,7 +976,7 @@ void Compositor::finish() {
                 const std::uint64_t signature = tile_signature(bin, known);
                 marks_.clear();
                 for (const std::uint32_t i : bin) {
-                    marks_.push_back({queue_[i].key, queue_[i].box});
+                    marks_.push_back({queue_[i].key, queue_[i].box, queue_[i].image->id});
                 }
                 if (known && tile_known_[t] && tile_signatures_[t] == signature) {
                     redraw = intersect(changed_between(tile_marks_[t], marks_), area);

@@ -116,6 +116,7 @@ private:
     struct Mark {
         std::uint64_t key;
         PixelRect box;
+        std::uint64_t image_id;
     };
     struct ScaledKey {
         std::uint64_t id;

@@ -353,9 +353,10 @@ TEST(CompositorTest, ChangedRectanglesAreWhatWasDrawnAgain) {
     }
 }
 
-// The idle menu's case: a picture under the whole frame, small ones moving, turning, fading,
-// coming and going over it. Drawing again only where they were and are must make exactly the
-// frame a compositor that never drew before makes of the same list.
+// The idle menu's case: a picture under the frame, small ones moving, turning, fading, coming
+// and going over it. Drawing again only where they were and are (without a clear where an
+// opaque picture covers it) must make exactly the frame a compositor that never drew before
+// makes of the same list.
 TEST(CompositorTest, PartsOfTilesDrawnAgainEqualTheFrameDrawnAfresh) {
     std::vector<std::uint32_t> texels(64 * 32);
     for (std::size_t i = 0; i < texels.size(); ++i) {
@@ -363,6 +364,13 @@ TEST(CompositorTest, PartsOfTilesDrawnAgainEqualTheFrameDrawnAfresh) {
         texels[i] = (0x80u + (x + y) % 0x80u) << 24 | (x * 4) << 16 | (y * 8) << 8 | 0x40u;
     }
     PremultipliedImage backdrop = image(64, 32, texels); // stretched over the frame
+    for (std::uint32_t& t : texels) {
+        t |= 0xff000000u;
+    }
+    PremultipliedImage opaque = image(64, 32, texels); // the same, opaque, drawn at its size
+    ASSERT_TRUE(opaque.opaque);
+    ASSERT_FALSE(backdrop.opaque);
+    opaque.id = 4;
     PremultipliedImage bubble = image(9, 7, std::vector<std::uint32_t>(63, 0x90ffffffu));
     PremultipliedImage gear = image(13, 13, texels);
     backdrop.id = 1;
@@ -381,7 +389,13 @@ TEST(CompositorTest, PartsOfTilesDrawnAgainEqualTheFrameDrawnAfresh) {
     const auto draw = [&](Compositor& comp, int frame) {
         comp.begin(300, 150, kBackground);
         comp.set_clip({0, 0, 300, 150});
-        comp.draw(backdrop, quad(0, 0, 300, 150));
+        if (frame < 6) {
+            comp.draw(backdrop, quad(0, 0, 300, 150));
+        } else {
+            // Under part of the frame: the bubble rises past its edge, the gear half on it.
+            comp.draw(opaque, quad(110, 40, 64, 32));
+            comp.draw(opaque, quad(180, 40, 64, 32, {0.5f, 1, 1, 1}));
+        }
         // Rising by a fraction of a pixel a frame, across a tile's edge.
         comp.draw(bubble, quad(120 + 0.4f * static_cast<float>(frame), 50 + 1.7f * frame, 9, 7));
         if (frame % 3 != 1) { // comes and goes
@@ -395,10 +409,10 @@ TEST(CompositorTest, PartsOfTilesDrawnAgainEqualTheFrameDrawnAfresh) {
     };
     Compositor reused;
     std::vector<PixelRect> changed;
-    for (int frame = 0; frame < 12; ++frame) {
+    for (int frame = 0; frame < 14; ++frame) {
         Compositor fresh;
         ASSERT_EQ(draw(reused, frame), draw(fresh, frame)) << "frame " << frame;
-        if (frame > 0) {
+        if (frame > 0 && frame != 6) { // frame 6 changes the picture under the frame
             reused.changed_rects(changed);
             long long redrawn = 0;
             for (const PixelRect& r : changed) {

@@ -531,6 +531,9 @@ void measure_spans(PremultipliedImage& image) {
         image.spans[static_cast<std::size_t>(y) * 2] = first;
         image.spans[static_cast<std::size_t>(y) * 2 + 1] = last;
     }
+    image.opaque =
+        !image.pixels.empty() && std::all_of(image.pixels.begin(), image.pixels.end(),
+                                             [](std::uint32_t p) { return p >> 24 == 0xffu; });
 }
 
 // The taps' weights in fixed point, 12 fraction bits, each pixel's weights summing to exactly 4096.
@@ -989,7 +992,10 @@ void Compositor::finish() {
                     continue;
                 }
                 tile_redrawn_[t] = redraw;
-                for (int y = redraw.y; y < redraw.y + redraw.h; ++y) {
+                // Under an opaque picture drawn first (a scene's backdrop) the clear would only
+                // be painted over.
+                const bool covered = !bin.empty() && covers(queue_[bin.front()], redraw);
+                for (int y = redraw.y; !covered && y < redraw.y + redraw.h; ++y) {
                     std::uint32_t* row =
                         frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + redraw.x;
                     std::fill(row, row + redraw.w, background_);
@@ -1020,10 +1026,8 @@ void Compositor::finish() {
     queue_.clear();
 }
 
-void Compositor::draw_now(const Queued& item) {
+bool Compositor::upright_place(const Queued& item, PixelRect& src, PixelRect& dst) const {
     const PremultipliedImage& image = *item.image;
-    const std::uint32_t* t = item.plain ? nullptr : item.tint;
-
     // Frame coordinates: y down.
     const float fh = static_cast<float>(height_);
     const Vec2 o{item.corners[0].x, fh - item.corners[0].y};
@@ -1036,24 +1040,31 @@ void Compositor::draw_now(const Queued& item) {
                          uv[1].x > uv[0].x && uv[0].y > uv[3].y && uv[1].y == uv[0].y &&
                          uv[3].x == uv[0].x;
     if (!upright) {
-        draw_mapped(image, item, t);
-        return;
+        return false;
     }
     const float tw = static_cast<float>(image.width), th = static_cast<float>(image.height);
     const int sx0 = std::clamp(static_cast<int>(std::lround(uv[0].x * tw)), 0, image.width);
     const int sx1 = std::clamp(static_cast<int>(std::lround(uv[1].x * tw)), 0, image.width);
     const int sy0 = std::clamp(static_cast<int>(std::lround(uv[3].y * th)), 0, image.height);
     const int sy1 = std::clamp(static_cast<int>(std::lround(uv[0].y * th)), 0, image.height);
-    if (sx1 <= sx0 || sy1 <= sy0) {
-        return;
-    }
     const int left = static_cast<int>(std::lround(o.x));
     const int right = static_cast<int>(std::lround(o.x + e1.x));
     const int top = static_cast<int>(std::lround(o.y + e2.y));
     const int bottom = static_cast<int>(std::lround(o.y));
-    const PixelRect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
-    const PixelRect dst{left, top, right - left, bottom - top};
-    if (dst.w <= 0 || dst.h <= 0) {
+    src = {sx0, sy0, sx1 - sx0, sy1 - sy0};
+    dst = {left, top, right - left, bottom - top};
+    return true;
+}
+
+void Compositor::draw_now(const Queued& item) {
+    const PremultipliedImage& image = *item.image;
+    const std::uint32_t* t = item.plain ? nullptr : item.tint;
+    PixelRect src, dst;
+    if (!upright_place(item, src, dst)) {
+        draw_mapped(image, item, t);
+        return;
+    }
+    if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) {
         return;
     }
     if (dst.w != src.w || dst.h != src.h) {
@@ -1063,6 +1074,26 @@ void Compositor::draw_now(const Queued& item) {
         }
     }
     draw_upright(image, src, dst, t);
+}
+
+bool Compositor::covers(const Queued& item, const PixelRect& r) {
+    // An opaque texel stays opaque under any tint of full alpha, and blending it leaves nothing
+    // of what was under it.
+    PixelRect src, dst;
+    if (item.tint[3] != 255 || !upright_place(item, src, dst) || src.w <= 0 || src.h <= 0) {
+        return false;
+    }
+    if (intersect(r, dst).w != r.w || intersect(r, dst).h != r.h ||
+        intersect(r, frame_clip_).w != r.w || intersect(r, frame_clip_).h != r.h) {
+        return false;
+    }
+    const PremultipliedImage* drawn = item.image;
+    if (dst.w != src.w || dst.h != src.h) {
+        if (const PremultipliedImage* fit = scaled(*item.image, src, dst.w, dst.h)) {
+            drawn = fit;
+        }
+    }
+    return drawn->opaque;
 }
 
 void Compositor::draw_upright(const PremultipliedImage& image, const PixelRect& src,

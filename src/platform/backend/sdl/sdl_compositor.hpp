@@ -26,11 +26,13 @@ struct PremultipliedImage {
     // a row): the margins around a sprite's shape are skipped without being looked at. Empty:
     // every row is used whole.
     std::vector<int> spans;
+    // Every texel is opaque, as measure_spans() found; false: some are not, or it is not known.
+    bool opaque = false;
 
     bool empty() const { return pixels.empty(); }
 };
 
-// Fills in the image's spans.
+// Fills in the image's spans and whether it is opaque.
 void measure_spans(PremultipliedImage& image);
 
 // Premultiplies straight-alpha 0xAARRGGBB pixels. `pitch`: pixels from one row to the next.
@@ -144,6 +146,12 @@ private:
     static PixelRect changed_between(const std::vector<Mark>& before, const std::vector<Mark>& now);
     // Draws `q` inside clip_.
     void draw_now(const Queued& q);
+    // For a quad drawn upright (not turned, mirrored or skewed): the texels it shows and the
+    // frame pixels they go to. False for any other quad, or one that shows nothing.
+    bool upright_place(const Queued& q, PixelRect& src, PixelRect& dst) const;
+    // Whether `q` paints every pixel of `r` opaquely, whatever was there: `r` needs no clear
+    // before it. May ask for the quad's scaled copy, as drawing it would.
+    bool covers(const Queued& q, const PixelRect& r);
     void draw_upright(const PremultipliedImage& image, const PixelRect& src, const PixelRect& dst,
                       const std::uint32_t* tint);
     void draw_mapped(const PremultipliedImage& image, const Queued& q, const std::uint32_t* tint);

@@ -173,6 +173,7 @@ void MasterLimiter::pass(float* samples, std::size_t frames) {
     // The needed, held and released gains stay 1 and their sum window_, as limit() keeps them.
     slot_ = (slot_ + frames) % window_;
     frames_at_unity_ += frames;
+    passed_ += frames;
 }
 
 void MasterLimiter::limit(float* samples, std::size_t frames) {
@@ -190,7 +191,11 @@ void MasterLimiter::limit(float* samples, std::size_t frames) {
         const float peak = true_peak_of_newest();
         needed_[slot_] = peak > ceiling_ ? ceiling_ / peak : 1.0f;
         const float held = *std::min_element(needed_.begin(), needed_.end());
-        released_ = std::min(held, released_ + (1.0f - released_) * release_step_);
+        // The way left to unity shrinks by a share a frame. Kept as that way left (floats are
+        // fine near 0, coarse near 1), the gain does come back to exactly 1 instead of stalling
+        // a few rounding steps short, and quiet stretches pass untouched again.
+        below_unity_ = std::max(1.0f - held, below_unity_ * (1.0f - release_step_));
+        released_ = 1.0f - below_unity_;
         frames_at_unity_ = released_ == 1.0f ? frames_at_unity_ + 1 : 0;
         sum_ += static_cast<double>(released_) - envelope_[slot_];
         envelope_[slot_] = released_;

@@ -37,6 +37,8 @@ public:
     float gain() const { return applied_; }
     // The deepest gain reduction since the last call, in dB (0 or negative).
     double take_deepest_reduction_db();
+    // Frames let through at rest without the true-peak estimate, since made.
+    std::size_t quiet_frames() const { return passed_; }
 
 private:
     float true_peak_of_newest() const;
@@ -62,12 +64,14 @@ private:
     std::vector<float> needed_;
     std::vector<float> envelope_;
     std::size_t slot_ = 0;
-    float released_ = 1; // the envelope's value last frame
-    double sum_ = 0;     // sum of envelope_ (the smoothed gain is its average)
+    float released_ = 1;    // the envelope's value last frame
+    float below_unity_ = 0; // 1 - released_, kept on its own
+    double sum_ = 0;        // sum of envelope_ (the smoothed gain is its average)
     float applied_ = 1;
     float deepest_ = 1;
     bool quiet_pass_;
     std::size_t frames_at_unity_ = 0; // frames in a row whose released gain was 1
+    std::size_t passed_ = 0;
 };
 
 } // namespace gloop

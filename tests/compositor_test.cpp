@@ -345,27 +345,35 @@ TEST(CompositorTest, ScaledCopiesKeepEdgesAndPremultipliedColour) {
     expect_pixel(big.pixels[63], 0);
 }
 
-// What goes to the window after a frame: only the tiles (128 x 64) drawn again, joined; the
-// whole frame when its size or its fills change; nothing when the frame is the one before.
-TEST(CompositorTest, ChangedRectanglesAreTheTilesDrawnAgain) {
+// What goes to the window after a frame: only what was drawn again, where a quad was and where
+// it is now, joined where it runs on across tiles (128 x 64); the whole frame when its size or
+// its fills change; nothing when the frame is the one before.
+TEST(CompositorTest, ChangedRectanglesAreWhatWasDrawnAgain) {
     PremultipliedImage red = image(3, 3, std::vector<std::uint32_t>(9, kRed));
     red.id = 1;
     struct Frame {
         const char* what;
         int width;
-        float red_x, red_y, fill_w;
+        float red_x, red_y, bar_x, fill_w;
         std::vector<std::array<int, 4>> changed; // x, y, w, h, frame pixels from the top left
     };
+    // Each quad's pixels, a pixel of slack around: red's 6 x 6, the bar's (300 x 3) 303 x 6.
     const Frame frames[] = {
-        {"the first frame", 600, 10, 20, 50, {{0, 0, 600, 300}}},
-        {"the same again", 600, 10, 20, 50, {}},
-        {"red moved in its tile", 600, 12, 20, 50, {{0, 256, 128, 44}}},
-        {"red moved across tiles", 600, 254, 20, 50, {{0, 256, 384, 44}}},
-        {"red up two tile rows", 600, 254, 150, 50, {{128, 128, 256, 64}, {128, 256, 256, 44}}},
-        {"red down a row: one rectangle", 600, 254, 190, 50, {{128, 64, 256, 128}}},
-        {"a wider fill", 600, 254, 190, 60, {{0, 0, 600, 300}}},
-        {"another size", 500, 254, 190, 60, {{0, 0, 500, 300}}},
-        {"the same again", 500, 254, 190, 60, {}},
+        {"the first frame", 600, 10, 20, 100, 50, {{0, 0, 600, 300}}},
+        {"the same again", 600, 10, 20, 100, 50, {}},
+        {"red moved in its tile", 600, 12, 20, 100, 50, {{9, 276, 8, 6}}},
+        {"red moved across tiles", 600, 254, 20, 100, 50, {{11, 276, 6, 6}, {253, 276, 6, 6}}},
+        {"red up two tile rows", 600, 254, 150, 100, 50, {{253, 146, 6, 6}, {253, 276, 6, 6}}},
+        {"the bar over three tiles moved: one rectangle",
+         600,
+         254,
+         150,
+         101,
+         50,
+         {{99, 236, 304, 6}}},
+        {"a wider fill", 600, 254, 190, 101, 60, {{0, 0, 600, 300}}},
+        {"another size", 500, 254, 190, 101, 60, {{0, 0, 500, 300}}},
+        {"the same again", 500, 254, 190, 101, 60, {}},
     };
     Compositor comp;
     std::vector<PixelRect> got;
@@ -373,6 +381,7 @@ TEST(CompositorTest, ChangedRectanglesAreTheTilesDrawnAgain) {
         SCOPED_TRACE(f.what);
         comp.begin(f.width, 300, kBackground);
         comp.draw(red, quad(f.red_x, f.red_y, 3, 3));
+        comp.draw(red, quad(f.bar_x, 60, 300, 3));
         comp.fill({0, 0, f.fill_w, 10}, {0, 1, 0, 1});
         comp.finish();
         comp.changed_rects(got);
@@ -382,6 +391,77 @@ TEST(CompositorTest, ChangedRectanglesAreTheTilesDrawnAgain) {
         }
         EXPECT_EQ(rects, f.changed);
         comp.end_frame();
+    }
+}
+
+// The idle menu's case: a picture under the frame, small ones moving, turning, fading, coming
+// and going over it. Drawing again only where they were and are (without a clear where an
+// opaque picture covers it) must make exactly the frame a compositor that never drew before
+// makes of the same list.
+TEST(CompositorTest, PartsOfTilesDrawnAgainEqualTheFrameDrawnAfresh) {
+    std::vector<std::uint32_t> texels(64 * 32);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        const auto x = static_cast<std::uint32_t>(i % 64), y = static_cast<std::uint32_t>(i / 64);
+        texels[i] = (0x80u + (x + y) % 0x80u) << 24 | (x * 4) << 16 | (y * 8) << 8 | 0x40u;
+    }
+    PremultipliedImage backdrop = image(64, 32, texels); // stretched over the frame
+    for (std::uint32_t& t : texels) {
+        t |= 0xff000000u;
+    }
+    PremultipliedImage opaque = image(64, 32, texels); // the same, opaque, drawn at its size
+    ASSERT_TRUE(opaque.opaque);
+    ASSERT_FALSE(backdrop.opaque);
+    opaque.id = 4;
+    PremultipliedImage bubble = image(9, 7, std::vector<std::uint32_t>(63, 0x90ffffffu));
+    PremultipliedImage gear = image(13, 13, texels);
+    backdrop.id = 1;
+    bubble.id = 2;
+    gear.id = 3;
+    const auto turned = [](float degrees, float cx, float cy) {
+        DrawItem item = quad(0, 0, 26, 26);
+        const float co = std::cos(degrees * 3.14159265f / 180),
+                    si = std::sin(degrees * 3.14159265f / 180);
+        for (Vec2& p : item.corners) {
+            const Vec2 d{p.x - 13, p.y - 13};
+            p = {cx + d.x * co - d.y * si, cy + d.x * si + d.y * co};
+        }
+        return item;
+    };
+    const auto draw = [&](Compositor& comp, int frame) {
+        comp.begin(300, 150, kBackground);
+        comp.set_clip({0, 0, 300, 150});
+        if (frame < 6) {
+            comp.draw(backdrop, quad(0, 0, 300, 150));
+        } else {
+            // Under part of the frame: the bubble rises past its edge, the gear half on it.
+            comp.draw(opaque, quad(110, 40, 64, 32));
+            comp.draw(opaque, quad(180, 40, 64, 32, {0.5f, 1, 1, 1}));
+        }
+        // Rising by a fraction of a pixel a frame, across a tile's edge.
+        comp.draw(bubble, quad(120 + 0.4f * static_cast<float>(frame), 50 + 1.7f * frame, 9, 7));
+        if (frame % 3 != 1) { // comes and goes
+            comp.draw(bubble,
+                      quad(40, 100, 9, 7, {1, 1, 1, 0.25f * static_cast<float>(frame % 4)}));
+        }
+        comp.draw(gear, turned(11.0f * static_cast<float>(frame), 200, 64)); // on four tiles
+        comp.draw(bubble, quad(250, 20, 9, 7)); // still, drawn after the ones that move
+        comp.finish();
+        return std::vector<std::uint32_t>(comp.pixels(), comp.pixels() + 300 * 150);
+    };
+    Compositor reused;
+    std::vector<PixelRect> changed;
+    for (int frame = 0; frame < 14; ++frame) {
+        Compositor fresh;
+        ASSERT_EQ(draw(reused, frame), draw(fresh, frame)) << "frame " << frame;
+        if (frame > 0 && frame != 6) { // frame 6 changes the picture under the frame
+            reused.changed_rects(changed);
+            long long redrawn = 0;
+            for (const PixelRect& r : changed) {
+                redrawn += static_cast<long long>(r.w) * r.h;
+            }
+            EXPECT_LT(redrawn, 300 * 150 / 4) << "frame " << frame << ": only the parts that moved";
+        }
+        reused.end_frame();
     }
 }
 

@@ -10,6 +10,8 @@
 #include "platform/media/text.hpp"
 #include "platform/world/engine.hpp"
 
+#include <SDL.h>
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -520,6 +522,47 @@ TEST_F(SdlBackendTest, AClipOfHalfTheWidthDrawsTheLeftHalf) {
     expect_colour(f, 155, 100, kRed);
     expect_colour(f, 165, 100, kBlue);
     expect_colour(f, 195, 100, kBlue);
+}
+
+// The composed frame's changed parts are copied straight into the window's surface: after
+// every frame, moving or not, the window must hold the whole frame the compositor made.
+TEST_F(SdlBackendTest, TheWindowHoldsEveryComposedFrame) {
+    OPEN_OR_SKIP((Vec2{320, 200}));
+    GameObject& red = add_sprite(*engine_, {.name = "Red", .color = kRed}).object();
+    add_sprite(*engine_, {.name = "Still", .position = {-5, 3, 0}, .color = kGreen});
+    // The backend's window: the newest one (those of earlier tests are gone).
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 4096; ++id) {
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) {
+            window = w;
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        // Across tiles, turning, still for a frame now and then.
+        const auto k = static_cast<float>(i / 2);
+        red.set_local_position({1.4f * k, 0.6f * k, 0});
+        red.set_local_euler({0, 0, 26.0f * k});
+        const FramePixels& f = frame();
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->w, f.width);
+        ASSERT_EQ(surface->h, f.height);
+        ASSERT_EQ(surface->format->BytesPerPixel, 4);
+        int differing = 0;
+        for (int y = 0; y < f.height; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(
+                static_cast<const unsigned char*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < f.width; ++x) {
+                Uint8 r = 0, g = 0, b = 0;
+                SDL_GetRGB(row[x], surface->format, &r, &g, &b);
+                const std::size_t at = (static_cast<std::size_t>(y) * f.width + x) * 4;
+                differing += r != f.rgba[at] || g != f.rgba[at + 1] || b != f.rgba[at + 2];
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels the window shows otherwise than the frame";
+    }
 }
 
 TEST_F(SdlBackendTest, BarsFrameTheCameraPictureInTheBackgroundColour) {

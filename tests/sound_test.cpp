@@ -202,6 +202,65 @@ TEST(MasterLimiter, LetsTheGainBackSmoothlyAfterABurst) {
     }
 }
 
+TEST(MasterLimiter, QuietStretchesComeOutAsTheFullEstimateMakesThem) {
+    // Quiet frames skip the true-peak estimate: the output must be the one the estimate of
+    // every frame gives, bit for bit, however loud the input and wherever it changes. A short
+    // look-ahead and release keep the cases short (the estimate is slow in a sanitizer build).
+    const LimiterDesc desc{.sample_rate = kRate,
+                           .channels = kChannels,
+                           .lookahead_seconds = 0.001,
+                           .release_seconds = 0.004};
+    std::vector<float> edge = sine(440, 1.0, 0.1); // from well under the shortcut's level to over
+    for (std::size_t i = 0; i < edge.size(); ++i) {
+        edge[i] *= static_cast<float>(0.3 + 0.9 * static_cast<double>(i) / edge.size());
+    }
+    std::vector<float> burst = sine(300, 6.0, 0.02);
+    const auto tail = sine(300, 0.3, 0.2); // long enough for the gain to be back at rest
+    burst.insert(burst.end(), tail.begin(), tail.end());
+    // After the headroom its samples stay under the ceiling; the ringing between them does not.
+    std::vector<float> square(static_cast<std::size_t>(0.05 * kRate));
+    for (std::size_t i = 0; i < square.size(); ++i) {
+        square[i] = (i / 55) % 2 == 0 ? 1.2f : -1.2f;
+    }
+    std::vector<float> click(static_cast<std::size_t>(0.05 * kRate), 0.0f);
+    click[1000] = 1.5f;
+    const struct {
+        const char* name;
+        std::vector<float> input;
+        double quiet_share; // of the frames, passed without the estimate at least
+    } cases[] = {
+        {"a quiet sound", stereo(sine(440, 0.3, 0.05)), 0.9},
+        {"rising past the shortcut's level", stereo(edge), 0.1},
+        {"a burst, then a quiet sound", stereo(burst), 0.3},
+        {"a square wave ringing over the ceiling", stereo(square), 0},
+        {"a click in silence", stereo(click), 0.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MasterLimiter quick(desc);
+        LimiterDesc every_frame = desc;
+        every_frame.quiet_pass = false;
+        MasterLimiter full(every_frame);
+        std::vector<float> a = c.input, b = c.input;
+        const std::size_t frames = a.size() / kChannels;
+        constexpr std::size_t kBuffer = 300; // not a whole number of the shortcut's stretches
+        for (std::size_t at = 0; at < frames; at += kBuffer) {
+            const std::size_t n = std::min(kBuffer, frames - at);
+            quick.process(a.data() + at * kChannels, n);
+            full.process(b.data() + at * kChannels, n);
+            ASSERT_EQ(quick.gain(), full.gain()) << "frame " << at;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i], b[i]) << "sample " << i;
+        }
+        EXPECT_EQ(quick.take_deepest_reduction_db(), full.take_deepest_reduction_db());
+        EXPECT_GE(static_cast<double>(quick.quiet_frames()),
+                  c.quiet_share * static_cast<double>(frames))
+            << "the shortcut is taken where the input is quiet";
+        EXPECT_EQ(full.quiet_frames(), 0u);
+    }
+}
+
 // Clips for the mixer: a steady level (each sample `level`) lasting `seconds`.
 std::shared_ptr<DecodedClip> steady_clip(const std::string& name, float level, double seconds) {
     auto clip = std::make_shared<DecodedClip>(name);

@@ -17,6 +17,11 @@ struct LimiterDesc {
     double ceiling_db = -1;     // highest true peak let through, dBFS
     double lookahead_seconds = 0.003;
     double release_seconds = 0.08; // time constant of the gain's return to unity
+    // While the gain is at rest and the input so far under the ceiling that no true peak
+    // between its samples can reach it, frames pass without the peak estimate: the same output
+    // at a fraction of the cost (most of the time a game's mix is quiet). False estimates every
+    // frame, so the two can be compared.
+    bool quiet_pass = true;
 };
 
 class MasterLimiter {
@@ -32,9 +37,18 @@ public:
     float gain() const { return applied_; }
     // The deepest gain reduction since the last call, in dB (0 or negative).
     double take_deepest_reduction_db();
+    // Frames let through at rest without the true-peak estimate, since made.
+    std::size_t quiet_frames() const { return passed_; }
 
 private:
     float true_peak_of_newest() const;
+    // Limits frames one by one, the true peak estimated for each.
+    void limit(float* samples, std::size_t frames);
+    // Whether `frames` new frames can pass as they are: the gain rests at unity and the highest
+    // true peak they and the frames before them in the ring could make stays under the ceiling.
+    bool quiet(const float* samples, std::size_t frames) const;
+    // Delays `frames` frames, with the headroom gain only (what limit() makes of quiet frames).
+    void pass(float* samples, std::size_t frames);
 
     int channels_;
     float headroom_;
@@ -50,10 +64,14 @@ private:
     std::vector<float> needed_;
     std::vector<float> envelope_;
     std::size_t slot_ = 0;
-    float released_ = 1; // the envelope's value last frame
-    double sum_ = 0;     // sum of envelope_ (the smoothed gain is its average)
+    float released_ = 1;    // the envelope's value last frame
+    float below_unity_ = 0; // 1 - released_, kept on its own
+    double sum_ = 0;        // sum of envelope_ (the smoothed gain is its average)
     float applied_ = 1;
     float deepest_ = 1;
+    bool quiet_pass_;
+    std::size_t frames_at_unity_ = 0; // frames in a row whose released gain was 1
+    std::size_t passed_ = 0;
 };
 
 } // namespace gloop

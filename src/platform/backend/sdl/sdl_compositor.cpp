@@ -625,6 +625,9 @@ void measure_spans(PremultipliedImage& image) {
     for (int y = 0; y < image.height; ++y) {
         measure_row_span(image, y);
     }
+    image.opaque =
+        !image.pixels.empty() && std::all_of(image.pixels.begin(), image.pixels.end(),
+                                             [](std::uint32_t p) { return p >> 24 == 0xffu; });
 }
 
 // The taps' weights in fixed point, 12 fraction bits, each pixel's weights summing to exactly 4096.
@@ -741,8 +744,12 @@ bool Resampling::step(int rows) {
             line[xi] = pixel;
         }
         measure_row_span(out_, y);
+        opaque_so_far_ = opaque_so_far_ && std::all_of(line, line + w, [](std::uint32_t p) {
+                             return p >> 24 == 0xffu;
+                         });
     }
     next_row_ = end;
+    out_.opaque = done() && opaque_so_far_ && !out_.pixels.empty();
     return done();
 }
 
@@ -811,9 +818,10 @@ void Compositor::begin(int width, int height, Color background) {
     if (tiles_.size() != tiles) {
         tiles_.resize(tiles);
         tile_signatures_.assign(tiles, 0);
+        tile_marks_.resize(tiles);
         tile_known_.assign(tiles, false);
     }
-    tile_drawn_.assign(tiles, false);
+    tile_redrawn_.assign(tiles, PixelRect{});
     for (auto& bin : tiles_) {
         bin.clear();
     }
@@ -827,21 +835,54 @@ void Compositor::set_clip(const ScreenRect& clip) {
 }
 
 std::uint64_t Compositor::tile_signature(const std::vector<std::uint32_t>& bin, bool& known) const {
-    // What decides the tile's pixels: background, clip and every quad drawn into it.
     std::uint64_t h = kHashSeed;
-    const auto mix = [&h](const void* data, std::size_t bytes) { hash_bytes(h, data, bytes); };
-    mix(&background_, sizeof background_);
-    mix(&frame_clip_, sizeof frame_clip_);
-    known = true;
-    for (const std::uint32_t i : bin) {
-        const Queued& q = queue_[i];
-        known = known && q.image->id != 0; // an image without an id may change under its pointer
-        mix(&q.image->id, sizeof q.image->id);
-        mix(q.corners.data(), sizeof q.corners);
-        mix(q.uv.data(), sizeof q.uv);
-        mix(q.tint, sizeof q.tint);
-    }
+    hash_bytes(h, &background_, sizeof background_);
+    hash_bytes(h, &frame_clip_, sizeof frame_clip_);
+    known = std::all_of(bin.begin(), bin.end(), [this](std::uint32_t i) {
+        return queue_[i].image->id != 0; // an image without an id may change under its pointer
+    });
     return h;
+}
+
+namespace {
+PixelRect bounds(const PixelRect& a, const PixelRect& b) {
+    if (a.w <= 0 || a.h <= 0) {
+        return b;
+    }
+    if (b.w <= 0 || b.h <= 0) {
+        return a;
+    }
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+long long area(const PixelRect& r) {
+    return r.w > 0 && r.h > 0 ? static_cast<long long>(r.w) * r.h : 0;
+}
+} // namespace
+
+PixelRect Compositor::changed_between(const std::vector<Mark>& before,
+                                      const std::vector<Mark>& now) {
+    // Outside the changed quads' boxes every pixel is made by the same quads in the same order
+    // as before: those both lists start with and those both end with.
+    const std::size_t shorter = std::min(before.size(), now.size());
+    std::size_t first = 0;
+    while (first < shorter && before[first].key == now[first].key) {
+        ++first;
+    }
+    std::size_t last = 0; // alike at the end, not counting those alike at the start
+    while (last < shorter - first &&
+           before[before.size() - 1 - last].key == now[now.size() - 1 - last].key) {
+        ++last;
+    }
+    PixelRect changed;
+    for (std::size_t i = first; i + last < before.size(); ++i) {
+        changed = bounds(changed, before[i].box);
+    }
+    for (std::size_t i = first; i + last < now.size(); ++i) {
+        changed = bounds(changed, now[i].box);
+    }
+    return changed;
 }
 
 void Compositor::fill(const ScreenRect& rect, Color color) {
@@ -872,9 +913,7 @@ void Compositor::fill(const ScreenRect& rect, Color color) {
     }
     for (int ty = r.y / kTileHeight; ty <= (r.y + r.h - 1) / kTileHeight; ++ty) {
         for (int tx = r.x / kTileWidth; tx <= (r.x + r.w - 1) / kTileWidth; ++tx) {
-            if (tile_drawn_[static_cast<std::size_t>(ty * tiles_across_ + tx)]) {
-                paint(intersect(r, {tx * kTileWidth, ty * kTileHeight, kTileWidth, kTileHeight}));
-            }
+            paint(intersect(r, tile_redrawn_[static_cast<std::size_t>(ty * tiles_across_ + tx)]));
         }
     }
 }
@@ -994,8 +1033,15 @@ void Compositor::make_scaled(double budget_seconds) {
         if (it != scaled_.end()) {
             it->second.image = making_->take();
             it->second.source = nullptr;
-            // Quads that sampled the picture itself are drawn from the copy from now on.
-            std::fill(tile_known_.begin(), tile_known_.end(), false);
+            // Quads that sampled the picture itself are drawn from the copy from now on: the
+            // tiles that drew the picture are drawn again whole, the rest stay.
+            for (std::size_t t = 0; t < tile_marks_.size(); ++t) {
+                const auto& marks = tile_marks_[t];
+                if (std::any_of(marks.begin(), marks.end(),
+                                [this](const Mark& m) { return m.image_id == making_key_.id; })) {
+                    tile_known_[t] = false;
+                }
+            }
         }
         making_.reset();
     } while (std::chrono::duration<double>(Clock::now() - start).count() < budget_seconds);
@@ -1032,6 +1078,12 @@ void Compositor::draw(const PremultipliedImage& image, const DrawItem& item) {
     if (box.w <= 0 || box.h <= 0) {
         return;
     }
+    q.box = box;
+    q.key = kHashSeed;
+    hash_bytes(q.key, &image.id, sizeof image.id);
+    hash_bytes(q.key, q.corners.data(), sizeof q.corners);
+    hash_bytes(q.key, q.uv.data(), sizeof q.uv);
+    hash_bytes(q.key, q.tint, sizeof q.tint);
     const auto index = static_cast<std::uint32_t>(queue_.size());
     queue_.push_back(q);
     for (int ty = box.y / kTileHeight; ty <= (box.y + box.h - 1) / kTileHeight; ++ty) {
@@ -1058,30 +1110,51 @@ void Compositor::finish() {
             const PixelRect area =
                 intersect({tx * kTileWidth, ty * kTileHeight, kTileWidth, kTileHeight},
                           {0, 0, width_, height_});
+            PixelRect redraw = area;
             if (whole) {
                 bool known = false;
                 const std::uint64_t signature = tile_signature(bin, known);
+                marks_.clear();
+                for (const std::uint32_t i : bin) {
+                    marks_.push_back({queue_[i].key, queue_[i].box, queue_[i].image->id});
+                }
                 if (known && tile_known_[t] && tile_signatures_[t] == signature) {
+                    redraw = intersect(changed_between(tile_marks_[t], marks_), area);
+                }
+                tile_marks_[t].swap(marks_);
+                tile_signatures_[t] = signature;
+                tile_known_[t] = known;
+                if (redraw.w <= 0 || redraw.h <= 0) {
                     bin.clear();
                     continue;
                 }
-                tile_signatures_[t] = signature;
-                tile_known_[t] = known;
-                tile_drawn_[t] = true;
-                for (int y = area.y; y < area.y + area.h; ++y) {
+                tile_redrawn_[t] = redraw;
+                // Under an opaque picture drawn first (a scene's backdrop) the clear would only
+                // be painted over.
+                const bool covered = !bin.empty() && covers(queue_[bin.front()], redraw);
+                for (int y = redraw.y; !covered && y < redraw.y + redraw.h; ++y) {
                     std::uint32_t* row =
-                        frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + area.x;
-                    std::fill(row, row + area.w, background_);
+                        frame_.data() + static_cast<std::ptrdiff_t>(y) * width_ + redraw.x;
+                    std::fill(row, row + redraw.w, background_);
                 }
             } else if (bin.empty()) {
                 continue;
             } else {
+                // Drawn over what the tile holds; the next frame draws it again whole.
                 tile_known_[t] = false;
-                tile_drawn_[t] = true;
+                PixelRect touched;
+                for (const std::uint32_t i : bin) {
+                    touched = bounds(touched, queue_[i].box);
+                }
+                tile_redrawn_[t] = bounds(tile_redrawn_[t], intersect(touched, area));
             }
-            clip_ = intersect(area, frame_clip_);
+            clip_ = intersect(redraw, frame_clip_);
             for (const std::uint32_t i : bin) {
-                draw_now(queue_[i]);
+                const PixelRect& box = queue_[i].box;
+                if (box.x < clip_.x + clip_.w && clip_.x < box.x + box.w &&
+                    box.y < clip_.y + clip_.h && clip_.y < box.y + box.h) {
+                    draw_now(queue_[i]);
+                }
             }
             bin.clear();
         }
@@ -1091,10 +1164,8 @@ void Compositor::finish() {
     mapped_.clear();
 }
 
-void Compositor::draw_now(const Queued& item) {
+bool Compositor::upright_place(const Queued& item, PixelRect& src, PixelRect& dst) const {
     const PremultipliedImage& image = *item.image;
-    const std::uint32_t* t = item.plain ? nullptr : item.tint;
-
     // Frame coordinates: y down.
     const float fh = static_cast<float>(height_);
     const Vec2 o{item.corners[0].x, fh - item.corners[0].y};
@@ -1107,24 +1178,31 @@ void Compositor::draw_now(const Queued& item) {
                          uv[1].x > uv[0].x && uv[0].y > uv[3].y && uv[1].y == uv[0].y &&
                          uv[3].x == uv[0].x;
     if (!upright) {
-        draw_mapped(image, item, t);
-        return;
+        return false;
     }
     const float tw = static_cast<float>(image.width), th = static_cast<float>(image.height);
     const int sx0 = std::clamp(static_cast<int>(std::lround(uv[0].x * tw)), 0, image.width);
     const int sx1 = std::clamp(static_cast<int>(std::lround(uv[1].x * tw)), 0, image.width);
     const int sy0 = std::clamp(static_cast<int>(std::lround(uv[3].y * th)), 0, image.height);
     const int sy1 = std::clamp(static_cast<int>(std::lround(uv[0].y * th)), 0, image.height);
-    if (sx1 <= sx0 || sy1 <= sy0) {
-        return;
-    }
     const int left = static_cast<int>(std::lround(o.x));
     const int right = static_cast<int>(std::lround(o.x + e1.x));
     const int top = static_cast<int>(std::lround(o.y + e2.y));
     const int bottom = static_cast<int>(std::lround(o.y));
-    const PixelRect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
-    const PixelRect dst{left, top, right - left, bottom - top};
-    if (dst.w <= 0 || dst.h <= 0) {
+    src = {sx0, sy0, sx1 - sx0, sy1 - sy0};
+    dst = {left, top, right - left, bottom - top};
+    return true;
+}
+
+void Compositor::draw_now(const Queued& item) {
+    const PremultipliedImage& image = *item.image;
+    const std::uint32_t* t = item.plain ? nullptr : item.tint;
+    PixelRect src, dst;
+    if (!upright_place(item, src, dst)) {
+        draw_mapped(image, item, t);
+        return;
+    }
+    if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) {
         return;
     }
     if (dst.w != src.w || dst.h != src.h) {
@@ -1134,6 +1212,26 @@ void Compositor::draw_now(const Queued& item) {
         }
     }
     draw_upright(image, src, dst, t);
+}
+
+bool Compositor::covers(const Queued& item, const PixelRect& r) {
+    // An opaque texel stays opaque under any tint of full alpha, and blending it leaves nothing
+    // of what was under it.
+    PixelRect src, dst;
+    if (item.tint[3] != 255 || !upright_place(item, src, dst) || src.w <= 0 || src.h <= 0) {
+        return false;
+    }
+    if (intersect(r, dst).w != r.w || intersect(r, dst).h != r.h ||
+        intersect(r, frame_clip_).w != r.w || intersect(r, frame_clip_).h != r.h) {
+        return false;
+    }
+    const PremultipliedImage* drawn = item.image;
+    if (dst.w != src.w || dst.h != src.h) {
+        if (const PremultipliedImage* fit = scaled(*item.image, src, dst.w, dst.h)) {
+            drawn = fit;
+        }
+    }
+    return drawn->opaque;
 }
 
 void Compositor::draw_upright(const PremultipliedImage& image, const PixelRect& src,
@@ -1440,35 +1538,34 @@ void Compositor::changed_rects(std::vector<PixelRect>& into) const {
         into.push_back({0, 0, width_, height_});
         return;
     }
-    const int tiles_down = (height_ + kTileHeight - 1) / kTileHeight;
-    for (int ty = 0; ty < tiles_down; ++ty) {
-        const std::size_t this_row = into.size();
-        for (int tx = 0; tx < tiles_across_;) {
-            if (!tile_drawn_[static_cast<std::size_t>(ty * tiles_across_ + tx)]) {
-                ++tx;
-                continue;
-            }
-            int end = tx + 1;
-            while (end < tiles_across_ &&
-                   tile_drawn_[static_cast<std::size_t>(ty * tiles_across_ + end)]) {
-                ++end;
-            }
-            into.push_back(
-                intersect({tx * kTileWidth, ty * kTileHeight, (end - tx) * kTileWidth, kTileHeight},
-                          {0, 0, width_, height_}));
-            tx = end;
+    for (const PixelRect& r : tile_redrawn_) {
+        if (r.w > 0 && r.h > 0) {
+            into.push_back(r);
         }
-        // A run just like one ending on the row above grows that one downwards.
-        for (std::size_t i = this_row; i < into.size();) {
-            const PixelRect r = into[i];
-            const auto above = std::find_if(
-                into.begin(), into.begin() + static_cast<std::ptrdiff_t>(this_row),
-                [&](const PixelRect& a) { return a.x == r.x && a.w == r.w && a.y + a.h == r.y; });
-            if (above != into.begin() + static_cast<std::ptrdiff_t>(this_row)) {
-                above->h += r.h;
-                into.erase(into.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                ++i;
+    }
+    // Each rectangle costs an upload, a copy and a message to the display of its own: two that
+    // meet or overlap go as one where the rectangle around both adds at most a quarter to the
+    // pixels they cover (the parts of one sprite across tiles join exactly).
+    const auto joinable = [](const PixelRect& a, const PixelRect& b) {
+        if (a.x > b.x + b.w || b.x > a.x + a.w || a.y > b.y + b.h || b.y > a.y + a.h) {
+            return false;
+        }
+        const long long covered = area(a) + area(b) - area(intersect(a, b));
+        return area(bounds(a, b)) * 4 <= covered * 5;
+    };
+    // Until no two join: a grown rectangle may meet one passed over before (a sprite's parts
+    // join along each row of tiles first, then the rows).
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < into.size(); ++i) {
+            for (std::size_t j = i + 1; j < into.size();) {
+                if (joinable(into[i], into[j])) {
+                    into[i] = bounds(into[i], into[j]);
+                    into.erase(into.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                } else {
+                    ++j;
+                }
             }
         }
     }

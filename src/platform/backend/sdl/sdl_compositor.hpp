@@ -27,11 +27,13 @@ struct PremultipliedImage {
     // a row): the margins around a sprite's shape are skipped without being looked at. Empty:
     // every row is used whole.
     std::vector<int> spans;
+    // Every texel is opaque, as measure_spans() found; false: some are not, or it is not known.
+    bool opaque = false;
 
     bool empty() const { return pixels.empty(); }
 };
 
-// Fills in the image's spans.
+// Fills in the image's spans and whether it is opaque.
 void measure_spans(PremultipliedImage& image);
 
 // Premultiplies straight-alpha 0xAARRGGBB pixels. `pitch`: pixels from one row to the next.
@@ -97,6 +99,7 @@ private:
     std::vector<std::int16_t> mid_;  // the same, 7 fraction bits, with 8 spare values at its end
     PremultipliedImage out_;
     int next_row_ = 0;
+    bool opaque_so_far_ = true; // every row made so far is wholly opaque
 };
 
 class Compositor {
@@ -124,7 +127,9 @@ public:
     void draw(const PremultipliedImage& image, const DrawItem& item);
     // Draws everything still waiting. pixels() and read_rgba() show the frame as of the last
     // finish(). A tile whose background, clip and quads are the same as in the last frame keeps
-    // its pixels instead of being drawn again: an idle screen costs almost nothing.
+    // its pixels instead of being drawn again: an idle screen costs almost nothing. Where only
+    // some of a tile's quads changed (moved, turned, tinted, came or went), only the part they
+    // cover, before and after, is drawn again.
     void finish();
     // Forgets scaled copies that were not used for a while.
     void end_frame();
@@ -141,9 +146,9 @@ public:
     void forget(std::uint64_t image_id);
 
     // The parts of the frame whose pixels may differ from the frame composed before, as of the
-    // last finish(): the tiles drawn again, neighbours joined into rectangles (frame pixels,
-    // origin top left). The whole frame after a change of size or of what fill() covered.
-    // Empty: the frame is the one before, pixel for pixel.
+    // last finish(): what was drawn again of each tile, neighbours joined into rectangles where
+    // that adds little (frame pixels, origin top left). The whole frame after a change of size or
+    // of what fill() covered. Empty: the frame is the one before, pixel for pixel.
     void changed_rects(std::vector<PixelRect>& into) const;
 
     int width() const { return width_; }
@@ -160,6 +165,14 @@ private:
         std::array<Vec2, 4> uv;
         std::uint32_t tint[4]; // as blend_span takes it
         bool plain;            // no tint
+        std::uint64_t key;     // picture, corners, uvs and tint hashed: the same quad as before
+        PixelRect box;         // the frame pixels it may touch, inside the clip
+    };
+    // A quad as a tile last drew it.
+    struct Mark {
+        std::uint64_t key;
+        PixelRect box;
+        std::uint64_t image_id;
     };
     struct ScaledKey {
         std::uint64_t id;
@@ -178,11 +191,21 @@ private:
 
     // Drops the scaled copies (made or asked for) that `doomed(key, copy)` picks.
     template <class Doomed> void drop_scaled_if(Doomed doomed);
-    // What decides a tile's pixels in the frame's first pass; `known` is false when an image
-    // without an id is drawn into it (it may change unseen).
+    // What decides a tile's pixels in the frame's first pass besides its quads (the background
+    // and the clip); `known` is false when an image without an id is drawn into it (it may
+    // change unseen).
     std::uint64_t tile_signature(const std::vector<std::uint32_t>& bin, bool& known) const;
+    // Where the quads `now` draw differently from `before`: the boxes of those that came, went
+    // or changed, between the runs both lists start and end with. Empty: none.
+    static PixelRect changed_between(const std::vector<Mark>& before, const std::vector<Mark>& now);
     // Draws `q` inside clip_.
     void draw_now(const Queued& q);
+    // For a quad drawn upright (not turned, mirrored or skewed): the texels it shows and the
+    // frame pixels they go to. False for any other quad, or one that shows nothing.
+    bool upright_place(const Queued& q, PixelRect& src, PixelRect& dst) const;
+    // Whether `q` paints every pixel of `r` opaquely, whatever was there: `r` needs no clear
+    // before it. May ask for the quad's scaled copy, as drawing it would.
+    bool covers(const Queued& q, const PixelRect& r);
     void draw_upright(const PremultipliedImage& image, const PixelRect& src, const PixelRect& dst,
                       const std::uint32_t* tint);
     void draw_mapped(const PremultipliedImage& image, const Queued& q, const std::uint32_t* tint);
@@ -207,8 +230,10 @@ private:
     std::vector<MappedQuad> mapped_; // per queue entry, its rows' set-up once worked out
     std::vector<std::vector<std::uint32_t>> tiles_; // per tile, the queue entries touching it
     std::vector<std::uint64_t> tile_signatures_;    // per tile, as its pixels were last drawn
+    std::vector<std::vector<Mark>> tile_marks_;     // per tile, its quads as last drawn
+    std::vector<Mark> marks_;                       // scratch: a tile's quads this frame
     std::vector<bool> tile_known_;                  // per tile, whether its signature holds
-    std::vector<bool> tile_drawn_;                  // per tile, drawn again in this frame
+    std::vector<PixelRect> tile_redrawn_;           // per tile, the part drawn again in this frame
     bool all_changed_ = true;      // this frame's size differs from the one before (or none was)
     std::uint64_t fills_ = 0;      // what this frame's fill() calls covered, hashed
     std::uint64_t last_fills_ = 0; // the same of the frame before

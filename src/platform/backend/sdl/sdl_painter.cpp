@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace gloop {
@@ -318,6 +319,18 @@ void SdlPainter::compose(const DrawList& list) {
     if (w <= 0 || h <= 0) {
         return;
     }
+    // Only what the compositor drew again goes to the window: the renderer's target keeps the
+    // rest of the frame before, unless something else drew over it since.
+    compositor_.changed_rects(changed_);
+    if (show_all_) {
+        changed_.assign(1, PixelRect{0, 0, w, h});
+        show_all_ = false;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    shown_.clear();
+    if (copy_to_window(w, h)) {
+        return;
+    }
     if (frame_w_ != w || frame_h_ != h) {
         if (frame_texture_) {
             SDL_DestroyTexture(frame_texture_);
@@ -332,7 +345,6 @@ void SdlPainter::compose(const DrawList& list) {
         frame_texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
         frame_w_ = w;
         frame_h_ = h;
-        show_all_ = true;
         if (!frame_texture_) {
             log_(std::string("the composed frame cannot be shown: ") + SDL_GetError());
             return;
@@ -342,15 +354,6 @@ void SdlPainter::compose(const DrawList& list) {
     if (!frame_texture_) {
         return;
     }
-    // Only what the compositor drew again goes to the window: the renderer's target keeps the
-    // rest of the frame before, unless something else drew over it since.
-    compositor_.changed_rects(changed_);
-    if (show_all_) {
-        changed_.assign(1, PixelRect{0, 0, w, h});
-        show_all_ = false;
-    }
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    shown_.clear();
     for (const PixelRect& r : changed_) {
         const SDL_Rect rect{r.x, r.y, r.w, r.h};
         const std::uint32_t* first =
@@ -359,6 +362,37 @@ void SdlPainter::compose(const DrawList& list) {
         SDL_RenderCopy(renderer_, frame_texture_, &rect, &rect);
         shown_.push_back(rect);
     }
+}
+
+bool SdlPainter::copy_to_window(int w, int h) {
+    // SDL's software renderer draws into the window's surface: rows copied straight into it
+    // are one copy, where a streaming texture is two (the upload, then the renderer's blit).
+    // Only a surface of the frame's size and layout (32-bit, blue in the low byte) will do.
+    SDL_Window* window = SDL_RenderGetWindow(renderer_);
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!surface || surface->w != w || surface->h != h || !surface->format ||
+        (surface->format->format != SDL_PIXELFORMAT_RGB888 &&
+         surface->format->format != SDL_PIXELFORMAT_ARGB8888)) {
+        return false;
+    }
+    SDL_RenderFlush(renderer_); // nothing the renderer still holds lands over the rows later
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return false;
+    }
+    auto* pixels = static_cast<unsigned char*>(surface->pixels);
+    for (const PixelRect& r : changed_) {
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch +
+                            static_cast<std::ptrdiff_t>(r.x) * 4,
+                        compositor_.pixels() + static_cast<std::ptrdiff_t>(y) * w + r.x,
+                        static_cast<std::size_t>(r.w) * 4);
+        }
+        shown_.push_back({r.x, r.y, r.w, r.h});
+    }
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    return true;
 }
 
 void SdlPainter::draw(const DrawList& list) {

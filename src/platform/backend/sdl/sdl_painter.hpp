@@ -95,6 +95,9 @@ private:
     void draw_quad(const DrawItem& item, const Texture& t, float screen_h);
     void draw_geometry(const DrawItem& item, const Texture& t, float screen_h);
     void compose(const DrawList& list);
+    // Copies the rectangles the compositor changed straight into the window's surface; false
+    // when the renderer's target is not one it can write (the streaming texture then goes).
+    bool copy_to_window(int w, int h);
 
     SDL_Renderer* renderer_;
     std::filesystem::path assets_;

@@ -166,7 +166,7 @@ double median(std::vector<double> values) {
 
 // Whether a load stays flat: the cost per object at the most a scene may hold against that at
 // 500, on the thread's CPU clock. The sizes take turns within each round, so a machine that gets
-// busier halfway slows both alike; each round gives one ratio (the median load of each size),
+// busier halfway slows both alike; each round gives one ratio (the quickest load of each size),
 // and the ratio is printed as the median of the rounds with the lowest and highest beside it.
 // Page faults are counted per load of each size.
 void BM_LoadFlatness(benchmark::State& state) {
@@ -175,15 +175,15 @@ void BM_LoadFlatness(benchmark::State& state) {
         int loads; // per round, so that each size loads for about as long
         std::unique_ptr<BenchAssets> assets;
         std::unique_ptr<Engine> engine;
-        std::vector<double> per_object; // seconds, the median load of each round
+        std::vector<double> per_object; // seconds, the quickest load of each round
         long faults = 0;
         long timed_loads = 0;
     };
     constexpr int kRounds = 9;
     HeadlessBackend backend;
-    std::array<Size, 3> sizes{{{500, 41, {}, {}, {}},
-                               {5000, 5, {}, {}, {}},
-                               {static_cast<int>(kMaxSceneObjects), 3, {}, {}, {}}}};
+    std::array<Size, 3> sizes{{{500, 61, {}, {}, {}},
+                               {5000, 9, {}, {}, {}},
+                               {static_cast<int>(kMaxSceneObjects), 5, {}, {}, {}}}};
     for (Size& size : sizes) {
         size.assets = std::make_unique<BenchAssets>(size.objects);
         size.engine = std::make_unique<Engine>(
@@ -217,7 +217,10 @@ void BM_LoadFlatness(benchmark::State& state) {
                 }
                 size.faults += minor_page_faults() - faults;
                 size.timed_loads += size.loads;
-                size.per_object.push_back(median(times) / size.objects);
+                // The quickest load of the round: what the load costs, less what other programs
+                // took from this one's caches meanwhile.
+                size.per_object.push_back(*std::min_element(times.begin(), times.end()) /
+                                          size.objects);
             }
             ratios.push_back(sizes[2].per_object.back() / sizes[0].per_object.back());
             ratios_5000.push_back(sizes[1].per_object.back() / sizes[0].per_object.back());

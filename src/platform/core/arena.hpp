@@ -1,7 +1,6 @@
 // Memory for many things that are made together and mostly go together: the objects and
 // components of one loaded scene. They are carved one after another out of a few large blocks
-// instead of thousands of small heap allocations, so a load of 20,000 objects costs no more per
-// object than one of 500, and the blocks go back in one piece.
+// instead of thousands of small heap allocations, and the blocks go back in one piece.
 //
 // An arena is held by whoever fills it and by every thing made in it: it stays until the last of
 // them lets go, so a thing that outlives its scene (an object kept across loads) never points

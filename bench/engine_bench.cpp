@@ -8,10 +8,14 @@
 
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -146,6 +150,97 @@ BENCHMARK(BM_LoadValidateInstantiate)
     ->Arg(5000)
     ->Arg(static_cast<int>(kMaxSceneObjects))
     ->Unit(benchmark::kMillisecond);
+
+// This thread's CPU time in seconds: what a load costs, whatever else the machine runs.
+double thread_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Whether a load stays flat: the cost per object at the most a scene may hold against that at
+// 500, on the thread's CPU clock. The sizes take turns within each round, so a machine that gets
+// busier halfway slows both alike; each round gives one ratio (the quickest load of each size),
+// and the ratio is printed as the median of the rounds with the lowest and highest beside it.
+// Page faults are counted per load of each size.
+void BM_LoadFlatness(benchmark::State& state) {
+    struct Size {
+        int objects;
+        int loads; // per round, so that each size loads for about as long
+        std::unique_ptr<BenchAssets> assets;
+        std::unique_ptr<Engine> engine;
+        std::vector<double> per_object; // seconds, the quickest load of each round
+        long faults = 0;
+        long timed_loads = 0;
+    };
+    constexpr int kRounds = 9;
+    HeadlessBackend backend;
+    std::array<Size, 3> sizes{{{500, 61, {}, {}, {}},
+                               {5000, 9, {}, {}, {}},
+                               {static_cast<int>(kMaxSceneObjects), 5, {}, {}, {}}}};
+    for (Size& size : sizes) {
+        size.assets = std::make_unique<BenchAssets>(size.objects);
+        size.engine = std::make_unique<Engine>(
+            EngineDesc{.backend = &backend, .assets = size.assets->dir(), .log_to_stderr = false});
+    }
+    const auto load = [&](Size& size) {
+        size.engine->forget_read_scenes();
+        const auto errors = size.engine->load_scene_now("big");
+        if (!errors.empty()) {
+            state.SkipWithError(("the scene does not load: " + errors.front().to_string()).c_str());
+        }
+        return errors.empty();
+    };
+    std::vector<double> ratios, ratios_5000;
+    for (auto _ : state) {
+        for (Size& size : sizes) {
+            if (!load(size)) { // the first load of each, untimed: the allocator warms up
+                return;
+            }
+        }
+        for (int round = 0; round < kRounds; ++round) {
+            for (Size& size : sizes) {
+                std::vector<double> times;
+                const long faults = minor_page_faults();
+                for (int i = 0; i < size.loads; ++i) {
+                    const double start = thread_seconds();
+                    if (!load(size)) {
+                        return;
+                    }
+                    times.push_back(thread_seconds() - start);
+                }
+                size.faults += minor_page_faults() - faults;
+                size.timed_loads += size.loads;
+                // The quickest load of the round: what the load costs, less what other programs
+                // took from this one's caches meanwhile.
+                size.per_object.push_back(*std::min_element(times.begin(), times.end()) /
+                                          size.objects);
+            }
+            ratios.push_back(sizes[2].per_object.back() / sizes[0].per_object.back());
+            ratios_5000.push_back(sizes[1].per_object.back() / sizes[0].per_object.back());
+        }
+    }
+    for (const Size& size : sizes) {
+        const std::string n = std::to_string(size.objects);
+        state.counters["us_per_object_" + n] = median(size.per_object) * 1e6;
+        state.counters["faults_per_load_" + n] =
+            static_cast<double>(size.faults) / static_cast<double>(size.timed_loads);
+    }
+    state.counters["ratio_5000"] = median(ratios_5000);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_lowest"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_highest"] = *std::max_element(ratios.begin(), ratios.end());
+    state.SetLabel("per object at " + std::to_string(kMaxSceneObjects) +
+                   " over that at 500, thread CPU, median of " + std::to_string(kRounds) +
+                   " rounds: target <= 1.2");
+}
+BENCHMARK(BM_LoadFlatness)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Destroying a scene of N root objects and freeing them at the end of the frame. The objects
 // are made in code as a load makes them (a component each, awake and enabled): a scene file

@@ -419,6 +419,36 @@ TEST_F(EngineTest, SceneChangeReplacesAllButKeptObjectsAtEndOfFrame) {
     EXPECT_EQ(driver.events("load").back()["position"], 0);
 }
 
+// A scene's objects and components live in one arena per load. One kept across loads holds its
+// scene's arena after the loads that follow let go of it, with its component from that load and
+// one added later (made on the heap); destroyed at last, it takes them and the arena along. The
+// sanitizer build judges the reads after each load.
+TEST_F(EngineTest, ObjectKeptAcrossLoadsOutlivesItsScenesArena) {
+    ASSERT_TRUE(driver.start("first").empty());
+    driver.frames(1);
+    GameObject* keeper = driver.find("Keeper");
+    const ObjectId keeper_id = keeper->id();
+    engine.keep_across_loads(*keeper);
+    keeper->add<OtherProbe>();
+    driver.find("Root")->add<OtherProbe>(); // on the heap, on an object of the arena
+    for (const char* scene : {"second", "first", "second"}) {
+        engine.load_scene(scene);
+        driver.frames(1);
+        ASSERT_EQ(engine.scene_name(), scene);
+        ASSERT_EQ(engine.get(keeper_id), keeper);
+        ASSERT_EQ(keeper->components().size(), 2u);
+        EXPECT_EQ(keeper->get<TestProbe>()->label, "keeper");
+        journal().clear();
+        EXPECT_TRUE(engine.send_message(*keeper, "Ping"));
+        EXPECT_EQ(journal(), (std::vector<std::string>{"keeper:Ping", "other:Ping"}));
+    }
+    journal().clear();
+    engine.destroy(*keeper);
+    driver.frames(1);
+    EXPECT_EQ(engine.get(keeper_id), nullptr);
+    EXPECT_TRUE(saw("keeper:destroy"));
+}
+
 TEST_F(EngineTest, UnknownSceneIsAClearErrorAndTheSceneStays) {
     ASSERT_TRUE(driver.start("first").empty());
     engine.load_scene("scene9");

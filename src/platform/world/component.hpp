@@ -11,10 +11,13 @@
 //   on_destroy  once, when it or its object is destroyed (only if it had woken)
 #pragma once
 
+#include "platform/core/arena.hpp"
 #include "platform/core/handle.hpp"
 #include "platform/world/reflect.hpp"
 #include "platform/world/routine.hpp"
 
+#include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -94,6 +97,10 @@ private:
     std::size_t update_index_ = 0; // place in the engine's update list while in_update_list_
 };
 
+// How an object holds its components: those of a loaded scene live in the scene's arena, those
+// added later on the heap (the deleter knows which).
+using ComponentPtr = std::unique_ptr<Component, ArenaDelete<Component>>;
+
 namespace detail {
 // Instantiated with every op_name<Op> the program holds, so its notes are in before main and
 // --check-assets sees them even for operations no frame has reached yet.
@@ -120,6 +127,9 @@ template <class T> bool TypeRegistry::add() {
     auto info = std::make_unique<TypeInfo>();
     info->name = std::string(T::kTypeName);
     info->create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+    info->create_at = [](void* memory) -> Component* { return new (memory) T(); };
+    info->size = sizeof(T);
+    info->align = alignof(T);
     info->has_update = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
     if constexpr (requires { typename T::Family; }) {
         static_assert(std::is_base_of_v<typename T::Family, T>);

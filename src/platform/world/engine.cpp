@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace gloop {
 
@@ -231,28 +232,67 @@ void Engine::unload_scene() {
     // Timed calls die with their components; components of the old scene are gone now.
     std::erase_if(timed_calls_, [this](const TimedCall& t) { return get(t.component) == nullptr; });
     collect_garbage();
+    // Its arena goes with the last of its objects, now unless some are kept across loads.
+    scene_arena_.reset();
 }
 
+namespace {
+
+constexpr std::size_t round_up(std::size_t bytes, std::size_t align) {
+    return (bytes + align - 1) / align * align;
+}
+
+} // namespace
+
 void Engine::instantiate(const SceneDesc& desc) {
+    // One block for the whole scene, sized from the description: its objects, their component
+    // lists and their components. The type lists and the update list grow once, to their size.
+    std::size_t bytes = 0;
+    std::size_t components = 0;
+    std::unordered_map<const TypeInfo*, std::size_t> per_type;
+    for (const ObjectDesc& od : desc.objects) {
+        bytes += round_up(sizeof(GameObject), alignof(GameObject)) +
+                 round_up(od.components.size() * sizeof(ComponentPtr), alignof(ComponentPtr));
+        for (const ComponentDesc& cd : od.components) {
+            bytes += round_up(cd.type->size, cd.type->align);
+            ++per_type[cd.type];
+        }
+        components += od.components.size();
+    }
+    scene_arena_ = desc.objects.empty() ? Arena::Hold() : Arena::make(bytes);
+    for (const auto& [type, count] : per_type) {
+        auto& list = by_type_[type];
+        list.reserve(list.size() + count);
+    }
+    update_list_.reserve(update_list_.size() + components);
+    pending_start_.reserve(pending_start_.size() + components);
+    if (free_slots_.size() < desc.objects.size()) {
+        slots_.reserve(slots_.size() + desc.objects.size() - free_slots_.size());
+    }
+    roots_.reserve(roots_.size() + desc.objects.size());
+
     std::vector<GameObject*> made;
     made.reserve(desc.objects.size());
     for (const ObjectDesc& od : desc.objects) {
         GameObject* parent = od.parent >= 0 ? made[static_cast<std::size_t>(od.parent)] : nullptr;
-        GameObject& o = create_object(od.name, parent);
+        GameObject& o = make_object(od.name, parent, scene_arena_.get());
         o.tag_ = od.tag;
         o.active_self_ = od.active;
         o.local_position_ = od.position;
         o.local_rotation_ = Quat::euler(od.euler);
         o.local_scale_ = od.scale;
+        o.components_.reserve(od.components.size());
         made.push_back(&o);
     }
     // Components are made and their fields set before any of them wakes, so that a wake-up sees
     // the whole scene with its references in place.
     std::vector<ObjectRef> refs;
+    Arena* arena = scene_arena_.get();
     for (std::size_t i = 0; i < desc.objects.size(); ++i) {
         GameObject& o = *made[i];
         for (const ComponentDesc& cd : desc.objects[i].components) {
-            o.components_.push_back(cd.type->create());
+            Component* made_here = arena->place(cd.type->size, cd.type->align, cd.type->create_at);
+            o.components_.push_back(ComponentPtr(made_here, {arena}));
             Component& c = *o.components_.back();
             c.engine_ = this;
             c.object_ = &o;
@@ -463,6 +503,10 @@ void Engine::end_of_frame() {
 // --- Objects ------------------------------------------------------------------------------------
 
 GameObject& Engine::create_object(std::string name, GameObject* parent) {
+    return make_object(std::move(name), parent, nullptr);
+}
+
+GameObject& Engine::make_object(std::string name, GameObject* parent, Arena* arena) {
     std::uint32_t index;
     if (!free_slots_.empty()) {
         index = free_slots_.back();
@@ -472,8 +516,15 @@ GameObject& Engine::create_object(std::string name, GameObject* parent) {
         slots_.push_back({});
     }
     Slot& slot = slots_[index];
-    slot.object =
-        std::make_unique<GameObject>(*this, ObjectId{index, slot.generation}, std::move(name));
+    const ObjectId id{index, slot.generation};
+    if (arena) {
+        GameObject* made = arena->place(sizeof(GameObject), alignof(GameObject), [&](void* at) {
+            return new (at) GameObject(*this, id, std::move(name), arena->resource());
+        });
+        slot.object = ObjectPtr(made, {arena});
+    } else {
+        slot.object = ObjectPtr(new GameObject(*this, id, std::move(name)), {});
+    }
     GameObject* o = slot.object.get();
     o->parent_ = parent;
     (parent ? parent->children_ : roots_).push_back(o);
@@ -639,8 +690,7 @@ void Engine::collect_garbage() {
         if (o.destroyed_) {
             continue; // freed with its object below
         }
-        std::erase_if(o.components_,
-                      [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+        std::erase_if(o.components_, [c](const ComponentPtr& p) { return p.get() == c; });
     }
     std::vector<GameObject*> objs;
     objs.swap(pending_destroy_objects_);

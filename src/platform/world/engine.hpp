@@ -8,6 +8,7 @@
 // slots of the frame (Phase), and the ads come from an AdProvider the app wires in.
 #pragma once
 
+#include "platform/core/arena.hpp"
 #include "platform/core/handle.hpp"
 #include "platform/core/inbox.hpp"
 #include "platform/core/input.hpp"
@@ -293,9 +294,10 @@ private:
     // that finish on the way.
     void resume_routine(RoutineRecord& record, coroutine_handle<> h);
 
+    using ObjectPtr = std::unique_ptr<GameObject, ArenaDelete<GameObject>>;
     struct Slot {
         std::uint32_t generation = 1;
-        std::unique_ptr<GameObject> object;
+        ObjectPtr object;
     };
     struct TimedCall {
         double due;
@@ -307,6 +309,8 @@ private:
     // Depth-first over live objects in hierarchy order until `visit` returns true.
     template <class F> void walk(F&& visit) const;
     void apply_scene_change();
+    // Makes an object in `arena` (null: on the heap).
+    GameObject& make_object(std::string name, GameObject* parent, Arena* arena);
     void instantiate(const SceneDesc& desc);
     void unload_scene();
     void wake_object_tree(GameObject& object);
@@ -344,6 +348,9 @@ private:
     std::map<std::string, std::shared_ptr<const SceneDesc>, std::less<>> scene_cache_;
 
     std::vector<Slot> slots_;
+    // The loaded scene's objects and components; each of them holds it too, so one kept across
+    // loads keeps its memory after the engine lets go at the next load.
+    Arena::Hold scene_arena_;
     std::vector<std::uint32_t> free_slots_;
     std::vector<GameObject*> roots_;
     std::unordered_map<const TypeInfo*, std::vector<Component*>> by_type_;

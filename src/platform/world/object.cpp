@@ -7,8 +7,9 @@
 
 namespace gloop {
 
-GameObject::GameObject(Engine& engine, ObjectId id, std::string name)
-    : engine_(&engine), id_(id), name_(std::move(name)) {}
+GameObject::GameObject(Engine& engine, ObjectId id, std::string name,
+                       std::pmr::memory_resource* memory)
+    : engine_(&engine), id_(id), name_(std::move(name)), components_(memory) {}
 
 GameObject::~GameObject() = default;
 
@@ -108,7 +109,7 @@ Component* GameObject::get(const TypeInfo& type) const {
 }
 
 Component& GameObject::add(const TypeInfo& type) {
-    components_.push_back(type.create());
+    components_.push_back(ComponentPtr(type.create().release()));
     Component& c = *components_.back();
     c.engine_ = engine_;
     c.object_ = this;

@@ -1,6 +1,8 @@
 // A scene object: a name, a tag, an active flag, a place in the hierarchy, a transform and the
 // components attached to it. Objects live in the engine's pool and are reached across frames by
 // ObjectId; a GameObject& or * is valid until the end of the frame in which it is destroyed.
+// Those a scene's load makes live in the scene's arena (platform/core/arena.hpp) with their
+// components and component lists; those made later live on the heap.
 #pragma once
 
 #include "platform/core/handle.hpp"
@@ -8,6 +10,7 @@
 #include "platform/world/component.hpp"
 
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +21,9 @@ class Engine;
 
 class GameObject {
 public:
-    GameObject(Engine& engine, ObjectId id, std::string name);
+    // `memory` holds its component list (the scene's arena for an object a load makes).
+    GameObject(Engine& engine, ObjectId id, std::string name,
+               std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
@@ -75,7 +80,7 @@ public:
     Vec3 right() const { return rotation().rotate({1, 0, 0}); }
 
     // Components, in the order they were attached.
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const std::pmr::vector<ComponentPtr>& components() const { return components_; }
     template <class C> C* get() const;
     Component* get(const TypeInfo& type) const;
     template <class C> C* add();
@@ -103,7 +108,7 @@ private:
     Vec3 local_position_{};
     Quat local_rotation_{};
     Vec3 local_scale_{1, 1, 1};
-    std::vector<std::unique_ptr<Component>> components_;
+    std::pmr::vector<ComponentPtr> components_;
 };
 
 template <class C> C* GameObject::get() const {

@@ -173,6 +173,11 @@ struct TypeInfo {
     std::string name;
     const void* family = nullptr; // family_tag of the type's family, null when it has none
     std::unique_ptr<Component> (*create)() = nullptr;
+    // Makes the component in `size` bytes at `memory` (aligned to `align`): a scene's load makes
+    // its components in the scene's arena.
+    Component* (*create_at)(void* memory) = nullptr;
+    std::size_t size = 0;
+    std::size_t align = 0;
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
     std::vector<NumberedNames> numbered; // must all exist in a scene that has the component

@@ -8,6 +8,7 @@
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
+import { frameIntervals } from './frames.mjs';
 import { serve } from './serve.mjs';
 
 const kDpr3 = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
@@ -53,25 +54,7 @@ async function once(browser, url, locale, frames) {
             await page.goto(`${url}?scene=mainmenu&seed=1`);
             const menu = await waitFor(30, () => status(page), (s) => s.scene === 'mainmenu');
             await waitFor(20, () => status(page), (s) => s.time >= menu.time + 5);
-            const intervals = await page.evaluate(() => new Promise((resolve) => {
-                const out = [];
-                let last = null;
-                const end = performance.now() + 3000;
-                const tick = (now) => {
-                    if (last !== null) {
-                        out.push(now - last);
-                    }
-                    last = now;
-                    if (now < end) {
-                        requestAnimationFrame(tick);
-                    } else {
-                        resolve(out);
-                    }
-                };
-                requestAnimationFrame(tick);
-            }));
-            intervals.sort((a, b) => a - b);
-            result.p95 = intervals[Math.min(intervals.length - 1, Math.floor(0.95 * intervals.length))];
+            result.p95 = (await frameIntervals(page, 3000)).p95;
         }
         return result;
     } finally {

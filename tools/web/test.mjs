@@ -25,6 +25,7 @@ import {
     withLine,
 } from './picture_compare.mjs';
 import { serve } from './serve.mjs';
+import { frameIntervals } from './frames.mjs';
 import { pageWords } from './words.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -542,30 +543,6 @@ const kSeamLimit = 5;
 
 async function drawnFrames(page) {
     return (await status(page)).drawn;
-}
-
-// The rAF intervals of the page over `ms`, as the browser paces the game's frames.
-async function frameIntervals(page, ms) {
-    const intervals = await page.evaluate((span) => new Promise((resolve) => {
-        const out = [];
-        let last = null;
-        const end = performance.now() + span;
-        const tick = (now) => {
-            if (last !== null) {
-                out.push(now - last);
-            }
-            last = now;
-            if (now < end) {
-                requestAnimationFrame(tick);
-            } else {
-                resolve(out);
-            }
-        };
-        requestAnimationFrame(tick);
-    }), ms);
-    const sorted = [...intervals].sort((a, b) => a - b);
-    const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] ?? 0;
-    return { p50: at(0.5), p95: at(0.95), count: sorted.length };
 }
 
 async function startGame(page, address, seconds = 30) {

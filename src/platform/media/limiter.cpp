@@ -155,15 +155,20 @@ bool MasterLimiter::quiet(const float* samples, std::size_t frames) const {
     return highest * interpolator().bound <= ceiling_;
 }
 
+void MasterLimiter::take_in(const float* frame) {
+    const auto channels = static_cast<std::size_t>(channels_);
+    newest_ = (newest_ + 1) % ring_frames_;
+    float* in = ring_.data() + newest_ * channels;
+    for (std::size_t c = 0; c < channels; ++c) {
+        in[c] = frame[c] * headroom_;
+    }
+}
+
 void MasterLimiter::pass(float* samples, std::size_t frames) {
     const auto channels = static_cast<std::size_t>(channels_);
     for (std::size_t f = 0; f < frames; ++f) {
         float* frame = samples + f * channels;
-        newest_ = (newest_ + 1) % ring_frames_;
-        float* in = ring_.data() + newest_ * channels;
-        for (std::size_t c = 0; c < channels; ++c) {
-            in[c] = frame[c] * headroom_;
-        }
+        take_in(frame);
         const float* out =
             ring_.data() + ((newest_ + ring_frames_ - delay_) % ring_frames_) * channels;
         for (std::size_t c = 0; c < channels; ++c) {
@@ -180,11 +185,7 @@ void MasterLimiter::limit(float* samples, std::size_t frames) {
     const auto channels = static_cast<std::size_t>(channels_);
     for (std::size_t f = 0; f < frames; ++f) {
         float* frame = samples + f * channels;
-        newest_ = (newest_ + 1) % ring_frames_;
-        float* in = ring_.data() + newest_ * channels;
-        for (std::size_t c = 0; c < channels; ++c) {
-            in[c] = frame[c] * headroom_;
-        }
+        take_in(frame);
 
         // The gain the frame kTapsAfter back needs, the lowest of the look-ahead window held
         // for the window's length, then let back up at the release rate.

@@ -42,6 +42,8 @@ public:
 
 private:
     float true_peak_of_newest() const;
+    // Puts one frame of input, after headroom, into the ring as its newest.
+    void take_in(const float* frame);
     // Limits frames one by one, the true peak estimated for each.
     void limit(float* samples, std::size_t frames);
     // Whether `frames` new frames can pass as they are: the gain rests at unity and the highest

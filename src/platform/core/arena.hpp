@@ -8,10 +8,13 @@
 // but what its filler made at once.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
-#include <memory_resource>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace gloop {
 
@@ -28,7 +31,7 @@ public:
     // holds the arena until it is freed with release() (ArenaDelete). One that throws holds
     // nothing.
     template <class Make> auto place(std::size_t bytes, std::size_t align, Make&& make) {
-        void* memory = memory_.allocate(bytes, align);
+        void* memory = allocate(bytes, align);
         auto* made = std::forward<Make>(make)(memory);
         ++holds_;
         return made;
@@ -39,15 +42,68 @@ public:
             delete this;
         }
     }
-    // For containers of the things made in it (their memory is freed with the arena's).
-    std::pmr::memory_resource* resource() { return &memory_; }
+    // `bytes` aligned to `align` (a power of two), carved from the newest block or from a new
+    // one twice its size; freed only with the arena. (The browser build's standard library has
+    // no std::pmr, so this is ours.)
+    void* allocate(std::size_t bytes, std::size_t align) {
+        if (void* at = carve(bytes, align)) {
+            return at;
+        }
+        block_size_ = std::max({block_size_ * 2, bytes + align, std::size_t{256}});
+        // Not zeroed: what is made here is constructed in place.
+        blocks_.emplace_back(new std::byte[block_size_]);
+        used_ = 0;
+        return carve(bytes, align);
+    }
 
 private:
-    explicit Arena(std::size_t first_block) : memory_(first_block) {}
+    explicit Arena(std::size_t first_block) : block_size_(first_block / 2) {}
     ~Arena() = default;
 
-    std::pmr::monotonic_buffer_resource memory_;
+    // From the newest block, null when it has no room.
+    void* carve(std::size_t bytes, std::size_t align) {
+        if (blocks_.empty()) {
+            return nullptr;
+        }
+        const auto base = reinterpret_cast<std::uintptr_t>(blocks_.back().get());
+        const std::uintptr_t at = (base + used_ + align - 1) & ~(std::uintptr_t{align} - 1);
+        if (at + bytes > base + block_size_) {
+            return nullptr;
+        }
+        used_ = at + bytes - base;
+        return reinterpret_cast<void*>(at);
+    }
+
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::size_t block_size_; // of the newest block
+    std::size_t used_ = 0;   // bytes of the newest block given out
     std::size_t holds_ = 1;
+};
+
+// A standard allocator that carves from an arena, or from the heap when it has none: a
+// container of a scene's things lives in the scene's arena.
+template <class T> struct ArenaAllocator {
+    using value_type = T;
+    Arena* arena = nullptr;
+
+    ArenaAllocator() = default;
+    explicit ArenaAllocator(Arena* in) : arena(in) {}
+    template <class U> ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
+
+    T* allocate(std::size_t n) {
+        if (arena) {
+            return static_cast<T*>(arena->allocate(n * sizeof(T), alignof(T)));
+        }
+        return std::allocator<T>{}.allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (!arena) {
+            std::allocator<T>{}.deallocate(p, n);
+        } // an arena's memory goes with the arena
+    }
+    template <class U> bool operator==(const ArenaAllocator<U>& other) const {
+        return arena == other.arena;
+    }
 };
 
 // The filler's hold: lets go of the arena when it goes or is replaced.

@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace gloop {
 
@@ -100,6 +101,8 @@ private:
 // How an object holds its components: those of a loaded scene live in the scene's arena, those
 // added later on the heap (the deleter knows which).
 using ComponentPtr = std::unique_ptr<Component, ArenaDelete<Component>>;
+// An object's components, in its scene's arena when a load made it.
+using ComponentList = std::vector<ComponentPtr, ArenaAllocator<ComponentPtr>>;
 
 namespace detail {
 // Instantiated with every op_name<Op> the program holds, so its notes are in before main and

@@ -519,7 +519,7 @@ GameObject& Engine::make_object(std::string name, GameObject* parent, Arena* are
     const ObjectId id{index, slot.generation};
     if (arena) {
         GameObject* made = arena->place(sizeof(GameObject), alignof(GameObject), [&](void* at) {
-            return new (at) GameObject(*this, id, std::move(name), arena->resource());
+            return new (at) GameObject(*this, id, std::move(name), arena);
         });
         slot.object = ObjectPtr(made, {arena});
     } else {

@@ -7,9 +7,9 @@
 
 namespace gloop {
 
-GameObject::GameObject(Engine& engine, ObjectId id, std::string name,
-                       std::pmr::memory_resource* memory)
-    : engine_(&engine), id_(id), name_(std::move(name)), components_(memory) {}
+GameObject::GameObject(Engine& engine, ObjectId id, std::string name, Arena* arena)
+    : engine_(&engine), id_(id), name_(std::move(name)),
+      components_(ArenaAllocator<ComponentPtr>(arena)) {}
 
 GameObject::~GameObject() = default;
 

@@ -10,7 +10,6 @@
 #include "platform/world/component.hpp"
 
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +20,8 @@ class Engine;
 
 class GameObject {
 public:
-    // `memory` holds its component list (the scene's arena for an object a load makes).
-    GameObject(Engine& engine, ObjectId id, std::string name,
-               std::pmr::memory_resource* memory = std::pmr::new_delete_resource());
+    // `arena` holds its component list (the scene's for an object a load makes; null: the heap).
+    GameObject(Engine& engine, ObjectId id, std::string name, Arena* arena = nullptr);
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
@@ -80,7 +78,7 @@ public:
     Vec3 right() const { return rotation().rotate({1, 0, 0}); }
 
     // Components, in the order they were attached.
-    const std::pmr::vector<ComponentPtr>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     template <class C> C* get() const;
     Component* get(const TypeInfo& type) const;
     template <class C> C* add();
@@ -108,7 +106,7 @@ private:
     Vec3 local_position_{};
     Quat local_rotation_{};
     Vec3 local_scale_{1, 1, 1};
-    std::pmr::vector<ComponentPtr> components_;
+    ComponentList components_;
 };
 
 template <class C> C* GameObject::get() const {

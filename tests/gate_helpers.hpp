@@ -2,6 +2,7 @@
 // and tap the keys that show them (or enter a wrong code).
 #pragma once
 
+#include "input/touch_button.hpp"
 #include "platform/backend/headless/driver.hpp"
 #include "shell/parental_gate.hpp"
 
@@ -53,6 +54,16 @@ inline void answer_gate(Driver& d, bool right) {
     ASSERT_TRUE(d.find("GateKeys")->active_self()) << "the keypad is not showing";
     enter_gate_code(d, gate_code(d, right));
     d.advance(0.1);
+}
+
+// On the main menu: waits for its buttons to come alive, taps the parents' button and passes the
+// gate, so that the parents' corner is open.
+inline void open_parents_corner(Driver& d) {
+    ASSERT_TRUE(d.run_until([&] { return d.find("parents")->get<TouchButton>()->enabled(); }, 8));
+    ASSERT_TRUE(d.tap("parents"));
+    d.advance(0.1);
+    answer_gate(d, true);
+    ASSERT_TRUE(d.find("ParentsCorner")->active_self());
 }
 
 } // namespace gloop

@@ -539,13 +539,7 @@ protected:
     // The menu, with the corner opened past the gate.
     std::unique_ptr<Driver> corner() {
         auto d = run("mainmenu");
-        // Live with the menu's buttons, once the intro is over.
-        EXPECT_TRUE(
-            d->run_until([&] { return d->find("parents")->get<TouchButton>()->enabled(); }, 8));
-        EXPECT_TRUE(d->tap("parents"));
-        d->advance(0.1);
-        answer_gate(*d, true);
-        EXPECT_TRUE(d->find("ParentsCorner")->active_self());
+        open_parents_corner(*d);
         return d;
     }
     float volume_of(Driver& d, const std::string& clip) {

@@ -109,12 +109,7 @@ TEST_F(LangScreens, TheParentsScreensFitAndReadInTheirDirection) {
             expect_shown_texts_fit(*d, "gate, locked");
         }
         auto d = run("mainmenu", language);
-        ASSERT_TRUE(
-            d->run_until([&] { return d->find("parents")->get<TouchButton>()->enabled(); }, 8));
-        ASSERT_TRUE(d->tap("parents"));
-        d->advance(0.1);
-        answer_gate(*d, true);
-        ASSERT_TRUE(d->find("ParentsCorner")->active_self());
+        ASSERT_NO_FATAL_FAILURE(open_parents_corner(*d));
         expect_shown_texts_fit(*d, "corner");
         for (int setting = 1; setting <= 4; ++setting) { // each setting in its other state
             ASSERT_TRUE(d->tap("Setting" + std::to_string(setting)));
@@ -172,12 +167,7 @@ protected:
         }
         auto d = run("mainmenu", language);
         note(*d, layout, {"yes", "no"});
-        EXPECT_TRUE(
-            d->run_until([&] { return d->find("parents")->get<TouchButton>()->enabled(); }, 8));
-        EXPECT_TRUE(d->tap("parents"));
-        d->advance(0.1);
-        answer_gate(*d, true);
-        EXPECT_TRUE(d->find("ParentsCorner")->active_self());
+        open_parents_corner(*d);
         const auto corner = [&](PanelLayout& into) {
             note(*d, into,
                  {"CornerLanguage", "CornerTitle", "CornerClose", "MusicLabel", "MusicDown",

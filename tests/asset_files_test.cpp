@@ -6,6 +6,7 @@
 #include "platform/storage/prefs.hpp"
 #include "platform/world/engine.hpp"
 #include "platform/world/scene_file.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,9 @@ void write_file(const fs::path& p, const std::string& text) {
 class AssetFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "gloop_assets_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
         write_file(root_ / "scenes/manifest.json", R"({"scenes": ["menu"]})");
         write_file(root_ / "scenes/menu.json", R"({"objects": [{"name": "A"}]})");
         fs::create_directories(root_ / "prefabs");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     std::string first_error(const SceneLoadResult& result) const {
         const auto* errors = std::get_if<std::vector<AssetError>>(&result);
@@ -53,7 +47,8 @@ protected:
         return std::to_string(run_app({"--check-assets", "--assets", root_.string()}));
     }
 
-    fs::path root_;
+    test::TempDir temp_{"assets"};
+    const fs::path root_ = temp_.path();
 };
 
 TEST_F(AssetFilesTest, FilesThatAreNotPlainSmallJsonAreNamedErrors) {
@@ -134,7 +129,7 @@ TEST_F(AssetFilesTest, FilesThatAreNotPlainSmallJsonAreNamedErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
+        temp_.clear(); // a case may have left a FIFO where the next one writes
         SetUp();
         c.make(root_);
         const ManifestResult manifest = load_manifest(root_);

@@ -21,9 +21,9 @@
 #include "shell/child_settings.hpp"
 #include "shell/game_manager.hpp"
 #include "shell/parental_gate_words.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -519,16 +519,6 @@ TEST_F(IdleNudgeTest, SwitchedOffNothingBounces) {
 
 class ParentsCornerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "gloop_kids_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        prefs_ = dir_ / "prefs.json";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
     std::unique_ptr<Driver> run(const std::string& scene) {
         auto d = std::make_unique<Driver>(
             DriverDesc{.assets = GLOOP_BUILD_ASSETS, .prefs_file = prefs_, .ads = stand_in_ads()});
@@ -553,8 +543,9 @@ protected:
         return -1;
     }
 
-    std::filesystem::path dir_;
-    std::filesystem::path prefs_;
+    test::TempDir temp_{"kids"};
+    const std::filesystem::path dir_ = temp_.path();
+    const std::filesystem::path prefs_ = dir_ / "prefs.json";
 };
 
 TEST_F(ParentsCornerTest, VolumesSurviveARestart) {

@@ -49,16 +49,6 @@ const FailingStep kFailingSteps[] = {
 
 class PrefsFailedWrite : public ::testing::TestWithParam<FailingStep> {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "gloop_prefs_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        file_ = dir_ / "prefs.json";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     Prefs open(PrefsWriteSteps steps = system_write_steps()) {
         return Prefs(
             file_, [this](std::string_view text) { log_.emplace_back(text); }, std::move(steps));
@@ -71,8 +61,9 @@ protected:
         return names;
     }
 
-    fs::path dir_;
-    fs::path file_;
+    test::TempDir temp_{"prefs"};
+    const fs::path dir_ = temp_.path();
+    const fs::path file_ = dir_ / "prefs.json";
     std::vector<std::string> log_;
 };
 

@@ -35,21 +35,8 @@ void write_file(const fs::path& p, const std::string& text) {
 
 class PrefsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "gloop_prefs_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        file_ = dir_ / "sub" / "prefs.json";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    // A new empty directory, for one case of a table.
-    void reset() {
-        TearDown();
-        SetUp();
-    }
+    // An empty directory again, for the next case of a table.
+    void reset() { temp_.clear(); }
 
     Prefs open() {
         return Prefs(file_, [this](std::string_view text) { log_.emplace_back(text); });
@@ -63,8 +50,9 @@ protected:
         return names;
     }
 
-    fs::path dir_;
-    fs::path file_;
+    test::TempDir temp_{"prefs"};
+    const fs::path dir_ = temp_.path();
+    const fs::path file_ = dir_ / "sub" / "prefs.json";
     std::vector<std::string> log_;
 };
 

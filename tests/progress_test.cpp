@@ -5,6 +5,7 @@
 #include "platform/backend/headless/driver.hpp"
 #include "platform/storage/prefs.hpp"
 #include "shell/game_manager.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +39,6 @@ bool active(const Driver& d, const std::string& name) {
 
 class ProgressTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "gloop_progress_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        prefs_ = dir_ / "prefs.json";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     // A run of the app on the preferences file of this test.
     std::unique_ptr<Driver> run() {
         return std::make_unique<Driver>(
@@ -79,8 +70,9 @@ protected:
         return d;
     }
 
-    fs::path dir_;
-    fs::path prefs_;
+    test::TempDir temp_{"progress"};
+    const fs::path dir_ = temp_.path();
+    const fs::path prefs_ = dir_ / "prefs.json";
     int chosen_ = 0; // ColorSelect when the first run stopped
 };
 

@@ -23,23 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "gloop-ready-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
 // 10 x 6 pixels: opaque, see-through and empty ones, with empty margins on some rows.
 PremultipliedImage sample() {
     std::vector<std::uint32_t> straight(60, 0);
@@ -66,7 +49,7 @@ TEST(ReadyPicture, LevelsHalveRoundingUpAndReadBackExactly) {
     EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{10, 6}, {5, 3}, {3, 2}, {2, 1}, {1, 1}}))
         << "halving stops at a single pixel";
 
-    TempDir dir;
+    const test::TempDir dir{"ready"};
     for (const ReadyPacking packing : {ReadyPacking::Zstd, ReadyPacking::None})
         for (std::size_t i = 0; i < levels.size(); ++i) {
             ASSERT_EQ(write_ready_picture((dir / "p.pic").string(), levels, packing), "");
@@ -90,7 +73,7 @@ struct LevelChoice {
 };
 
 TEST(ReadyPicture, AScalePicksTheSmallestLevelEnlargedAtMostATenth) {
-    TempDir dir;
+    const test::TempDir dir{"ready"};
     ASSERT_EQ(write_sample(dir / "p.pic"), ""); // widths 10, 5, 3, 2
     for (const LevelChoice c :
          {LevelChoice{1.0, 0}, LevelChoice{0.9, 0}, LevelChoice{0.54, 1}, LevelChoice{0.56, 0},
@@ -118,7 +101,7 @@ void PrintTo(const Broken& c, std::ostream* os) {
 class BrokenReadyPicture : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(BrokenReadyPicture, IsRefusedWithWhatIsWrong) {
-    TempDir dir;
+    const test::TempDir dir{"ready"};
     const fs::path file = dir / "p.pic";
     const Broken& b = GetParam();
     ASSERT_EQ(write_sample(file, b.packing), "");
@@ -182,14 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
 
 TEST(ReadyPicture, AMissingFileIsNamedAsSuch) {
-    TempDir dir;
+    const test::TempDir dir{"ready"};
     auto read = read_ready_picture((dir / "none.pic").string(), 1.0);
     ASSERT_TRUE(std::holds_alternative<std::string>(read));
     EXPECT_NE(std::get<std::string>(read).find("No such file"), std::string::npos);
 }
 
 TEST(PictureLoader, HandsOverWhatTheWorkerReadAndReadsTheRestItself) {
-    TempDir dir;
+    const test::TempDir dir{"ready"};
     for (const char* name : {"a", "b", "c"}) {
         ASSERT_EQ(write_sample(dir / (std::string(name) + ".pic")), "");
     }

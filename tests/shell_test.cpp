@@ -51,17 +51,6 @@ std::vector<double> load_requests(const Driver& d, const std::string& scene) {
 
 class ShellTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "gloop_shell_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        prefs_ = dir_ / "prefs.json";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     std::unique_ptr<Driver> make_driver(double step = 1.0 / 60.0) {
         DriverDesc desc;
         desc.assets = GLOOP_BUILD_ASSETS;
@@ -78,8 +67,9 @@ protected:
         return d;
     }
 
-    fs::path dir_;
-    fs::path prefs_;
+    test::TempDir temp_{"shell"};
+    const fs::path dir_ = temp_.path();
+    const fs::path prefs_ = dir_ / "prefs.json";
 };
 
 // --- Consent screen

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace gloop::test {
@@ -18,6 +21,38 @@ inline std::string read_file(const std::filesystem::path& p) {
     s << in.rdbuf();
     return s.str();
 }
+
+// A new empty folder for one test, removed with all it holds when the test is done. A folder that
+// cannot be made fails the test at once, rather than letting it write somewhere shared.
+class TempDir {
+public:
+    explicit TempDir(const std::string& label) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("gloop_" + label + "_XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a folder from " + pattern + ": " +
+                                     std::strerror(errno));
+        }
+        path_ = pattern;
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Empties the folder, for the next case of a table.
+    void clear() const {
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            std::filesystem::remove_all(entry.path());
+        }
+    }
+
+private:
+    std::filesystem::path path_;
+};
 
 // A build's worth of assets for one test, in a folder of its own that goes with it: a scene list
 // with the one scene "empty", whose objects are `objects` (a JSON array).

@@ -361,6 +361,12 @@ TEST(RightToLeftRuns, NumbersAndLatinWordsAreTurnedRound) {
         {"معرّف ID", "معرّف DI"},
         {"ab cd", "dc ba"},   // one run across a single space
         {"ab  cd", "ba  dc"}, // two spaces part two runs
+        // Numbers alone are parted by a space (each reads from the right in turn), but one that
+        // follows a Latin word reads on from it.
+        {"رمز 12 34", "رمز 21 43"},
+        {"رمز ID 3", "رمز 3 DI"},
+        {"رمز 3-ID", "رمز 3-DI"},
+        {"رمز 3-4", "رمز 4-3"},
         {"٪٥٠", "٪٠٥"},
         {"", ""},
     };

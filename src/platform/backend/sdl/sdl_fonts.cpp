@@ -43,9 +43,12 @@ char32_t next_char(std::string_view s, std::size_t& i) {
 }
 // Whether a character runs left to right inside right-to-left text: Latin letters and the
 // digits, Western and Arabic-Indic.
+bool is_latin_letter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 bool runs_left_to_right(char32_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           (c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9);
+    return is_latin_letter(c) || (c >= '0' && c <= '9') || (c >= 0x660 && c <= 0x669) ||
+           (c >= 0x6F0 && c <= 0x6F9);
 }
 
 } // namespace
@@ -53,9 +56,12 @@ bool runs_left_to_right(char32_t c) {
 std::string left_to_right_runs_reversed(const std::string& text) {
     std::vector<std::pair<std::size_t, std::size_t>> chars; // [start, end) of each character
     std::vector<bool> ltr;
+    std::vector<bool> letter;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
-        ltr.push_back(runs_left_to_right(next_char(text, i)));
+        const char32_t c = next_char(text, i);
+        ltr.push_back(runs_left_to_right(c));
+        letter.push_back(is_latin_letter(c));
         chars.emplace_back(start, i);
     }
     std::string out;
@@ -67,18 +73,26 @@ std::string left_to_right_runs_reversed(const std::string& text) {
             continue;
         }
         // A run: left-to-right characters, and single separators between two of them
-        // ("12.5", "ID-3").
+        // ("12.5", "ID-3", "ID 3"). Once a Latin letter is in the run, what follows reads on
+        // from it; numbers alone are joined only by their own marks, so "12 34" is two numbers
+        // that read from the right, as the gate's digits do.
+        bool has_letter = letter[k];
         std::size_t end = k + 1;
         while (end < chars.size()) {
             if (ltr[end]) {
+                has_letter = has_letter || letter[end];
                 ++end;
                 continue;
             }
             const char c = text[chars[end].first];
-            const bool separator = chars[end].second - chars[end].first == 1 &&
-                                   (c == '.' || c == ',' || c == ':' || c == '-' || c == ' ');
-            if (separator && end + 1 < chars.size() && ltr[end + 1]) {
+            const bool single = chars[end].second - chars[end].first == 1;
+            const bool number_mark = c == '.' || c == ',' || c == ':' || c == '-';
+            const bool next_ltr = end + 1 < chars.size() && ltr[end + 1];
+            const bool joins =
+                has_letter ? number_mark || c == ' ' : number_mark && next_ltr && !letter[end + 1];
+            if (single && joins && next_ltr) {
                 end += 2;
+                has_letter = has_letter || letter[end - 1];
                 continue;
             }
             break;

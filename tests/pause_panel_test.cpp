@@ -3,6 +3,7 @@
 // game stood, Home leads to the main menu, and a storm of taps on it leaves neither the game nor
 // the scene beneath touched.
 #include "scene_fixture.hpp"
+#include "shell/game_manager.hpp"
 #include "shell/pause_panel.hpp"
 
 namespace gloop {
@@ -126,6 +127,55 @@ TEST_F(PausePanelStorm, TapsEverywhereButHomeNeverLeaveTheGameNorReachTheScene) 
     EXPECT_FALSE(driver.engine().quit_requested());
     EXPECT_TRUE(driver.events("url").empty());
     EXPECT_EQ(driver.events("message").size(), messages) << "no control beneath was tapped";
+}
+
+// A press held when the panel opens ends there: the finger drives nothing under the panel, and
+// lifting it (long before Resume) does not act once play goes on.
+class PressUnderPanel : public PausePanelTest {};
+
+TEST_F(PressUnderPanel, AHeldButtonLetsGoWithoutActing) {
+    load("scene2");
+    when([&] { return live("Gol1"); }, 6);
+    const Vec2 valve = at(driver.find("Gol1"));
+    const Vec3 rest = object("Gol1").local_scale();
+    driver.press_at(valve);
+    driver.frames(3);
+    driver.press_back();
+    ASSERT_TRUE(panel().is_open());
+    const std::size_t messages = driver.events("message").size();
+    driver.frames(2);
+    driver.release();
+    driver.frames(2);
+    tap_held(at(panel().resume_button()));
+    ASSERT_FALSE(panel().is_open());
+    driver.frames(30);
+    EXPECT_EQ(driver.events("message").size(), messages) << "the valve acted after the panel";
+    EXPECT_EQ(object("Gol1").local_scale(), rest) << "the valve stayed pressed";
+
+    driver.tap_at(valve); // and it still answers a fresh tap
+    driver.frames(30);
+    EXPECT_GT(driver.events("message").size(), messages);
+}
+
+TEST_F(PressUnderPanel, AHeldItemIsLetGoWhereItWas) {
+    load("scene1");
+    driver.advance(1.1);
+    driver.tap("OkBtn");
+    driver.advance(1.3);
+    GameObject& glue = object("Glue");
+    const Vec3 rest = glue.position();
+    driver.press_at({rest.x, rest.y});
+    driver.move_to({-3, 1});
+    driver.press_back();
+    ASSERT_TRUE(panel().is_open());
+    driver.frames(1); // the hold begins with the next frame
+    EXPECT_EQ(glue.position(), rest) << "let go as a drop away from the belt";
+    driver.move_to({0, -2.2f}); // over the belt, under the panel
+    driver.release();
+    tap_held(at(panel().resume_button()));
+    driver.frames(30);
+    EXPECT_EQ(glue.position(), rest);
+    EXPECT_EQ(GameManager::Instance(driver.engine()).PickCounter, 0);
 }
 
 } // namespace

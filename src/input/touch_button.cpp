@@ -172,6 +172,8 @@ void TouchButton::update() {
 Routine TouchButton::coHandleButtonPress(int fingerId) {
     buttonDown = true;
     bool pressed = true;
+    // Routines stand still while the game holds; a hold under the press ends it without acting.
+    const std::uint64_t holds_at_press = engine().holds_begun();
     const Vec3 defaultScale = object().local_scale();
 
     if (scales(targetScale)) {
@@ -190,11 +192,13 @@ Routine TouchButton::coHandleButtonPress(int fingerId) {
     ButtonDownEvent(*this);
 
     for (;;) {
+        // A hold under the press lets it go as a finger sliding off would, lifted or not.
+        const bool let_go = engine().holds_begun() != holds_at_press;
         const std::optional<Vec2> at = pointer_position(fingerId);
-        if (!at) {
+        if (!at && !let_go) {
             break;
         }
-        const bool over = over_button(*at);
+        const bool over = !let_go && over_button(*at);
         if (!over && pressed) {
             if (scales(targetScale)) {
                 co_await coScale(defaultScale, targetScale, 1.0f);
@@ -213,6 +217,9 @@ Routine TouchButton::coHandleButtonPress(int fingerId) {
             show_sprite(buttonDownSpriteId);
             ButtonDownEvent(*this);
             pressed = true;
+        }
+        if (let_go) {
+            break;
         }
         if (pressed) {
             ButtonAutoFireEvent(*this);

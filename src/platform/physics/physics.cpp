@@ -63,6 +63,7 @@ struct Physics::State {
         bool mouse = false;
         int finger = 0;
         ObjectId object;
+        std::uint64_t holds_begun = 0; // the engine's count when the press began
     };
     std::optional<Held> held;
     Vec2 position;                    // of the followed pointer, screen pixels
@@ -200,6 +201,16 @@ void Physics::pointer_phase() {
     const PointerState& p = engine_.pointer();
     const std::uint64_t frame = engine_.clock().frame;
 
+    if (s.held && s.held->holds_begun != engine_.holds_begun()) {
+        // The game began to hold still under this press: it lets go where it was, and the finger
+        // drives nothing more until it presses again.
+        GameObject* object = engine_.get(s.held->object);
+        s.held.reset();
+        s.followed_frame = frame;
+        if (object && object->active_in_hierarchy()) {
+            call_components(engine_, *object, PointerCall::Up, s.receivers);
+        }
+    }
     if (s.held) {
         bool down = false;
         if (s.held->mouse) {
@@ -236,14 +247,14 @@ void Physics::pointer_phase() {
     if (p.multi_touch) {
         for (const Touch& t : p.touches) {
             if (t.phase == TouchPhase::Began) {
-                pressing = State::Held{false, t.finger_id, {}};
+                pressing = State::Held{false, t.finger_id, {}, engine_.holds_begun()};
                 at = t.position;
                 break;
             }
         }
     }
     if (!pressing && p.mouse_went_down) {
-        pressing = State::Held{true, -1, {}};
+        pressing = State::Held{true, -1, {}, engine_.holds_begun()};
         at = p.mouse_position;
     }
     if (!pressing) {

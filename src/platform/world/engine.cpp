@@ -367,6 +367,7 @@ void Engine::run_frame() {
     const bool paused = reason != HoldReason::None;
     if (paused != paused_) {
         paused_ = paused;
+        holds_begun_ += paused ? 1 : 0;
         backend_->pause_sounds(paused);
         // On release, the reason is what held it until now.
         const HoldReason named = paused ? reason : hold_reason_;

@@ -161,6 +161,9 @@ public:
     // the pause panel (game time, tweens, timed calls, routines and sounds stop together).
     void hold_for_panel(bool on) { panel_hold_ = on; }
     bool held_for_panel() const { return panel_hold_; }
+    // How many times the game has begun to hold still. A press that began before a hold ends with
+    // it, without acting: the finger may have lifted long before play goes on.
+    std::uint64_t holds_begun() const { return holds_begun_; }
     const PointerState& pointer() const { return pointer_; }
     // Called right after the backend filled the frame's pointer state; may rewrite it (autoplay).
     void set_input_filter(std::function<void(PointerState&)> filter) {
@@ -375,6 +378,7 @@ private:
     bool in_frame_ = false;
     bool pause_on_focus_loss_ = true;
     bool paused_ = false;
+    std::uint64_t holds_begun_ = 0;
     bool panel_hold_ = false;
     HoldReason hold_reason_ = HoldReason::None;
     std::function<void(const std::string&)> load_observer_;

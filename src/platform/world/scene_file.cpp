@@ -80,12 +80,24 @@ struct RawObject {
 // first: kept by the SceneReader from one scene to the next, added to as a scene needs more.
 using PrefabReaders = std::vector<std::unique_ptr<JsonReader>>;
 
+// What a SceneReader keeps from one scene to the next.
+struct KeptBuffers {
+    JsonReader scene;
+    PrefabReaders prefabs;
+    std::vector<RawObject> objects; // empty between loads, with the room of the largest scene
+};
+
 class SceneBuilder {
 public:
     SceneBuilder(std::string file, const fs::path& assets_root, const AssetCatalog& catalog,
-                 MissingFiles missing, PrefabReaders& prefab_readers)
-        : report_{std::move(file), missing, {}, {}}, assets_root_(assets_root),
-          prefab_readers_(prefab_readers), fields_(report_, catalog, paths_, by_name_) {}
+                 MissingFiles missing, KeptBuffers& kept)
+        : report_{std::move(file), missing, {}, {}}, assets_root_(assets_root), raw_(kept.objects),
+          prefab_readers_(kept.prefabs), fields_(report_, catalog, paths_, by_name_) {
+        raw_.clear();
+    }
+    ~SceneBuilder() { raw_.clear(); }
+    SceneBuilder(const SceneBuilder&) = delete;
+    SceneBuilder& operator=(const SceneBuilder&) = delete;
 
     SceneLoadResult build(const JsonView& doc, const std::string& name) {
         SceneDesc desc;
@@ -511,7 +523,7 @@ private:
 
     SceneReport report_;
     fs::path assets_root_;
-    std::vector<RawObject> raw_;
+    std::vector<RawObject>& raw_; // the reader's, kept with its room from one scene to the next
     std::map<std::string, Prefab> prefabs_; // stable addresses: raw_ points at their file names
     PrefabReaders& prefab_readers_;
     std::size_t prefabs_read_ = 0;          // of prefab_readers_, by this scene
@@ -530,10 +542,7 @@ std::string SceneDesc::path_of(int index) const {
     return spell_path(objects, index);
 }
 
-struct SceneReader::Buffers {
-    JsonReader scene;
-    PrefabReaders prefabs;
-};
+struct SceneReader::Buffers : KeptBuffers {};
 
 SceneReader::SceneReader() : buffers_(std::make_unique<Buffers>()) {}
 SceneReader::~SceneReader() = default;
@@ -563,7 +572,7 @@ SceneLoadResult SceneReader::build(const std::string& file, const std::string& n
     if (!json.root()) {
         return std::vector<AssetError>{{file, "", "", json.error()}};
     }
-    SceneBuilder builder(file, assets_root, catalog, missing, buffers_->prefabs);
+    SceneBuilder builder(file, assets_root, catalog, missing, *buffers_);
     return builder.build(*json.root(), name);
 }
 

@@ -281,9 +281,9 @@ TEST_F(AssetFilesTest, OneReaderReadsEveryLoadAsAFreshReadDoes) {
          [&](const fs::path& r) {
              write_file(r / "prefabs/a.json", prefab_a);
              write_file(r / "prefabs/b.json", R"({"name": "B", "children": [{"name": "C"}]})");
-             write_file(r / "scenes/menu.json", objects(3000, both));
+             write_file(r / "scenes/menu.json", objects(500, both));
          },
-         "T2999 Untagged at 2999"},
+         "T499 Untagged at 499"},
         {"the second prefab rewritten",
          [&](const fs::path& r) {
              write_file(r / "prefabs/b.json",

@@ -18,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace gloop {
@@ -241,6 +242,54 @@ void BM_LoadFlatness(benchmark::State& state) {
                    " rounds: target <= 1.2");
 }
 BENCHMARK(BM_LoadFlatness)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Reading the game's own scenes one after another, in the order the game plays them, as scene
+// changes read them: with one reader that keeps its buffers from scene to scene (the engine's),
+// and with a new reader for each scene, which takes fresh memory for every file. Thread CPU
+// time per round of every scene, the quickest of the rounds, and page faults per round.
+void BM_ReadGameScenes(benchmark::State& state) {
+    const bool kept = state.range(0) != 0;
+    const ManifestResult manifest = load_manifest(GLOOP_BUILD_ASSETS);
+    const auto* m = std::get_if<Manifest>(&manifest);
+    if (!m) {
+        state.SkipWithError("the build's scene list cannot be read");
+        return;
+    }
+    const AssetCatalog catalog = AssetCatalog::scan(GLOOP_BUILD_ASSETS);
+    SceneReader reader;
+    const auto read_all = [&] {
+        for (const std::string& scene : m->scenes) {
+            SceneReader fresh;
+            SceneReader& used = kept ? reader : fresh;
+            const SceneLoadResult read =
+                used.load(GLOOP_BUILD_ASSETS, scene, catalog, MissingFiles::Allow);
+            if (!std::holds_alternative<SceneDesc>(read)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!read_all()) { // untimed: the reader's buffers and the allocator warm up
+        state.SkipWithError("a scene of the build does not load");
+        return;
+    }
+    std::vector<double> rounds;
+    const long faults = minor_page_faults();
+    for (auto _ : state) {
+        const double start = thread_seconds();
+        if (!read_all()) {
+            state.SkipWithError("a scene of the build does not load");
+            return;
+        }
+        rounds.push_back(thread_seconds() - start);
+    }
+    state.counters["us_per_round"] = *std::min_element(rounds.begin(), rounds.end()) * 1e6;
+    state.counters["faults_per_round"] =
+        static_cast<double>(minor_page_faults() - faults) / static_cast<double>(state.iterations());
+    state.SetLabel(std::to_string(m->scenes.size()) + " scenes a round, " +
+                   (kept ? "one reader kept" : "a new reader for each"));
+}
+BENCHMARK(BM_ReadGameScenes)->ArgName("kept")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Destroying a scene of N root objects and freeing them at the end of the frame. The objects
 // are made in code as a load makes them (a component each, awake and enabled): a scene file

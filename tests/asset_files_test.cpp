@@ -17,6 +17,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <sys/stat.h>
@@ -206,6 +208,127 @@ TEST_F(AssetFilesTest, ASceneWithinTheFileCapIsBoundedInWhatItAsks) {
         if (c.last) {
             EXPECT_EQ(errors->back().to_string(), c.last);
         }
+    }
+}
+
+// What a load gives, written out: its problems, or each object with its place, tag, flags and
+// components, and their plain fields' values.
+std::string written_out(const SceneLoadResult& result) {
+    std::string out;
+    if (const auto* errors = std::get_if<std::vector<AssetError>>(&result)) {
+        for (const AssetError& e : *errors) {
+            out += e.to_string() + "\n";
+        }
+        return out;
+    }
+    const SceneDesc& desc = std::get<SceneDesc>(result);
+    for (std::size_t i = 0; i < desc.objects.size(); ++i) {
+        const ObjectDesc& o = desc.objects[i];
+        out += desc.path_of(static_cast<int>(i)) + " " + o.tag + (o.active ? "" : " inactive") +
+               " at " + std::to_string(o.position.x) + "," + std::to_string(o.position.y);
+        for (const ComponentDesc& c : o.components) {
+            out += std::string(" ") + std::string(c.type->name) + (c.enabled ? "" : " off");
+            for (const auto& [field, value] : c.fields) {
+                out += " " + std::string(field->name) + "=";
+                std::visit(
+                    [&](const auto& v) {
+                        using T = std::decay_t<decltype(v)>;
+                        if constexpr (std::is_same_v<T, std::string>) {
+                            out += v;
+                        } else if constexpr (std::is_arithmetic_v<T>) {
+                            out += std::to_string(v);
+                        } else {
+                            out += "#" + std::to_string(value.index());
+                        }
+                    },
+                    value);
+            }
+        }
+        out += "\n";
+    }
+    return out + std::to_string(desc.missing_files.size()) + " missing files\n";
+}
+
+// The engine's reader keeps the scene's and the prefabs' text and parse from one load to the
+// next. Through a run of files changed between loads (a prefab rewritten or broken, a shorter
+// scene where a longer one lay, files the loader refuses), it reads every one as a fresh read
+// does, and sees each file as it is now.
+TEST_F(AssetFilesTest, OneReaderReadsEveryLoadAsAFreshReadDoes) {
+    const auto objects = [](int n, const std::string& prefabs) {
+        std::string list = prefabs;
+        for (int i = 0; i < n; ++i) {
+            list += R"(, {"name": "T)" + std::to_string(i) + R"(", "position": [)" +
+                    std::to_string(i) + R"(, 1], "components": [{"type": "Text", "text": "line )" +
+                    std::to_string(i) + R"("}]})";
+        }
+        return R"({"objects": [)" + list + "]}";
+    };
+    const std::string both = R"({"prefab": "a", "name": "PA"}, {"prefab": "b", "name": "PB"})";
+    const std::string prefab_a =
+        R"({"name": "A", "tag": "Ta", "components": [{"type": "Text", "text": "from a"}]})";
+    struct Step {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        const char* holds; // in what the load gives
+    };
+    const Step steps[] = {
+        {"a big scene with two prefabs",
+         [&](const fs::path& r) {
+             write_file(r / "prefabs/a.json", prefab_a);
+             write_file(r / "prefabs/b.json", R"({"name": "B", "children": [{"name": "C"}]})");
+             write_file(r / "scenes/menu.json", objects(500, both));
+         },
+         "T499 Untagged at 499"},
+        {"the second prefab rewritten",
+         [&](const fs::path& r) {
+             write_file(r / "prefabs/b.json",
+                        R"({"name": "B", "components": [{"type": "Text", "text": "b anew"}]})");
+         },
+         "PB Untagged at 0.000000,0.000000 Text text=b anew"},
+        {"the first prefab broken",
+         [&](const fs::path& r) { write_file(r / "prefabs/a.json", R"({"name": "A",)"); },
+         "prefabs/a.json: malformed JSON"},
+        {"a shorter scene, the second prefab in the first one's place",
+         [&](const fs::path& r) {
+             write_file(r / "scenes/menu.json", objects(2, R"({"prefab": "b", "name": "PB"})"));
+         },
+         "PB Untagged at 0.000000,0.000000 Text text=b anew\nT0"},
+        {"a prefab gone", [&](const fs::path& r) { fs::remove(r / "prefabs/b.json"); },
+         "missing prefab 'b' (no file prefabs/b.json)"},
+        {"a scene above the size cap",
+         [&](const fs::path& r) {
+             write_file(r / "scenes/menu.json",
+                        R"({"objects": [)" + std::string(5 << 20, ' ') + "]}");
+         },
+         "cannot read the scene file: is larger than 4 MB"},
+        {"a scene with a byte-order mark",
+         [&](const fs::path& r) {
+             write_file(r / "scenes/menu.json", "\xEF\xBB\xBF" + objects(1, prefab_a));
+         },
+         "a UTF-8 byte-order mark"},
+        {"a scene that holds a NUL",
+         [&](const fs::path& r) {
+             write_file(r / "scenes/menu.json", objects(1, prefab_a) + std::string(1, '\0'));
+         },
+         "a NUL byte"},
+        {"both prefabs again, the first mended",
+         [&](const fs::path& r) {
+             write_file(r / "prefabs/a.json", prefab_a);
+             write_file(r / "prefabs/b.json", R"({"name": "B", "active": false})");
+             write_file(r / "scenes/menu.json", objects(10, both));
+         },
+         "PA Ta at 0.000000,0.000000 Text text=from a\nPB Untagged inactive"},
+        {"the scene gone", [&](const fs::path& r) { fs::remove(r / "scenes/menu.json"); },
+         "cannot read the scene file: no such file"},
+    };
+    SceneReader reader;
+    const AssetCatalog catalog = AssetCatalog::scan(root_);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(root_);
+        const std::string kept = written_out(reader.load(root_, "menu", catalog));
+        EXPECT_EQ(kept, written_out(load_scene_file(root_, "menu", catalog)));
+        EXPECT_NE(kept.find(step.holds), std::string::npos) << kept.substr(0, 400);
     }
 }
 

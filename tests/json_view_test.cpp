@@ -168,6 +168,45 @@ TEST(JsonView, WritesValuesBackTheSameWay) {
     EXPECT_EQ(doc.root()->at(6).dump(), R"({"a":["x",false]})");
 }
 
+// One reader keeps its buffers from text to text: whatever came before, each text is accepted or
+// refused, and read, exactly as a fresh document reads it.
+TEST(JsonReader, ReadsEachTextAsAFreshDocumentDoes) {
+    std::string big = "[";
+    for (int i = 0; i < 2000; ++i) {
+        big += (i ? "," : "") + std::string(R"({"name": "obj)") + std::to_string(i) +
+               R"(", "position": [1.5, 2], "tag": "t"})";
+    }
+    big += "]";
+    const std::string texts[] = {
+        big,
+        "",
+        big.substr(0, big.size() / 2), // a shorter text where a longer one lay
+        R"({"a": 1, "b": [true, null]})",
+        "{\"a\": 1,}",
+        "\xEF\xBB\xBF[1]",
+        std::string("[1, 2]\0 ", 8),
+        nested(1025),
+        nested_objects(1024),
+        R"({"k": 1, "k": 2})",
+        "[1e309]",
+        "[18446744073709551616]",
+        "[\"\\uD800\"]",
+        big,
+        "7",
+    };
+    JsonReader reader;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        reader.read(text);
+        const JsonDocument fresh(text);
+        ASSERT_EQ(reader.root().has_value(), fresh.root().has_value()) << reader.error();
+        EXPECT_EQ(reader.error(), fresh.error());
+        if (fresh.root()) {
+            EXPECT_EQ(reader.root()->dump(), fresh.root()->dump());
+        }
+    }
+}
+
 TEST(JsonView, ReadsEveryFileOfTheBuildAsAReferenceParserDoes) {
     namespace fs = std::filesystem;
     int files = 0;

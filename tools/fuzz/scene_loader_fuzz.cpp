@@ -3,7 +3,9 @@
 // The input is a scene file, optionally followed by prefab files, each introduced by a line
 // "=== NAME" (NAME becomes prefabs/NAME.json). The first byte chooses whether pictures and sounds
 // missing from the build are errors (even) or allowed (odd), so both loader modes are explored.
-// Every outcome is fine except a crash, a hang, a sanitizer report or an error without a message.
+// Every outcome is fine except a crash, a hang, a sanitizer report, an error without a message,
+// or a reader kept from input to input (as the engine keeps one) that reads an input otherwise
+// than a fresh one does.
 #include "platform/world/scene_file.hpp"
 
 #include <cstdint>
@@ -13,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <variant>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -33,6 +37,22 @@ const fs::path& assets_root() {
 const gloop::AssetCatalog& catalog() {
     static const gloop::AssetCatalog c = gloop::AssetCatalog::scan(GLOOP_BUILD_ASSETS);
     return c;
+}
+
+// What a load gives, in short: its problems, or each object's place, name, tag and components.
+std::string outcome(const gloop::SceneLoadResult& result) {
+    std::string out;
+    if (const auto* errors = std::get_if<std::vector<gloop::AssetError>>(&result)) {
+        for (const gloop::AssetError& e : *errors) {
+            out += e.to_string() + "\n";
+        }
+        return out;
+    }
+    for (const gloop::ObjectDesc& o : std::get<gloop::SceneDesc>(result).objects) {
+        out += std::to_string(o.parent) + " " + o.name + " " + o.tag + " " +
+               std::to_string(o.components.size()) + "\n";
+    }
+    return out;
 }
 
 bool plain_name(std::string_view name) {
@@ -82,6 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto result =
         gloop::parse_scene(scene, "scenes/fuzz.json", "fuzz", assets_root(), catalog(), missing);
+    static gloop::SceneReader kept;
+    if (outcome(kept.parse(scene, "scenes/fuzz.json", "fuzz", assets_root(), catalog(), missing)) !=
+        outcome(result)) {
+        std::abort(); // what the reader kept from the inputs before changed this one
+    }
     if (const auto* errors = std::get_if<std::vector<gloop::AssetError>>(&result)) {
         if (errors->empty()) {
             std::abort(); // a failed load must say why

@@ -190,14 +190,23 @@ public:
 
 } // namespace
 
+void JsonReader::read(std::string_view text) {
+    text_.assign(text);
+    read_buffer();
+}
+
 #if GLOOP_JSON_NLOHMANN
 
-JsonDocument::JsonDocument(std::string_view text) {
+void JsonReader::read_buffer() {
+    root_.reset();
+    error_.clear();
+    const std::string_view text = text_;
     if (std::string why = refuse_before_parsing(text); !why.empty()) {
         error_ = std::move(why);
         value_ = nullptr;
         return;
     }
+    value_ = nullptr;
     TreeBuilder builder(value_);
     if (!JsonTree::sax_parse(text.begin(), text.end(), &builder)) {
         error_ = builder.error();
@@ -213,20 +222,32 @@ JsonDocument::JsonDocument(std::string_view text) {
 
 #else
 
-JsonDocument::JsonDocument(std::string_view text) {
-    if (std::string why = refuse_before_parsing(text); !why.empty()) {
+void JsonReader::read_buffer() {
+    root_.reset();
+    error_.clear();
+    const std::size_t length = text_.size();
+    if (std::string why = refuse_before_parsing(text_); !why.empty()) {
         error_ = std::move(why);
         return;
     }
-    text_ = simdjson::padded_string(text);
+    // simdjson reads up to its padding past the text's end; the padding is written into the
+    // buffer (and taken off again below) so that it lies within the string's own bytes.
+    text_.resize(length + simdjson::SIMDJSON_PADDING);
+    const std::string_view text(text_.data(), length);
+    // A parser made bigger keeps its size: only a text larger than any before makes it grow.
     // simdjson counts a value inside the innermost container as one level more.
-    if (parser_.allocate(std::max<std::size_t>(text_.size(), 64), kMaxJsonDepth + 1) !=
-        simdjson::SUCCESS) {
+    const std::size_t capacity = std::max<std::size_t>(length, 64);
+    if ((parser_.capacity() < capacity || parser_.max_depth() != kMaxJsonDepth + 1) &&
+        parser_.allocate(std::max(capacity, parser_.capacity()), kMaxJsonDepth + 1) !=
+            simdjson::SUCCESS) {
+        text_.resize(length);
         error_ = "the JSON text is too large to read";
         return;
     }
     simdjson::dom::element root;
-    const simdjson::error_code code = parser_.parse(text_).get(root);
+    const simdjson::error_code code =
+        parser_.parse(simdjson::padded_string_view(text_.data(), length, text_.size())).get(root);
+    text_.resize(length);
     if (code == simdjson::SUCCESS) {
         if (auto duplicate = find_duplicate_key(JsonView(root))) {
             error_ = *duplicate;

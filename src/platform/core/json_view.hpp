@@ -191,27 +191,50 @@ private:
 
 #endif
 
-// A parsed JSON document that owns its text and parse; views into it stay valid while it lives.
-class JsonDocument {
+// Parses JSON texts one after another into memory it keeps: its copy of the text (with the
+// parser's padding past it) and the parser's working memory grow to the largest text read and
+// are not given back, so a text read again, or one no larger, touches no fresh memory. The views
+// of a text stay valid until the reader reads the next one or goes. Texts are accepted and
+// refused exactly as by a JsonDocument.
+class JsonReader {
 public:
-    // Parses `text`; on failure root() is empty and error() says what is wrong. An object that
-    // holds a key twice is a failure too: which of the two was meant cannot be known.
-    explicit JsonDocument(std::string_view text);
-    JsonDocument(const JsonDocument&) = delete;
-    JsonDocument& operator=(const JsonDocument&) = delete;
+    JsonReader() = default;
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
+
+    // Parses a copy of `text`; on failure root() is empty and error() says what is wrong.
+    void read(std::string_view text);
+    // The reader's own copy of the text: a caller may read a file straight into it (replacing
+    // what it holds) and then parse it where it lies with read_buffer().
+    std::string& buffer() { return text_; }
+    void read_buffer();
 
     const std::optional<JsonView>& root() const { return root_; }
     const std::string& error() const { return error_; }
 
 private:
+    std::string text_;
 #if GLOOP_JSON_NLOHMANN
     JsonTree value_;
 #else
-    simdjson::padded_string text_;
     simdjson::dom::parser parser_;
 #endif
     std::optional<JsonView> root_;
     std::string error_;
+};
+
+// A parsed JSON document that owns its text and parse; views into it stay valid while it lives.
+class JsonDocument {
+public:
+    // Parses `text`; on failure root() is empty and error() says what is wrong. An object that
+    // holds a key twice is a failure too: which of the two was meant cannot be known.
+    explicit JsonDocument(std::string_view text) { reader_.read(text); }
+
+    const std::optional<JsonView>& root() const { return reader_.root(); }
+    const std::string& error() const { return reader_.error(); }
+
+private:
+    JsonReader reader_;
 };
 
 // How deeply arrays and objects nest in JSON text (0 for a bare value), without parsing it: lets

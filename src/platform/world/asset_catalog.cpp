@@ -140,34 +140,42 @@ int Manifest::position_of(std::string_view name) const {
 }
 
 FileText read_text_file(const fs::path& path) {
+    std::string text;
+    std::string problem = read_text_file(path, text);
+    if (!problem.empty()) {
+        return {std::nullopt, std::move(problem)};
+    }
+    return {std::move(text), {}};
+}
+
+std::string read_text_file(const fs::path& path, std::string& text) {
+    text.clear();
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (status.type() == fs::file_type::not_found) {
-        return {std::nullopt, "no such file"};
+        return "no such file";
     }
     if (ec) {
-        return {std::nullopt, "cannot be read (" + ec.message() + ")"};
+        return "cannot be read (" + ec.message() + ")";
     }
     if (status.type() != fs::file_type::regular) {
-        return {std::nullopt, "is not a regular file"};
+        return "is not a regular file";
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return {std::nullopt, "cannot be opened"};
+        return "cannot be opened";
     }
-    std::string text;
     char buffer[64 * 1024];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(in.gcount()));
         if (text.size() > kMaxAssetFileBytes) {
-            return {std::nullopt,
-                    "is larger than " + std::to_string(kMaxAssetFileBytes >> 20) + " MB"};
+            return "is larger than " + std::to_string(kMaxAssetFileBytes >> 20) + " MB";
         }
     }
     if (in.bad()) {
-        return {std::nullopt, "cannot be read (read error)"};
+        return "cannot be read (read error)";
     }
-    return {std::move(text), {}};
+    return {};
 }
 
 namespace {

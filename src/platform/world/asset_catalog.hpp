@@ -61,6 +61,9 @@ struct FileText {
     std::string problem; // when there is no text
 };
 FileText read_text_file(const std::filesystem::path& path);
+// The same into `text`, which it replaces (keeping the string's memory, so a reader that reads
+// file after file into one string does not allocate again): what is wrong, or "" when read.
+std::string read_text_file(const std::filesystem::path& path, std::string& text);
 
 // The build's scene list, in order, and the extra scenes outside the game's flow (the engine's
 // demo), loadable by name only.

@@ -172,7 +172,7 @@ std::shared_ptr<const SceneDesc> Engine::kept_scene(const std::string& name,
     }
     // A picture or sound lost after the build is left out (the renderer and the mixer say so
     // once each); --check-assets reports it from SceneDesc::missing_files.
-    auto result = load_scene_file(assets_, name, catalog_, MissingFiles::Allow);
+    auto result = scene_reader_.load(assets_, name, catalog_, MissingFiles::Allow);
     if (auto* desc = std::get_if<SceneDesc>(&result)) {
         auto kept = std::make_shared<const SceneDesc>(std::move(*desc));
         scene_cache_.emplace(name, kept);

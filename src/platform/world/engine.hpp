@@ -349,6 +349,8 @@ private:
     std::vector<AssetError> load_errors_;
     // Scenes read and found valid, each made from its one description however often it loads.
     std::map<std::string, std::shared_ptr<const SceneDesc>, std::less<>> scene_cache_;
+    // Keeps the scene files' text and parse from one read to the next.
+    SceneReader scene_reader_;
 
     std::vector<Slot> slots_;
     // The loaded scene's objects and components; each of them holds it too, so one kept across

@@ -76,12 +76,28 @@ struct RawObject {
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, JsonView>>>> overrides;
 };
 
+// The readers a scene's prefab files are parsed into, the first prefab the scene reads in the
+// first: kept by the SceneReader from one scene to the next, added to as a scene needs more.
+using PrefabReaders = std::vector<std::unique_ptr<JsonReader>>;
+
+// What a SceneReader keeps from one scene to the next.
+struct KeptBuffers {
+    JsonReader scene;
+    PrefabReaders prefabs;
+    std::vector<RawObject> objects; // empty between loads, with the room of the largest scene
+};
+
 class SceneBuilder {
 public:
     SceneBuilder(std::string file, const fs::path& assets_root, const AssetCatalog& catalog,
-                 MissingFiles missing)
-        : report_{std::move(file), missing, {}, {}}, assets_root_(assets_root),
-          fields_(report_, catalog, paths_, by_name_) {}
+                 MissingFiles missing, KeptBuffers& kept)
+        : report_{std::move(file), missing, {}, {}}, assets_root_(assets_root), raw_(kept.objects),
+          prefab_readers_(kept.prefabs), fields_(report_, catalog, paths_, by_name_) {
+        raw_.clear();
+    }
+    ~SceneBuilder() { raw_.clear(); }
+    SceneBuilder(const SceneBuilder&) = delete;
+    SceneBuilder& operator=(const SceneBuilder&) = delete;
 
     SceneLoadResult build(const JsonView& doc, const std::string& name) {
         SceneDesc desc;
@@ -136,33 +152,42 @@ private:
 
     struct Prefab {
         std::string file;
-        std::unique_ptr<JsonDocument> doc;
+        const JsonReader* json = nullptr; // null when the file cannot be used
     };
+
+    // The reader for the next prefab file this scene reads.
+    JsonReader& next_prefab_reader() {
+        if (prefabs_read_ == prefab_readers_.size()) {
+            prefab_readers_.push_back(std::make_unique<JsonReader>());
+        }
+        return *prefab_readers_[prefabs_read_++];
+    }
 
     const Prefab* load_prefab(const std::string& name, const std::string& object_path) {
         if (auto it = prefabs_.find(name); it != prefabs_.end()) {
-            return it->second.doc && it->second.doc->root() ? &it->second : nullptr;
+            return it->second.json ? &it->second : nullptr;
         }
         Prefab& prefab = prefabs_[name];
         prefab.file = "prefabs/" + name + ".json";
-        const FileText file = read_text_file(assets_root_ / prefab.file);
-        if (!file.text) {
+        JsonReader& json = next_prefab_reader();
+        if (const std::string problem = read_text_file(assets_root_ / prefab.file, json.buffer());
+            !problem.empty()) {
             error(object_path, "key 'prefab'",
-                  file.problem == "no such file"
+                  problem == "no such file"
                       ? "missing prefab '" + name + "' (no file " + prefab.file + ")"
-                      : "prefab '" + name + "': " + prefab.file + " " + file.problem);
+                      : "prefab '" + name + "': " + prefab.file + " " + problem);
             return nullptr;
         }
-        prefab.doc = std::make_unique<JsonDocument>(*file.text);
-        if (!prefab.doc->root()) {
-            error("", "", prefab.doc->error(), prefab.file);
+        json.read_buffer();
+        if (!json.root()) {
+            error("", "", json.error(), prefab.file);
             return nullptr;
         }
-        if (!prefab.doc->root()->is_object()) {
+        if (!json.root()->is_object()) {
             error("", "", "a prefab file must hold one object", prefab.file);
-            prefab.doc.reset();
             return nullptr;
         }
+        prefab.json = &json;
         return &prefab;
     }
 
@@ -228,7 +253,7 @@ private:
             if (!prefab) {
                 return;
             }
-            obj.base = *prefab->doc->root();
+            obj.base = *prefab->json->root();
             obj.base_file = &prefab->file;
             if (obj.base->contains("prefab")) {
                 error(where, "key 'prefab'", "a prefab's root cannot itself be a prefab instance",
@@ -498,8 +523,10 @@ private:
 
     SceneReport report_;
     fs::path assets_root_;
-    std::vector<RawObject> raw_;
+    std::vector<RawObject>& raw_; // the reader's, kept with its room from one scene to the next
     std::map<std::string, Prefab> prefabs_; // stable addresses: raw_ points at their file names
+    PrefabReaders& prefab_readers_;
+    std::size_t prefabs_read_ = 0;          // of prefab_readers_, by this scene
     std::vector<std::string> prefab_chain_; // prefabs whose children are being expanded
     bool too_many_objects_ = false;
     std::size_t path_bytes_ = 0;
@@ -515,26 +542,49 @@ std::string SceneDesc::path_of(int index) const {
     return spell_path(objects, index);
 }
 
+struct SceneReader::Buffers : KeptBuffers {};
+
+SceneReader::SceneReader() : buffers_(std::make_unique<Buffers>()) {}
+SceneReader::~SceneReader() = default;
+
+SceneLoadResult SceneReader::load(const fs::path& assets_root, const std::string& name,
+                                  const AssetCatalog& catalog, MissingFiles missing) {
+    const std::string file = "scenes/" + name + ".json";
+    if (const std::string problem = read_text_file(assets_root / file, buffers_->scene.buffer());
+        !problem.empty()) {
+        return std::vector<AssetError>{{file, "", "", "cannot read the scene file: " + problem}};
+    }
+    buffers_->scene.read_buffer();
+    return build(file, name, assets_root, catalog, missing);
+}
+
+SceneLoadResult SceneReader::parse(std::string_view text, const std::string& file,
+                                   const std::string& name, const fs::path& assets_root,
+                                   const AssetCatalog& catalog, MissingFiles missing) {
+    buffers_->scene.read(text);
+    return build(file, name, assets_root, catalog, missing);
+}
+
+SceneLoadResult SceneReader::build(const std::string& file, const std::string& name,
+                                   const fs::path& assets_root, const AssetCatalog& catalog,
+                                   MissingFiles missing) {
+    const JsonReader& json = buffers_->scene;
+    if (!json.root()) {
+        return std::vector<AssetError>{{file, "", "", json.error()}};
+    }
+    SceneBuilder builder(file, assets_root, catalog, missing, *buffers_);
+    return builder.build(*json.root(), name);
+}
+
 SceneLoadResult parse_scene(const std::string& text, const std::string& file,
                             const std::string& name, const fs::path& assets_root,
                             const AssetCatalog& catalog, MissingFiles missing) {
-    const JsonDocument doc(text);
-    if (!doc.root()) {
-        return std::vector<AssetError>{{file, "", "", doc.error()}};
-    }
-    SceneBuilder builder(file, assets_root, catalog, missing);
-    return builder.build(*doc.root(), name);
+    return SceneReader().parse(text, file, name, assets_root, catalog, missing);
 }
 
 SceneLoadResult load_scene_file(const fs::path& assets_root, const std::string& name,
                                 const AssetCatalog& catalog, MissingFiles missing) {
-    const std::string file = "scenes/" + name + ".json";
-    const FileText text = read_text_file(assets_root / file);
-    if (!text.text) {
-        return std::vector<AssetError>{
-            {file, "", "", "cannot read the scene file: " + text.problem}};
-    }
-    return parse_scene(*text.text, file, name, assets_root, catalog, missing);
+    return SceneReader().load(assets_root, name, catalog, missing);
 }
 
 } // namespace gloop

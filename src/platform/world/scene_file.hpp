@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -120,6 +121,35 @@ std::optional<PlacedBox> camera_view(const SceneDesc& scene, std::optional<Vec2>
 std::vector<SceneProblem> landing_problems(const SceneDesc& scene, int button, Vec2 land,
                                            const std::vector<int>& gone,
                                            std::optional<Vec2> camera_at = {});
+// Reads scene files one after another into memory it keeps: the file's text and the JSON
+// parser's working memory, and the same for each prefab file a scene reads (the second prefab of
+// a scene reuses what the second of the scene before used). They grow to the largest file read
+// (the file cap bounds them) and are not given back, so a big scene read again touches no fresh
+// memory. Belongs to whoever loads the scenes (each engine has its own); one thread at a time.
+// It reads, accepts and refuses every file exactly as load_scene_file and parse_scene do.
+class SceneReader {
+public:
+    SceneReader();
+    ~SceneReader();
+    SceneReader(const SceneReader&) = delete;
+    SceneReader& operator=(const SceneReader&) = delete;
+
+    // Reads and validates one scene. `assets_root` holds scenes/ and prefabs/.
+    SceneLoadResult load(const std::filesystem::path& assets_root, const std::string& name,
+                         const AssetCatalog& catalog, MissingFiles missing = MissingFiles::Error);
+    // The same, from JSON text; `file` names it in errors.
+    SceneLoadResult parse(std::string_view text, const std::string& file, const std::string& name,
+                          const std::filesystem::path& assets_root, const AssetCatalog& catalog,
+                          MissingFiles missing = MissingFiles::Error);
+
+private:
+    struct Buffers;
+    SceneLoadResult build(const std::string& file, const std::string& name,
+                          const std::filesystem::path& assets_root, const AssetCatalog& catalog,
+                          MissingFiles missing);
+    std::unique_ptr<Buffers> buffers_;
+};
+
 // Reads and validates one scene. `assets_root` holds scenes/ and prefabs/.
 SceneLoadResult load_scene_file(const std::filesystem::path& assets_root, const std::string& name,
                                 const AssetCatalog& catalog,

@@ -19,6 +19,7 @@ import { chromium } from 'playwright-core';
 import {
     decodePng,
     pictureDifference,
+    pixelsApart,
     seamStrength,
     shiftedPicture,
     solidPicture,
@@ -536,6 +537,14 @@ const kDpr3 = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isM
 const kSlow = { megabits: 1.6, latency: 150 };
 const kSlowFirstFrameMs = 3000;
 const kFrameP95Ms = 20;
+// Canvases' worth of pixels the DPR 3 menu fills a frame (cleared or under a quad's box, in the
+// boxes drawn again). Measured at 1600 x 1000: 0.31 drawn box by box, 2.36 drawn whole.
+const kMenuFillLimit = 1;
+// The pause panel drawn box by box against drawn whole: pictures made again may land in other
+// places of the texture pages, which moves smooth sampling by a rounding; a box left stale shows
+// a whole button's worth of pixels.
+const kRedrawTolerance = 8;
+const kRedrawApartShare = 0.0005;
 // A line where tiles meet stronger than this is a seam: with the pages' edge rings the scenes'
 // joins measure 0.1 to 3.3; without them (the empty page bled in) 6.4 (the road) and 45 (the
 // belt) at 1010 x 631, where the tiles stand at fractions of a pixel.
@@ -627,6 +636,27 @@ async function checkPhoneForReal(browser, url) {
         const stillHeld = await status(page);
         check(stillHeld.scene === 'scene1' && stillHeld.time === held.time && held.time - beforeBack.time < 0.5,
             `the browser's back in scene 1 holds the game (game time ${held.time.toFixed(2)} then ${stillHeld.time.toFixed(2)})`);
+
+        // The canvas keeps its pixels and each frame draws again only where something changed:
+        // once the panel holds still, the canvas made that way must be the one a whole redraw
+        // makes (the context lost and given back draws everything afresh).
+        await waitFor('the pause panel to hold still', 10, async () => {
+            const drawn = await drawnFrames(page);
+            await sleep(400);
+            return (await drawnFrames(page)) === drawn;
+        });
+        const partly = decodePng(await page.locator('#canvas').screenshot());
+        const drawnPaused = await drawnFrames(page);
+        await page.evaluate(() => {
+            window.gloopPage.module.gloopLoseContext.loseContext(); // the game asks for it back
+        });
+        await waitFor('the paused scene drawn again whole', 10, () => drawnFrames(page), (n) => n > drawnPaused);
+        await sleep(300);
+        const whole = decodePng(await page.locator('#canvas').screenshot());
+        const apart = pixelsApart(partly, whole, kRedrawTolerance);
+        check(apart <= partly.width * partly.height * kRedrawApartShare,
+            `the canvas drawn box by box is the canvas drawn whole (${apart} of ${partly.width * partly.height} pixels apart by over ${kRedrawTolerance})`);
+
         await page.keyboard.press('Escape');
         await sleep(500);
         check((await status(page)).time > stillHeld.time, 'Escape closes the pause panel and the game goes on');
@@ -650,10 +680,16 @@ async function checkPhoneForReal(browser, url) {
         result.backing = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
         check(result.backing[0] <= 1600 && result.backing[1] <= 1000, `the backing store is capped at 1600 x 1000 (got ${result.backing})`);
         await waitForTime(page, menu.time + kMoments.menu, 20);
-        const drawnBeforeMeasure = await drawnFrames(page);
+        const beforeMeasure = await status(page);
         result.frames = await frameIntervals(page, 3000);
-        result.frames.drawn = (await drawnFrames(page)) - drawnBeforeMeasure;
+        const afterMeasure = await status(page);
+        result.frames.drawn = afterMeasure.drawn - beforeMeasure.drawn;
         check(result.frames.drawn >= result.frames.count * 0.9, `the menu draws every frame while its buttons move (${result.frames.drawn} of ${result.frames.count})`);
+        // Only around what moves: a whole redraw of the menu covers the canvas several times.
+        result.frames.fill = (afterMeasure.filled_pixels - beforeMeasure.filled_pixels) /
+            Math.max(1, result.frames.drawn) / (result.backing[0] * result.backing[1]);
+        check(result.frames.fill <= kMenuFillLimit,
+            `the menu draws again only around what moves (${result.frames.fill.toFixed(2)} canvases filled a frame, at most ${kMenuFillLimit})`);
         figure(result.frames.p95 <= kFrameP95Ms, `the menu at DPR 3: p95 frame within ${kFrameP95Ms} ms (got ${result.frames.p95.toFixed(1)})`);
         await page.setViewportSize({ width: kDpr3.viewport.height, height: kDpr3.viewport.width });
         await waitFor('portrait', 5, () => page.evaluate(() => window.gloopPage.module.gloopPortrait === true));
@@ -999,7 +1035,7 @@ async function main() {
         if (phone) {
             const ms = (v) => v.toFixed(0);
             console.log(`Slow network (${kSlow.megabits} Mbit/s, ${kSlow.latency} ms): first frame ${ms(phone.slowFirstFrame)} ms (page, ms: ${phone.slowMarks})`);
-            console.log(`DPR 3 (${kDpr3.viewport.width} x ${kDpr3.viewport.height}), backing ${phone.backing.join(' x ')}: menu frame p50 ${phone.frames.p50.toFixed(1)} ms, p95 ${phone.frames.p95.toFixed(1)} ms over ${phone.frames.count} frames (${phone.frames.drawn} drawn); drawn while portrait: ${phone.portraitDrawn} of ${phone.portraitFrames} frames`);
+            console.log(`DPR 3 (${kDpr3.viewport.width} x ${kDpr3.viewport.height}), backing ${phone.backing.join(' x ')}: menu frame p50 ${phone.frames.p50.toFixed(1)} ms, p95 ${phone.frames.p95.toFixed(1)} ms over ${phone.frames.count} frames (${phone.frames.drawn} drawn, ${phone.frames.fill.toFixed(2)} canvases filled a frame); drawn while portrait: ${phone.portraitDrawn} of ${phone.portraitFrames} frames`);
         }
         if (seams) {
             console.log('Seams where tiled pictures meet (strongest line, 0..255; limit ' + kSeamLimit + '):');

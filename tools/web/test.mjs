@@ -540,9 +540,9 @@ const kFrameP95Ms = 20;
 // Canvases' worth of pixels the DPR 3 menu fills a frame (cleared or under a quad's box, in the
 // boxes drawn again). Measured at 1600 x 1000: 0.31 drawn box by box, 2.36 drawn whole.
 const kMenuFillLimit = 1;
-// The pause panel drawn box by box against drawn whole: pictures made again may land in other
-// places of the texture pages, which moves smooth sampling by a rounding; a box left stale shows
-// a whole button's worth of pixels.
+// The held menu drawn box by box against drawn whole (measured: 0 pixels apart at all; with the
+// boxes of where quads were left out, 56,085 of 2,190,240 apart by over 8): pictures made again
+// may land in other places of the texture pages, which may move smooth sampling by a rounding.
 const kRedrawTolerance = 8;
 const kRedrawApartShare = 0.0005;
 // A line where tiles meet stronger than this is a seam: with the pages' edge rings the scenes'
@@ -637,26 +637,6 @@ async function checkPhoneForReal(browser, url) {
         check(stillHeld.scene === 'scene1' && stillHeld.time === held.time && held.time - beforeBack.time < 0.5,
             `the browser's back in scene 1 holds the game (game time ${held.time.toFixed(2)} then ${stillHeld.time.toFixed(2)})`);
 
-        // The canvas keeps its pixels and each frame draws again only where something changed:
-        // once the panel holds still, the canvas made that way must be the one a whole redraw
-        // makes (the context lost and given back draws everything afresh).
-        await waitFor('the pause panel to hold still', 10, async () => {
-            const drawn = await drawnFrames(page);
-            await sleep(400);
-            return (await drawnFrames(page)) === drawn;
-        });
-        const partly = decodePng(await page.locator('#canvas').screenshot());
-        const drawnPaused = await drawnFrames(page);
-        await page.evaluate(() => {
-            window.gloopPage.module.gloopLoseContext.loseContext(); // the game asks for it back
-        });
-        await waitFor('the paused scene drawn again whole', 10, () => drawnFrames(page), (n) => n > drawnPaused);
-        await sleep(300);
-        const whole = decodePng(await page.locator('#canvas').screenshot());
-        const apart = pixelsApart(partly, whole, kRedrawTolerance);
-        check(apart <= partly.width * partly.height * kRedrawApartShare,
-            `the canvas drawn box by box is the canvas drawn whole (${apart} of ${partly.width * partly.height} pixels apart by over ${kRedrawTolerance})`);
-
         await page.keyboard.press('Escape');
         await sleep(500);
         check((await status(page)).time > stillHeld.time, 'Escape closes the pause panel and the game goes on');
@@ -690,6 +670,32 @@ async function checkPhoneForReal(browser, url) {
             Math.max(1, result.frames.drawn) / (result.backing[0] * result.backing[1]);
         check(result.frames.fill <= kMenuFillLimit,
             `the menu draws again only around what moves (${result.frames.fill.toFixed(2)} canvases filled a frame, at most ${kMenuFillLimit})`);
+        // With the page's clock held, every frame's list is the last one's and nothing is drawn:
+        // the canvas made box by box must then be the one a whole redraw makes (a context lost
+        // and given back draws all afresh).
+        await page.evaluate(() => {
+            const real = performance.now.bind(performance);
+            const at = real();
+            window.gloopRealNow = real;
+            performance.now = () => at;
+        });
+        await waitFor('the menu to hold still', 10, async () => {
+            const drawn = await drawnFrames(page);
+            await sleep(400);
+            return (await drawnFrames(page)) === drawn;
+        });
+        const partly = decodePng(await page.locator('#canvas').screenshot());
+        const drawnHeld = await drawnFrames(page);
+        await page.evaluate(() => window.gloopPage.module.gloopLoseContext.loseContext()); // the game asks for it back
+        await waitFor('the held menu drawn again whole', 10, () => drawnFrames(page), (n) => n > drawnHeld);
+        await sleep(200);
+        const whole = decodePng(await page.locator('#canvas').screenshot());
+        await page.evaluate(() => {
+            performance.now = window.gloopRealNow;
+        });
+        const apart = pixelsApart(partly, whole, kRedrawTolerance);
+        check(apart <= partly.width * partly.height * kRedrawApartShare,
+            `the menu drawn box by box is the menu drawn whole (${apart} of ${partly.width * partly.height} pixels apart by over ${kRedrawTolerance})`);
         figure(result.frames.p95 <= kFrameP95Ms, `the menu at DPR 3: p95 frame within ${kFrameP95Ms} ms (got ${result.frames.p95.toFixed(1)})`);
         await page.setViewportSize({ width: kDpr3.viewport.height, height: kDpr3.viewport.width });
         await waitFor('portrait', 5, () => page.evaluate(() => window.gloopPage.module.gloopPortrait === true));
@@ -705,6 +711,7 @@ async function checkPhoneForReal(browser, url) {
 
         // A context lost and given back in one go draws again.
         const drawnBefore = await drawnFrames(page);
+        const backBefore = await page.evaluate(() => window.gloopPage.log.filter((l) => l.includes('the WebGL context is back')).length);
         await page.evaluate(() => {
             const ext = window.gloopPage.module.gloopLoseContext;
             ext.loseContext();
@@ -715,7 +722,7 @@ async function checkPhoneForReal(browser, url) {
             }
         });
         await waitFor('the game to draw again after a context lost and given back in one go', 10, async () =>
-            (await page.evaluate(() => window.gloopPage.log.some((l) => l.includes('the WebGL context is back')))) &&
+            (await page.evaluate(() => window.gloopPage.log.filter((l) => l.includes('the WebGL context is back')).length)) > backBefore &&
             (await drawnFrames(page)) > drawnBefore);
         // One that never comes back: a plain message with "Try again".
         await page.evaluate(() => {

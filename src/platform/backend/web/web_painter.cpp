@@ -601,13 +601,19 @@ void WebPainter::begin_frame(Vec2 screen, bool scene_changed) {
         forget_fallback_texts();
     }
     const bool resized = screen.x != last_screen_.x || screen.y != last_screen_.y;
+    if (resized) {
+        // Every picture is made again at the new size, beside the old ones, which may fill the
+        // pages in the next frames: they may start afresh once more (a phone turned to and fro
+        // in one scene would otherwise lose its pictures until the next scene).
+        afresh_in_scene_ = false;
+    }
     if (scene_changed) {
         afresh_in_scene_ = false;
         if (full_ ||
             used_pixels() * 2 > static_cast<long long>(kMaxPages) * kPageSize * kPageSize) {
             start_afresh();
         }
-    } else if (full_ && (resized || !afresh_in_scene_)) {
+    } else if (full_ && !afresh_in_scene_) {
         start_afresh();
         afresh_in_scene_ = true;
     }

@@ -6,7 +6,7 @@
 // share of the full store's, and the mean absolute difference per channel (0..255). A tool for
 // choosing the backing store's cap (web/loader.js), not part of ./run-tests.
 //
-//   tools/web/sharpness.mjs [SITE_DIR] [WIDTH ...]
+//   tools/web/sharpness.mjs [--out DIR] [SITE_DIR] [WIDTH ...]   (--out: keeps the pictures)
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
@@ -73,6 +73,11 @@ function meanDifference(a, b) {
 
 async function main() {
     const args = process.argv.slice(2);
+    let out = null;
+    if (args[0] === '--out') {
+        out = path.resolve(args[1]);
+        args.splice(0, 2);
+    }
     const site = path.resolve(args[0] || 'build/web/site');
     const widths = args.slice(1).map(Number);
     if (widths.length === 0) {
@@ -100,7 +105,8 @@ async function main() {
             }, width);
             await sleep(200);
             await stillness(page);
-            shots.push({ width, picture: decodePng(await page.locator('#canvas').screenshot()) });
+            const file = out ? { path: path.join(out, `sharpness_${width}.png`) } : {};
+            shots.push({ width, picture: decodePng(await page.locator('#canvas').screenshot(file)) });
         }
         const full = shots[0].picture;
         const fullEnergy = edgeEnergy(full);

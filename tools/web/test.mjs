@@ -538,7 +538,7 @@ const kSlow = { megabits: 1.6, latency: 150 };
 const kSlowFirstFrameMs = 3000;
 const kFrameP95Ms = 20;
 // Canvases' worth of pixels the DPR 3 menu fills a frame (cleared or under a quad's box, in the
-// boxes drawn again). Measured at 1600 x 1000: 0.31 drawn box by box, 2.36 drawn whole.
+// boxes drawn again). Measured: 0.31 drawn box by box, 2.36 drawn whole.
 const kMenuFillLimit = 1;
 // The held menu drawn box by box against drawn whole (measured: 0 pixels apart at all; with the
 // boxes of where quads were left out, 56,085 of 2,190,240 apart by over 8): pictures made again
@@ -658,7 +658,7 @@ async function checkPhoneForReal(browser, url) {
         await startGame(page, `${url}?scene=mainmenu&seed=1`);
         const menu = await waitForScene(page, 'mainmenu', 20);
         result.backing = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
-        check(result.backing[0] <= 1600 && result.backing[1] <= 1000, `the backing store is capped at 1600 x 1000 (got ${result.backing})`);
+        check(result.backing[0] <= 1280 && result.backing[1] <= 800, `the backing store is capped at 1280 x 800 (got ${result.backing})`);
         await waitForTime(page, menu.time + kMoments.menu, 20);
         const beforeMeasure = await status(page);
         result.frames = await frameIntervals(page, 3000);

@@ -444,7 +444,8 @@ async function checkPortrait(browser, url) {
         check(Math.abs(box.width - 659) <= 1 && box.height === 412 && Math.abs(box.x - 128) <= 1 && box.y === 0,
             `the canvas is the largest centred 16:10 box (got ${JSON.stringify(box)})`);
         const backing = await page.evaluate(() => { const c = document.getElementById("canvas"); return [c.width, c.height]; });
-        check(backing[0] === 1318 && backing[1] === 824, `the canvas has the device's pixels (got ${backing})`);
+        // The device has 1318 x 824 pixels for it: capped at the game's native 1280 x 800.
+        check(backing[0] === 1280 && backing[1] === 800, `the canvas has the device's pixels up to the native 1280 x 800 (got ${backing})`);
     } catch (e) {
         check(false, `portrait: ${e.message}`);
     } finally {

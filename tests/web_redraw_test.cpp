@@ -118,6 +118,14 @@ TEST(WebRedraw, OnlyWhatChangedIsDrawnAgain) {
     join_boxes(boxes, 2, 0);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].area() + boxes[1].area(), 2 * 2 + 2 * 42);
+
+    // A burst of particles: one box round all of them at once.
+    boxes.clear();
+    for (int i = 0; i < 70; ++i) {
+        boxes.push_back({i % 10 * 4, i / 10 * 4, i % 10 * 4 + 2, i / 10 * 4 + 2});
+    }
+    join_boxes(boxes, 6, 0);
+    EXPECT_EQ(boxes, (std::vector<CanvasBox>{{0, 0, 38, 26}}));
 }
 
 } // namespace

@@ -15,12 +15,14 @@
   const kWasmUrl = 'gloopworks.wasm';
   const kPackMagic = 'GLOOPPACK1\n';
   const kAspect = 16 / 10;
-  // The canvas's backing store is at most the game's native 1280 x 800 times this. Pictures are
-  // rasterised at most at their full size (1.5 x the native size), so above native only edges
-  // and text get finer, while every pixel more costs fill time on a phone's GPU: at a phone's DPR
-  // 3 the full backing store (1872 x 1170) takes twice the time of the capped one.
+  // The canvas's backing store is at most the game's native 1280 x 800 times this, while every
+  // pixel more costs fill time on a phone's GPU. Measured at DPR 3 (844 x 390, the canvas 1872 x
+  // 1170 device pixels; tools/web/sharpness.mjs): drawn at 1280 x 800 and scaled up by the
+  // browser, the picture keeps 97.6 % of the edge energy of the full 1872 x 1170 store (1600 x
+  // 1000: 99.0 %), a mean difference of 0.6 of 255; at 1600 x 1000 SwiftShader on two cores drew
+  // the menu at 30 frames a second, at 1280 x 800 at 60.
   const kNativeWidth = 1280;
-  const kBackingScale = 1.25;
+  const kBackingScale = 1;
 
   const canvas = document.getElementById('canvas');
   const loading = document.getElementById('loading');

@@ -187,3 +187,20 @@ export function withLine({ width, height, rgba }, x, light) {
     }
     return { width, height, rgba: out };
 }
+
+// How many pixels of two pictures of one size differ by more than `threshold` in some channel.
+export function pixelsApart(a, b, threshold) {
+    if (a.width !== b.width || a.height !== b.height) {
+        return a.width * a.height;
+    }
+    let apart = 0;
+    for (let i = 0; i < a.rgba.length; i += 4) {
+        for (let k = 0; k < 3; k++) {
+            if (Math.abs(a.rgba[i + k] - b.rgba[i + k]) > threshold) {
+                apart++;
+                break;
+            }
+        }
+    }
+    return apart;
+}

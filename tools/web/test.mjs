@@ -19,6 +19,7 @@ import { chromium } from 'playwright-core';
 import {
     decodePng,
     pictureDifference,
+    pixelsApart,
     seamStrength,
     shiftedPicture,
     solidPicture,
@@ -443,7 +444,8 @@ async function checkPortrait(browser, url) {
         check(Math.abs(box.width - 659) <= 1 && box.height === 412 && Math.abs(box.x - 128) <= 1 && box.y === 0,
             `the canvas is the largest centred 16:10 box (got ${JSON.stringify(box)})`);
         const backing = await page.evaluate(() => { const c = document.getElementById("canvas"); return [c.width, c.height]; });
-        check(backing[0] === 1318 && backing[1] === 824, `the canvas has the device's pixels (got ${backing})`);
+        // The device has 1318 x 824 pixels for it: capped at the game's native 1280 x 800.
+        check(backing[0] === 1280 && backing[1] === 800, `the canvas has the device's pixels up to the native 1280 x 800 (got ${backing})`);
     } catch (e) {
         check(false, `portrait: ${e.message}`);
     } finally {
@@ -536,6 +538,14 @@ const kDpr3 = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isM
 const kSlow = { megabits: 1.6, latency: 150 };
 const kSlowFirstFrameMs = 3000;
 const kFrameP95Ms = 20;
+// Canvases' worth of pixels the DPR 3 menu fills a frame (cleared or under a quad's box, in the
+// boxes drawn again). Measured: 0.31 drawn box by box, 2.36 drawn whole.
+const kMenuFillLimit = 1;
+// The held menu drawn box by box against drawn whole (measured: 0 pixels apart at all; with the
+// boxes of where quads were left out, 56,085 of 2,190,240 apart by over 8): pictures made again
+// may land in other places of the texture pages, which may move smooth sampling by a rounding.
+const kRedrawTolerance = 8;
+const kRedrawApartShare = 0.0005;
 // A line where tiles meet stronger than this is a seam: with the pages' edge rings the scenes'
 // joins measure 0.1 to 3.3; without them (the empty page bled in) 6.4 (the road) and 45 (the
 // belt) at 1010 x 631, where the tiles stand at fractions of a pixel.
@@ -627,6 +637,7 @@ async function checkPhoneForReal(browser, url) {
         const stillHeld = await status(page);
         check(stillHeld.scene === 'scene1' && stillHeld.time === held.time && held.time - beforeBack.time < 0.5,
             `the browser's back in scene 1 holds the game (game time ${held.time.toFixed(2)} then ${stillHeld.time.toFixed(2)})`);
+
         await page.keyboard.press('Escape');
         await sleep(500);
         check((await status(page)).time > stillHeld.time, 'Escape closes the pause panel and the game goes on');
@@ -648,12 +659,44 @@ async function checkPhoneForReal(browser, url) {
         await startGame(page, `${url}?scene=mainmenu&seed=1`);
         const menu = await waitForScene(page, 'mainmenu', 20);
         result.backing = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
-        check(result.backing[0] <= 1600 && result.backing[1] <= 1000, `the backing store is capped at 1600 x 1000 (got ${result.backing})`);
+        check(result.backing[0] <= 1280 && result.backing[1] <= 800, `the backing store is capped at 1280 x 800 (got ${result.backing})`);
         await waitForTime(page, menu.time + kMoments.menu, 20);
-        const drawnBeforeMeasure = await drawnFrames(page);
+        const beforeMeasure = await status(page);
         result.frames = await frameIntervals(page, 3000);
-        result.frames.drawn = (await drawnFrames(page)) - drawnBeforeMeasure;
+        const afterMeasure = await status(page);
+        result.frames.drawn = afterMeasure.drawn - beforeMeasure.drawn;
         check(result.frames.drawn >= result.frames.count * 0.9, `the menu draws every frame while its buttons move (${result.frames.drawn} of ${result.frames.count})`);
+        // Only around what moves: a whole redraw of the menu covers the canvas several times.
+        result.frames.fill = (afterMeasure.filled_pixels - beforeMeasure.filled_pixels) /
+            Math.max(1, result.frames.drawn) / (result.backing[0] * result.backing[1]);
+        check(result.frames.fill <= kMenuFillLimit,
+            `the menu draws again only around what moves (${result.frames.fill.toFixed(2)} canvases filled a frame, at most ${kMenuFillLimit})`);
+        // With the page's clock held, every frame's list is the last one's and nothing is drawn:
+        // the canvas made box by box must then be the one a whole redraw makes (a context lost
+        // and given back draws all afresh).
+        await page.evaluate(() => {
+            const real = performance.now.bind(performance);
+            const at = real();
+            window.gloopRealNow = real;
+            performance.now = () => at;
+        });
+        await waitFor('the menu to hold still', 10, async () => {
+            const drawn = await drawnFrames(page);
+            await sleep(400);
+            return (await drawnFrames(page)) === drawn;
+        });
+        const partly = decodePng(await page.locator('#canvas').screenshot());
+        const drawnHeld = await drawnFrames(page);
+        await page.evaluate(() => window.gloopPage.module.gloopLoseContext.loseContext()); // the game asks for it back
+        await waitFor('the held menu drawn again whole', 10, () => drawnFrames(page), (n) => n > drawnHeld);
+        await sleep(200);
+        const whole = decodePng(await page.locator('#canvas').screenshot());
+        await page.evaluate(() => {
+            performance.now = window.gloopRealNow;
+        });
+        const apart = pixelsApart(partly, whole, kRedrawTolerance);
+        check(apart <= partly.width * partly.height * kRedrawApartShare,
+            `the menu drawn box by box is the menu drawn whole (${apart} of ${partly.width * partly.height} pixels apart by over ${kRedrawTolerance})`);
         figure(result.frames.p95 <= kFrameP95Ms, `the menu at DPR 3: p95 frame within ${kFrameP95Ms} ms (got ${result.frames.p95.toFixed(1)})`);
         await page.setViewportSize({ width: kDpr3.viewport.height, height: kDpr3.viewport.width });
         await waitFor('portrait', 5, () => page.evaluate(() => window.gloopPage.module.gloopPortrait === true));
@@ -669,6 +712,7 @@ async function checkPhoneForReal(browser, url) {
 
         // A context lost and given back in one go draws again.
         const drawnBefore = await drawnFrames(page);
+        const backBefore = await page.evaluate(() => window.gloopPage.log.filter((l) => l.includes('the WebGL context is back')).length);
         await page.evaluate(() => {
             const ext = window.gloopPage.module.gloopLoseContext;
             ext.loseContext();
@@ -679,7 +723,7 @@ async function checkPhoneForReal(browser, url) {
             }
         });
         await waitFor('the game to draw again after a context lost and given back in one go', 10, async () =>
-            (await page.evaluate(() => window.gloopPage.log.some((l) => l.includes('the WebGL context is back')))) &&
+            (await page.evaluate(() => window.gloopPage.log.filter((l) => l.includes('the WebGL context is back')).length)) > backBefore &&
             (await drawnFrames(page)) > drawnBefore);
         // One that never comes back: a plain message with "Try again".
         await page.evaluate(() => {
@@ -999,7 +1043,7 @@ async function main() {
         if (phone) {
             const ms = (v) => v.toFixed(0);
             console.log(`Slow network (${kSlow.megabits} Mbit/s, ${kSlow.latency} ms): first frame ${ms(phone.slowFirstFrame)} ms (page, ms: ${phone.slowMarks})`);
-            console.log(`DPR 3 (${kDpr3.viewport.width} x ${kDpr3.viewport.height}), backing ${phone.backing.join(' x ')}: menu frame p50 ${phone.frames.p50.toFixed(1)} ms, p95 ${phone.frames.p95.toFixed(1)} ms over ${phone.frames.count} frames (${phone.frames.drawn} drawn); drawn while portrait: ${phone.portraitDrawn} of ${phone.portraitFrames} frames`);
+            console.log(`DPR 3 (${kDpr3.viewport.width} x ${kDpr3.viewport.height}), backing ${phone.backing.join(' x ')}: menu frame p50 ${phone.frames.p50.toFixed(1)} ms, p95 ${phone.frames.p95.toFixed(1)} ms over ${phone.frames.count} frames (${phone.frames.drawn} drawn, ${phone.frames.fill.toFixed(2)} canvases filled a frame); drawn while portrait: ${phone.portraitDrawn} of ${phone.portraitFrames} frames`);
         }
         if (seams) {
             console.log('Seams where tiled pictures meet (strongest line, 0..255; limit ' + kSeamLimit + '):');

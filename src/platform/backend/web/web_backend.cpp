@@ -428,6 +428,13 @@ const char* WebBackend::status_reply() {
     j["frame"] = frame_count_;
     j["drawn"] = drawn_count_;
     j["fallback_texts"] = painter_.fallback_texts();
+    j["filled_pixels"] = painter_.filled_pixels();
+    // The boxes the last frame drawn drew (canvas pixels, origin bottom left: x0, y0, x1, y1).
+    nlohmann::json boxes = nlohmann::json::array();
+    for (const CanvasBox& b : painter_.last_boxes()) {
+        boxes.push_back({b.x0, b.y0, b.x1, b.y1});
+    }
+    j["redrawn"] = std::move(boxes);
     j["first_frame_ms"] = first_frame_ms_ ? nlohmann::json(*first_frame_ms_) : nlohmann::json();
     const FrameStats::Percentiles p =
         desc_.stats ? desc_.stats->intervals() : FrameStats::Percentiles{};
@@ -517,7 +524,8 @@ EMSCRIPTEN_KEEPALIVE const char* gloop_status() {
     if (gloop::WebBackend* backend = gloop::page_backend) {
         return backend->status_reply();
     }
-    return R"({"scene": null, "time": 0, "frame": 0, "drawn": 0, "first_frame_ms": null, "frame_ms_p50": 0, )"
+    return R"({"scene": null, "time": 0, "frame": 0, "drawn": 0, "filled_pixels": 0, "first_frame_ms": null, )"
+           R"("frame_ms_p50": 0, )"
            R"("frame_ms_p95": 0, "frame_ms_max": 0})";
 }
 

@@ -200,6 +200,34 @@ float unit(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
+// FNV-1a over bytes, from `seed`.
+std::uint64_t digest(const void* data, std::size_t size, std::uint64_t seed) {
+    std::uint64_t h = 14695981039346656037ull ^ seed;
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        h = (h ^ p[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+// A screen coordinate's pixel, kept far from int's ends (a quad thrown far off screen).
+int pixel_floor(float v) {
+    return static_cast<int>(std::floor(std::clamp(v, -1.0e6f, 1.0e6f)));
+}
+
+// A screen rectangle as the scissor takes it, its edges rounded to the nearest pixel.
+CanvasBox box_of(const ScreenRect& r) {
+    const auto at = [](float v) {
+        return static_cast<int>(std::lround(std::clamp(v, -1.0e6f, 1.0e6f)));
+    };
+    return {at(r.x), at(r.y), at(r.x + r.w), at(r.y + r.h)};
+}
+
+// Boxes drawn again at most, and the pixels a box more must save to be worth its pass over the
+// frame's draw calls.
+constexpr std::size_t kMaxBoxes = 6;
+constexpr long long kBoxSlack = 64 * 64;
+
 } // namespace
 
 WebPainter::WebPainter(Log log) : log_(std::move(log)) {}
@@ -218,6 +246,12 @@ bool WebPainter::open() {
     attrs.stencil = false;
     attrs.antialias = false;
     attrs.premultipliedAlpha = true;
+    // The canvas keeps what it showed, so a frame draws only where something changed. That costs
+    // the browser a copy of the canvas per frame drawn (on a phone's tiled GPU, one read of the
+    // frame); drawing the whole menu again is several blended layers of it. A texture of our own
+    // drawn onto the canvas each frame would cost the same copy as a draw, slower still on a
+    // machine without a GPU (SwiftShader).
+    attrs.preserveDrawingBuffer = true;
     attrs.majorVersion = 2;
     attrs.minorVersion = 0;
     context_ = emscripten_webgl_create_context("#canvas", &attrs);
@@ -269,7 +303,7 @@ void WebPainter::restore() {
     pictures_.clear();
     texts_.clear();
     full_ = false;
-    last_drawn_ = 0;
+    invalidate(); // the new context's canvas is empty
     emscripten_webgl_make_context_current(context_);
     open_ = make_resources();
     log_(open_ ? "the WebGL context is back: drawing again"
@@ -395,7 +429,8 @@ void WebPainter::start_afresh() {
     pictures_.clear();
     texts_.clear();
     full_ = false;
-    last_drawn_ = 0;
+    // Pictures take new places in the pages, maybe the places of others drawn last.
+    invalidate();
 }
 
 const WebPainter::Entry* WebPainter::picture(const std::string& name, const AssetCatalog& catalog) {
@@ -518,6 +553,21 @@ void WebPainter::add_quad(const DrawItem& item, const Entry& e, bool clipped) {
                 b,
                 a};
     }
+    // The quad's pixels are decided by its vertices, its page and its clip; it covers only pixels
+    // whose centres lie inside its corners, so their box with a pixel to spare holds them all.
+    DrawnQuad q;
+    q.key = digest(v, sizeof v, static_cast<std::uint64_t>(e.page) * 2 + (clipped ? 1 : 0));
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (const Vertex& corner : v) {
+        x0 = std::min(x0, corner.x);
+        x1 = std::max(x1, corner.x);
+        y0 = std::min(y0, corner.y);
+        y1 = std::max(y1, corner.y);
+    }
+    q.box = intersected(
+        clipped ? viewport_box_ : screen_box_,
+        {pixel_floor(x0) - 1, pixel_floor(y0) - 1, pixel_floor(x1) + 2, pixel_floor(y1) + 2});
+    quads_.push_back(q);
     if (runs_.empty() || runs_.back().page != e.page || runs_.back().clipped != clipped) {
         runs_.push_back({e.page, static_cast<int>(vertices_.size()), 0, clipped});
     }
@@ -551,13 +601,19 @@ void WebPainter::begin_frame(Vec2 screen, bool scene_changed) {
         forget_fallback_texts();
     }
     const bool resized = screen.x != last_screen_.x || screen.y != last_screen_.y;
+    if (resized) {
+        // Every picture is made again at the new size, beside the old ones, which may fill the
+        // pages in the next frames: they may start afresh once more (a phone turned to and fro
+        // in one scene would otherwise lose its pictures until the next scene).
+        afresh_in_scene_ = false;
+    }
     if (scene_changed) {
         afresh_in_scene_ = false;
         if (full_ ||
             used_pixels() * 2 > static_cast<long long>(kMaxPages) * kPageSize * kPageSize) {
             start_afresh();
         }
-    } else if (full_ && (resized || !afresh_in_scene_)) {
+    } else if (full_ && !afresh_in_scene_) {
         start_afresh();
         afresh_in_scene_ = true;
     }
@@ -618,6 +674,29 @@ std::uint64_t WebPainter::fingerprint(const DrawList& list) {
     return h == 0 ? 1 : h; // 0 stands for "nothing drawn"
 }
 
+std::uint64_t WebPainter::frame_look(const DrawList& list) {
+    std::uint64_t h = 0;
+    auto value = [&h](const auto& v) { h = digest(&v, sizeof v, h); };
+    auto rect = [&value](const ScreenRect& r) {
+        value(r.x);
+        value(r.y);
+        value(r.w);
+        value(r.h);
+    };
+    value(list.screen.x);
+    value(list.screen.y);
+    value(list.has_camera);
+    rect(list.viewport);
+    value(list.background.r);
+    value(list.background.g);
+    value(list.background.b);
+    value(list.bars.size());
+    for (const ScreenRect& bar : list.bars) {
+        rect(bar);
+    }
+    return h;
+}
+
 bool WebPainter::draw(const DrawList& list, const AssetCatalog& catalog) {
     if (!open_) {
         return false;
@@ -630,21 +709,51 @@ bool WebPainter::draw(const DrawList& list, const AssetCatalog& catalog) {
         picture_scale_ = picture_scale(list.pixels_per_unit);
     }
 
+    const int w = static_cast<int>(std::lround(list.screen.x));
+    const int h = static_cast<int>(std::lround(list.screen.y));
+    screen_box_ = {0, 0, w, h};
+    viewport_box_ = intersected(screen_box_, box_of(list.viewport));
     vertices_.clear();
     runs_.clear();
+    quads_.clear();
     if (list.has_camera) {
         add_items(list.items, catalog, true);
     }
     add_items(list.overlay, catalog, false);
 
-    const int w = static_cast<int>(std::lround(list.screen.x));
-    const int h = static_cast<int>(std::lround(list.screen.y));
+    // Where this frame differs from what the canvas shows: all of it when what lies under every
+    // quad changed (or the canvas was cleared), else the boxes of the quads that came, went or
+    // changed. Once they cover most of the canvas, one pass over all of it costs less.
+    const std::uint64_t look = frame_look(list);
+    boxes_.clear();
+    if (whole_ || look != drawn_look_) {
+        boxes_.push_back(screen_box_);
+    } else {
+        changed_boxes(drawn_quads_, quads_, boxes_);
+        for (CanvasBox& box : boxes_) {
+            box = intersected(box, screen_box_);
+        }
+        join_boxes(boxes_, kMaxBoxes, kBoxSlack);
+        long long area = 0;
+        for (const CanvasBox& box : boxes_) {
+            area += box.area();
+        }
+        if (area * 2 > screen_box_.area()) {
+            boxes_.assign(1, screen_box_);
+        }
+    }
+    drawn_quads_.swap(quads_);
+    drawn_look_ = look;
+    whole_ = false;
+    // A picture still decoding (or that found no room) is drawn by a later frame.
+    last_drawn_ = incomplete_ ? 0 : print;
+    if (boxes_.empty()) {
+        return false; // what changed does not show (off the canvas)
+    }
+
     const Color& bg = list.background;
     glViewport(0, 0, w, h);
-    glDisable(GL_SCISSOR_TEST);
     glClearColor(unit(bg.r), unit(bg.g), unit(bg.b), 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-
     glUseProgram(program_);
     glBindVertexArray(vertex_array_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
@@ -654,41 +763,51 @@ bool WebPainter::draw(const DrawList& list, const AssetCatalog& catalog) {
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
+    auto scissor = [](const CanvasBox& b) { glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0); };
 
-    auto scissor = [](const ScreenRect& r) {
-        const int x0 = static_cast<int>(std::lround(r.x));
-        const int y0 = static_cast<int>(std::lround(r.y));
-        const int x1 = static_cast<int>(std::lround(r.x + r.w));
-        const int y1 = static_cast<int>(std::lround(r.y + r.h));
-        glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
-    };
-    bool bars_drawn = !list.has_camera;
-    auto draw_bars = [&] {
-        // The camera's bars, in the background colour, over anything of the scene.
-        for (const ScreenRect& bar : list.bars) {
-            glEnable(GL_SCISSOR_TEST);
-            scissor(bar);
-            glClear(GL_COLOR_BUFFER_BIT);
+    for (const CanvasBox& box : boxes_) {
+        // The box is drawn as the whole canvas would be: cleared, the scene's quads clipped to
+        // the viewport, the camera's bars in the background colour over them, the overlay on top.
+        scissor(box);
+        glClear(GL_COLOR_BUFFER_BIT);
+        filled_pixels_ += box.area();
+        const CanvasBox clip = intersected(box, viewport_box_);
+        bool bars_drawn = !list.has_camera;
+        auto draw_bars = [&] {
+            for (const ScreenRect& bar : list.bars) {
+                const CanvasBox part = intersected(box, box_of(bar));
+                if (!part.empty()) {
+                    scissor(part);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                    filled_pixels_ += part.area();
+                }
+            }
+            bars_drawn = true;
+        };
+        for (const Run& run : runs_) {
+            if (run.clipped) {
+                if (clip.empty()) {
+                    continue;
+                }
+                scissor(clip);
+            } else {
+                if (!bars_drawn) {
+                    draw_bars();
+                }
+                scissor(box);
+            }
+            glBindTexture(GL_TEXTURE_2D, page_textures_[static_cast<std::size_t>(run.page)]);
+            glDrawArrays(GL_TRIANGLES, run.first, run.count);
         }
-        glDisable(GL_SCISSOR_TEST);
-        bars_drawn = true;
-    };
-    for (const Run& run : runs_) {
-        if (run.clipped) {
-            glEnable(GL_SCISSOR_TEST);
-            scissor(list.viewport);
-        } else if (!bars_drawn) {
+        if (!bars_drawn) {
             draw_bars();
         }
-        glBindTexture(GL_TEXTURE_2D, page_textures_[static_cast<std::size_t>(run.page)]);
-        glDrawArrays(GL_TRIANGLES, run.first, run.count);
-    }
-    if (!bars_drawn) {
-        draw_bars();
+        for (const DrawnQuad& q : drawn_quads_) {
+            filled_pixels_ += intersected(q.box, box).area();
+        }
     }
     glDisable(GL_SCISSOR_TEST);
-    // A picture still decoding (or that found no room) is drawn by a later frame.
-    last_drawn_ = incomplete_ ? 0 : print;
     return true;
 }
 

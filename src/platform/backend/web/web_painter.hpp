@@ -2,7 +2,9 @@
 // Module.gloopPictures) and texts (Comfortaa through the canvas's 2D text) are rasterised on
 // first use, at the size the screen needs and never above the build's pixel size, into a few
 // large texture pages placed by shelf packing. A frame is one vertex buffer and one draw call per
-// run of items on the same page, blended premultiplied as the desktop draws.
+// run of items on the same page, blended premultiplied as the desktop draws. The canvas keeps its
+// pixels between frames, and a frame draws again only the boxes where its quads differ from the
+// last frame's (redraw_region.hpp), each box cleared and drawn with the scissor on it.
 //
 // Memory stays bounded: there are at most kMaxPages pages, and nothing is taken out of a page;
 // instead all pages are emptied at once and what is on screen is rasterised again. That happens
@@ -11,6 +13,7 @@
 // not drawn until the next scene change (or screen resize).
 #pragma once
 
+#include "platform/backend/web/redraw_region.hpp"
 #include "platform/core/shelf_packer.hpp"
 #include "platform/media/render.hpp"
 
@@ -45,12 +48,16 @@ public:
     Vec2 measure_text(const DrawItem& text);
     // Before the frame's texts are measured: whether the pages start afresh now (see above).
     void begin_frame(Vec2 screen, bool scene_changed);
-    // Clears and draws the list; false when it drew nothing: no context, or the list is the one
-    // drawn last, all of it drawn then, so the canvas already shows it (a game holding still —
-    // a pause, a still menu — costs no drawing, and the browser composites nothing new).
+    // Draws the list where it differs from the one drawn last (all of it after invalidate(), a
+    // resize, or a change of background, bars or viewport); false when it drew nothing: no
+    // context, or nothing differs, so the canvas already shows it (a game holding still — a
+    // pause, a still menu — costs no drawing, and the browser composites nothing new).
     bool draw(const DrawList& list, const AssetCatalog& catalog);
-    // The next draw draws whatever its list (the canvas was not shown, or was cleared).
-    void invalidate() { last_drawn_ = 0; }
+    // The next draw draws all of its list (the canvas was not shown, or was cleared).
+    void invalidate() {
+        last_drawn_ = 0;
+        whole_ = true;
+    }
 
     // After the context was lost and not given back for this long, the page says so.
     static constexpr double kContextGoneSeconds = 4.0;
@@ -59,6 +66,11 @@ public:
 
     // The texts on the pages drawn in a fallback font, waiting for their own (gloop_status).
     int fallback_texts() const;
+    // Canvas pixels cleared or covered by a quad's box since the start, in the boxes drawn again
+    // (gloop_status): what the frames cost a GPU in fill, whatever the machine.
+    long long filled_pixels() const { return filled_pixels_; }
+    // The boxes the last frame drew (canvas pixels, origin bottom left).
+    const std::vector<CanvasBox>& last_boxes() const { return boxes_; }
 
 private:
     // A rasterised picture or text in a page; page < 0: it could not be made (nothing drawn).
@@ -101,6 +113,9 @@ private:
     // A 64-bit digest of everything in the list that shows on the canvas.
     static std::uint64_t fingerprint(const DrawList& list);
     void add_quad(const DrawItem& item, const Entry& e, bool clipped);
+    // A digest of what decides the whole canvas besides the quads: size, viewport, background,
+    // bars.
+    static std::uint64_t frame_look(const DrawList& list);
 
     Log log_;
     bool open_ = false; // a usable context
@@ -130,6 +145,13 @@ private:
     std::string key_;         // scratch for text keys
     std::vector<Vertex> vertices_;
     std::vector<Run> runs_;
+    // The quads of this frame's list and of the one drawn last, in drawing order.
+    std::vector<DrawnQuad> quads_, drawn_quads_;
+    CanvasBox screen_box_, viewport_box_; // this frame's
+    std::uint64_t drawn_look_ = 0;        // frame_look() of the list drawn last
+    bool whole_ = true;                   // the next frame draws the whole canvas
+    std::vector<CanvasBox> boxes_;        // drawn again this frame
+    long long filled_pixels_ = 0;
 };
 
 } // namespace gloop

@@ -529,33 +529,36 @@ struct RowStart {
     std::int32_t u, v;
 };
 
-// Narrows [xb, xe) to the row's pixels inside `s`; false when none are.
-__attribute__((always_inline)) inline bool narrow(const MappedQuad::Side& s, double y, double lo,
-                                                  double hi, int& xb, int& xe) {
-    if (!s.across) {
-        const double value = s.first0 + s.first_y * y;
-        return value >= s.end0 && value < s.end_y;
-    }
-    // Clamped before converting, so a quad far off the frame cannot overflow.
-    xb = std::max(xb, ceil_int(std::clamp(s.first0 + s.first_y * y, lo, hi)));
-    xe = std::min(xe, ceil_int(std::clamp(s.end0 + s.end_y * y, lo, hi)));
-    return true;
-}
-
-// Row y of `q` inside the tile: false when no pixel of it is drawn.
+// Row y of `q` inside the tile: false when no pixel of it is drawn. The ceiling of the greatest
+// start is the greatest of the starts' ceilings (and the same for ends), so the sides are
+// compared as they are and only three are rounded: one max or min a side, no branches.
 __attribute__((always_inline)) inline bool row_start(const MappedQuad& q, const TileRows& rows,
                                                      int y, RowStart& out) {
     const double yd = y, lo = rows.x_lo, hi = rows.x_hi;
-    int xb = rows.x_lo, xe = rows.x_hi; // pixels whose centres are inside
-    bool any = narrow(q.quad_sides[0], yd, lo, hi, xb, xe);
-    any = narrow(q.quad_sides[1], yd, lo, hi, xb, xe) && any;
-    const int quad_xb = xb; // positions step from here, wherever drawing starts
-    for (int i = 0; i < q.box_count; ++i) {
-        any = narrow(q.box_sides[i], yd, lo, hi, xb, xe) && any;
+    for (int i = 0; i < q.level_count; ++i) {
+        const MappedQuad::Level& l = q.levels[i];
+        const double value = l.value0 + l.value_y * yd;
+        if (!(value >= l.lo && value < l.hi)) {
+            return false;
+        }
     }
-    if (!any || xe <= xb) {
+    double first = -kNoBound, end = kNoBound;
+    for (int i = 0; i < MappedQuad::kQuadSides; ++i) {
+        first = std::max(first, q.first0[i] + q.first_y[i] * yd);
+        end = std::min(end, q.end0[i] + q.end_y[i] * yd);
+    }
+    const double quad_first = first; // positions step from here, wherever drawing starts
+    for (int i = MappedQuad::kQuadSides; i < MappedQuad::kSides; ++i) {
+        first = std::max(first, q.first0[i] + q.first_y[i] * yd);
+        end = std::min(end, q.end0[i] + q.end_y[i] * yd);
+    }
+    // Clamped before converting, so a quad far off the frame cannot overflow.
+    const int xb = ceil_int(std::clamp(first, lo, hi));
+    const int xe = ceil_int(std::clamp(end, lo, hi));
+    if (xe <= xb) {
         return false;
     }
+    const int quad_xb = ceil_int(std::clamp(quad_first, lo, hi));
     const double xc = quad_xb + 0.5;
     out.xb = xb;
     out.xe = xe;
@@ -1413,27 +1416,41 @@ void Compositor::plan_mapped(const PremultipliedImage& image, const Queued& item
     plan.v_y = vs * s_y + vt * t_y;
     // First and end pixel of a row as lines in y (centres: half a pixel taken off), or, where a
     // plane does not change along rows, the range a row's value must be in.
-    using Side = MappedQuad::Side;
-    const auto side = [](double c0, double cy, double fx, double lo, double hi) {
+    plan.level_count = 0;
+    const auto side = [&plan](int at, double c0, double cy, double fx, double lo, double hi) {
         if (fx == 0) {
-            return Side{false, c0, cy, lo, hi};
+            plan.levels[plan.level_count++] = {c0, cy, lo, hi};
+            plan.first0[at] = -kNoBound;
+            plan.first_y[at] = 0;
+            plan.end0[at] = kNoBound;
+            plan.end_y[at] = 0;
+            return;
         }
         const double inv = 1 / fx;
-        Side out{true, (lo - c0) * inv - 0.5, -cy * inv, (hi - c0) * inv - 0.5, -cy * inv};
+        double first0 = (lo - c0) * inv - 0.5, end0 = (hi - c0) * inv - 0.5;
+        double first_y = -cy * inv, end_y = -cy * inv;
         if (inv < 0) {
-            std::swap(out.first0, out.end0);
-            std::swap(out.first_y, out.end_y);
+            std::swap(first0, end0);
+            std::swap(first_y, end_y);
         }
-        return out;
+        plan.first0[at] = first0;
+        plan.first_y[at] = first_y;
+        plan.end0[at] = end0;
+        plan.end_y[at] = end_y;
     };
-    plan.quad_sides[0] = side(sc, s_y, s_x, 0, 1);
-    plan.quad_sides[1] = side(tc, t_y, t_x, 0, 1);
-    plan.box_count = 0;
+    side(0, sc, s_y, s_x, 0, 1);
+    side(1, tc, t_y, t_x, 0, 1);
+    for (int i = MappedQuad::kQuadSides; i < MappedQuad::kSides; ++i) {
+        plan.first0[i] = -kNoBound;
+        plan.first_y[i] = 0;
+        plan.end0[i] = kNoBound;
+        plan.end_y[i] = 0;
+    }
     if (vx0 != -kNoBound || vx1 != kNoBound) {
-        plan.box_sides[plan.box_count++] = side(plan.uc, plan.u_y, du, vx0, vx1);
+        side(2, plan.uc, plan.u_y, du, vx0, vx1);
     }
     if (vy0 != -kNoBound || vy1 != kNoBound) {
-        plan.box_sides[plan.box_count++] = side(plan.vc, plan.v_y, dv, vy0, vy1);
+        side(3, plan.vc, plan.v_y, dv, vy0, vy1);
     }
     if (sum0 <= sum1) {
         // A pixel at (u, v) reads texels x, x + 1 and y, y + 1 with x = floor(u - 1/2) and
@@ -1441,10 +1458,9 @@ void Compositor::plan_mapped(const PremultipliedImage& image, const Queued& item
         // it: its texels' x + y lie in (u + v - 5, u + v + 3] and their x - y in
         // (u - v - 4, u - v + 4]. Outside these ranges all four are transparent; a texel more
         // each side for rounding, as for the box.
-        plan.box_sides[plan.box_count++] =
-            side(plan.uc + plan.vc, plan.u_y + plan.v_y, du + dv, sum0 - 4.0, sum1 + 6.0);
-        plan.box_sides[plan.box_count++] = side(plan.uc - plan.vc, plan.u_y - plan.v_y, du - dv,
-                                                difference0 - 5.0, difference1 + 5.0);
+        side(4, plan.uc + plan.vc, plan.u_y + plan.v_y, du + dv, sum0 - 4.0, sum1 + 6.0);
+        side(5, plan.uc - plan.vc, plan.u_y - plan.v_y, du - dv, difference0 - 5.0,
+             difference1 + 5.0);
     }
     plan.fused = wide_ && tx1 - tx0 >= 2 && ty1 - ty0 >= 2;
     plan.drawable = true;

@@ -412,14 +412,26 @@ __attribute__((target("avx2"))) __m256 texel_pairs_avx2(const std::uint32_t* tex
                                 _mm_castpd_ps(two(texels + c, texels + d)), 1);
 }
 
+// x * f / 255 in each 16-bit lane, rounded as mul255 rounds it: t = x * f + 128 fits 16 bits,
+// and (t + (t >> 8)) >> 8 is exactly the high half of t * 257, one multiply for two shifts and
+// an add.
+__attribute__((target("avx2"), always_inline)) inline __m256i mul255_high_avx2(__m256i x,
+                                                                               __m256i f) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(128));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
 // A row of a turned picture sampled and blended over `dst` in one pass, eight pixels at a time
 // and nothing left to other loops: the same pixels as sample_row then blend_span give, without
 // the row in between, the edge pixels' separate clamping or the leftovers' narrower loops.
 // `u`, `v` as sample_row takes them; the part [tx0, tx1) x [ty0, ty1) is at least 2 x 2.
+// `dst_end`: the end of the frame, so that a row's last group may read and write the eight
+// pixels from its start when they are there (those past the row get their own values back).
 __attribute__((target("avx2"), always_inline)) inline void
 sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
                   std::int32_t du, std::int32_t dv, int tx0, int tx1, int ty0, int ty1,
-                  std::uint32_t* dst, int n, const std::uint32_t* tint) {
+                  std::uint32_t* dst, int n, const std::uint32_t* dst_end,
+                  const std::uint32_t* tint) {
     constexpr std::int32_t kHalf = 1 << 15; // texel centres sit half a texel in
     u -= kHalf;
     v -= kHalf;
@@ -427,35 +439,25 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
     const __m256i factors = tint_factors_avx2(tint);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i step_u = _mm256_mullo_epi32(steps, _mm256_set1_epi32(du));
-    const __m256i step_v = _mm256_mullo_epi32(steps, _mm256_set1_epi32(dv));
+    const __m256i step_u = _mm256_mullo_epi32(lane, _mm256_set1_epi32(du));
+    const __m256i step_v = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv));
     const __m256i x_lo = _mm256_set1_epi32(tx0), x_hi = _mm256_set1_epi32(tx1 - 2);
     const __m256i y_lo = _mm256_set1_epi32(ty0), y_hi = _mm256_set1_epi32(ty1 - 2);
     const __m256i row = _mm256_set1_epi32(pitch);
-    // A position's weight byte (bits 8-15) into both 16-bit halves of its lane, as axis_avx2
-    // leaves a weight.
-    const __m256i weight_bytes =
-        _mm256_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1, 1, -1, 1, -1, 5,
-                         -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1);
+    // A pixel's alpha (16-bit lane 3 of its four) into all four of its lanes.
+    const __m256i alpha_words =
+        _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                         6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const __m256i full = _mm256_set1_epi16(255);
     for (int i = 0; i < n; i += 8) {
-        __m256i xa, ya, fx, fy;
-        const __m256i pos_u = _mm256_add_epi32(_mm256_set1_epi32(u), step_u);
-        const __m256i pos_v = _mm256_add_epi32(_mm256_set1_epi32(v), step_v);
-        // Positions move along a line, so when the first and the eighth pixel's texels are
-        // inside the part, all eight are (lanes past the row's end included): no clamping.
-        const int x_first = u >> 16, x_last = (u + 7 * du) >> 16;
-        const int y_first = v >> 16, y_last = (v + 7 * dv) >> 16;
-        if (std::min(x_first, x_last) >= tx0 && std::max(x_first, x_last) <= tx1 - 2 &&
-            std::min(y_first, y_last) >= ty0 && std::max(y_first, y_last) <= ty1 - 2) {
-            xa = _mm256_srai_epi32(pos_u, 16);
-            ya = _mm256_srai_epi32(pos_v, 16);
-            fx = _mm256_shuffle_epi8(pos_u, weight_bytes);
-            fy = _mm256_shuffle_epi8(pos_v, weight_bytes);
-        } else {
-            fx = axis_avx2(pos_u, x_lo, x_hi, xa);
-            fy = axis_avx2(pos_v, y_lo, y_hi, ya);
-        }
+        // Every group is clamped, those well inside the part too (clamping leaves them as they
+        // are): a test for which groups need it, taken now this way and now that along a
+        // sprite's edges, costs more than the clamping.
+        __m256i xa, ya;
+        const __m256i fx =
+            axis_avx2(_mm256_add_epi32(_mm256_set1_epi32(u), step_u), x_lo, x_hi, xa);
+        const __m256i fy =
+            axis_avx2(_mm256_add_epi32(_mm256_set1_epi32(v), step_v), y_lo, y_hi, ya);
         u += 8 * du;
         v += 8 * dv;
         alignas(32) int at[8];
@@ -487,27 +489,33 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
         __m256i s = _mm256_or_si256(mix_avx2(left_br, right_br, fx),
                                     _mm256_slli_epi16(mix_avx2(left_ga, right_ga, fx), 8));
         if (tint) {
-            s = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(s, zero), factors),
-                                    mul255_avx2(_mm256_unpackhi_epi8(s, zero), factors));
+            s = _mm256_packus_epi16(mul255_high_avx2(_mm256_unpacklo_epi8(s, zero), factors),
+                                    mul255_high_avx2(_mm256_unpackhi_epi8(s, zero), factors));
         }
+        std::uint32_t* out = dst + i;
         const bool whole = i + 8 <= n;
-        // The last group's lanes past the row are neither read nor written.
+        // Masked loads and stores are slow: the last group of a row reads the frame's eight
+        // pixels as a whole group does and writes back the ones past the row as they were,
+        // unless the frame ends before them.
+        const bool room = whole || out + 8 <= dst_end;
         const __m256i keep =
             whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
-        std::uint32_t* out = dst + i;
         // Every group is blended, opaque and clear ones too: the blend gives what short cuts
         // would (s where s is opaque, the frame where it is clear), and their branches, taken
         // now this way and now that along a turned sprite's edges, cost more than they saved.
-        const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
-                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(out), keep);
+        const __m256i d = room ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
+                               : _mm256_maskload_epi32(reinterpret_cast<const int*>(out), keep);
         const __m256i s_lo = _mm256_unpacklo_epi8(s, zero), s_hi = _mm256_unpackhi_epi8(s, zero);
         const __m256i blended_lo = _mm256_add_epi16(
-            s_lo, mul255_avx2(_mm256_unpacklo_epi8(d, zero), inverse_alpha_avx2(s_lo)));
+            s_lo, mul255_high_avx2(_mm256_unpacklo_epi8(d, zero),
+                                   _mm256_sub_epi16(full, _mm256_shuffle_epi8(s_lo, alpha_words))));
         const __m256i blended_hi = _mm256_add_epi16(
-            s_hi, mul255_avx2(_mm256_unpackhi_epi8(d, zero), inverse_alpha_avx2(s_hi)));
+            s_hi, mul255_high_avx2(_mm256_unpackhi_epi8(d, zero),
+                                   _mm256_sub_epi16(full, _mm256_shuffle_epi8(s_hi, alpha_words))));
         const __m256i result = _mm256_packus_epi16(blended_lo, blended_hi);
-        if (whole) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
+        if (room) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                whole ? result : _mm256_blendv_epi8(d, result, keep));
         } else {
             _mm256_maskstore_epi32(reinterpret_cast<int*>(out), keep, result);
         }
@@ -573,14 +581,15 @@ __attribute__((always_inline)) inline bool row_start(const MappedQuad& q, const 
 // A turned quad's rows in one tile, each sampled and blended in one pass: one call for all the
 // rows, so that a small sprite's many short rows do not each pay for the loop's set-up.
 __attribute__((target("avx2"))) void turned_rows_avx2(const MappedQuad& q, const TileRows& rows,
-                                                      std::uint32_t* frame, int width,
+                                                      std::uint32_t* frame, int width, int height,
                                                       const std::uint32_t* tint) {
     std::uint32_t* frame_row = frame + static_cast<std::ptrdiff_t>(rows.y_begin) * width;
+    const std::uint32_t* frame_end = frame + static_cast<std::ptrdiff_t>(height) * width;
     for (int y = rows.y_begin; y < rows.y_end; ++y, frame_row += width) {
         RowStart r;
         if (row_start(q, rows, y, r)) {
             sample_blend_avx2(q.texels, q.pitch, r.u, r.v, q.step_u, q.step_v, q.tx0, q.tx1, q.ty0,
-                              q.ty1, frame_row + r.xb, r.xe - r.xb, tint);
+                              q.ty1, frame_row + r.xb, r.xe - r.xb, frame_end, tint);
         }
     }
 }
@@ -1492,7 +1501,7 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
     }
 #if GLOOP_COMPOSITOR_AVX2
     if (q.fused) {
-        turned_rows_avx2(q, rows, frame_.data(), width_, tint);
+        turned_rows_avx2(q, rows, frame_.data(), width_, height_, tint);
         return;
     }
 #endif

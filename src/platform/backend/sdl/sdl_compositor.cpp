@@ -578,18 +578,85 @@ __attribute__((always_inline)) inline bool row_start(const MappedQuad& q, const 
 }
 
 #if GLOOP_COMPOSITOR_AVX2
+// Where four frame rows of a turned quad are drawn, lane k for row y + k: the same sums,
+// comparisons and roundings as row_start, four rows at a time, so the same pixels. A row with
+// no pixel gets xe <= xb.
+struct RowStarts {
+    alignas(16) std::int32_t xb[4], xe[4], u[4], v[4];
+};
+
+// c0 + cy * y in each lane.
+__attribute__((target("avx2"), always_inline)) inline __m256d line_avx2(double c0, double cy,
+                                                                        __m256d y) {
+    return _mm256_add_pd(_mm256_set1_pd(c0), _mm256_mul_pd(_mm256_set1_pd(cy), y));
+}
+
+// A row's first or end pixel: clamped, then rounded up.
+__attribute__((target("avx2"), always_inline)) inline __m128i pixel_avx2(__m256d at, __m256d lo,
+                                                                         __m256d hi) {
+    return _mm256_cvttpd_epi32(_mm256_round_pd(_mm256_min_pd(_mm256_max_pd(at, lo), hi),
+                                               _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void
+row_starts_avx2(const MappedQuad& q, const TileRows& rows, int y, RowStarts& out) {
+    const __m256d yd = _mm256_add_pd(_mm256_set1_pd(y), _mm256_setr_pd(0, 1, 2, 3));
+    __m256d first = _mm256_set1_pd(-kNoBound), end = _mm256_set1_pd(kNoBound);
+    for (int i = 0; i < MappedQuad::kQuadSides; ++i) {
+        first = _mm256_max_pd(first, line_avx2(q.first0[i], q.first_y[i], yd));
+        end = _mm256_min_pd(end, line_avx2(q.end0[i], q.end_y[i], yd));
+    }
+    const __m256d quad_first = first;
+    for (int i = MappedQuad::kQuadSides; i < MappedQuad::kSides; ++i) {
+        first = _mm256_max_pd(first, line_avx2(q.first0[i], q.first_y[i], yd));
+        end = _mm256_min_pd(end, line_avx2(q.end0[i], q.end_y[i], yd));
+    }
+    const __m256d lo = _mm256_set1_pd(rows.x_lo), hi = _mm256_set1_pd(rows.x_hi);
+    const __m128i xb = pixel_avx2(first, lo, hi), quad_xb = pixel_avx2(quad_first, lo, hi);
+    __m128i xe = pixel_avx2(end, lo, hi);
+    for (int i = 0; i < q.level_count; ++i) {
+        const MappedQuad::Level& l = q.levels[i];
+        const __m256d value = line_avx2(l.value0, l.value_y, yd);
+        const __m256d in = _mm256_and_pd(_mm256_cmp_pd(value, _mm256_set1_pd(l.lo), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(value, _mm256_set1_pd(l.hi), _CMP_LT_OQ));
+        // Four 64-bit masks as four 32-bit ones (1 or 0): rows outside end where they start.
+        const __m128i kept = _mm256_cvttpd_epi32(_mm256_and_pd(in, _mm256_set1_pd(1)));
+        xe = _mm_blendv_epi8(xb, xe, _mm_cmpgt_epi32(kept, _mm_setzero_si128()));
+    }
+    const __m256d xc = _mm256_add_pd(_mm256_cvtepi32_pd(quad_xb), _mm256_set1_pd(0.5));
+    const __m128i moved = _mm_sub_epi32(xb, quad_xb);
+    const __m256d u =
+        _mm256_add_pd(line_avx2(q.uc, q.u_y, yd), _mm256_mul_pd(_mm256_set1_pd(q.du), xc));
+    const __m256d v =
+        _mm256_add_pd(line_avx2(q.vc, q.v_y, yd), _mm256_mul_pd(_mm256_set1_pd(q.dv), xc));
+    const __m256d one = _mm256_set1_pd(kOne), half = _mm256_set1_pd(0.5);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.xb), xb);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.xe), xe);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.u),
+                    _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(u, one), half)),
+                                  _mm_mullo_epi32(moved, _mm_set1_epi32(q.step_u))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.v),
+                    _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(v, one), half)),
+                                  _mm_mullo_epi32(moved, _mm_set1_epi32(q.step_v))));
+}
+
 // A turned quad's rows in one tile, each sampled and blended in one pass: one call for all the
-// rows, so that a small sprite's many short rows do not each pay for the loop's set-up.
+// rows, so that a small sprite's many short rows do not each pay for the loop's set-up, and
+// where they are drawn worked out four rows at a time.
 __attribute__((target("avx2"))) void turned_rows_avx2(const MappedQuad& q, const TileRows& rows,
                                                       std::uint32_t* frame, int width, int height,
                                                       const std::uint32_t* tint) {
-    std::uint32_t* frame_row = frame + static_cast<std::ptrdiff_t>(rows.y_begin) * width;
     const std::uint32_t* frame_end = frame + static_cast<std::ptrdiff_t>(height) * width;
-    for (int y = rows.y_begin; y < rows.y_end; ++y, frame_row += width) {
-        RowStart r;
-        if (row_start(q, rows, y, r)) {
-            sample_blend_avx2(q.texels, q.pitch, r.u, r.v, q.step_u, q.step_v, q.tx0, q.tx1, q.ty0,
-                              q.ty1, frame_row + r.xb, r.xe - r.xb, frame_end, tint);
+    for (int y = rows.y_begin; y < rows.y_end; y += 4) {
+        RowStarts r;
+        row_starts_avx2(q, rows, y, r);
+        for (int k = 0; k < 4 && y + k < rows.y_end; ++k) {
+            if (r.xe[k] > r.xb[k]) {
+                std::uint32_t* frame_row = frame + static_cast<std::ptrdiff_t>(y + k) * width;
+                sample_blend_avx2(q.texels, q.pitch, r.u[k], r.v[k], q.step_u, q.step_v, q.tx0,
+                                  q.tx1, q.ty0, q.ty1, frame_row + r.xb[k], r.xe[k] - r.xb[k],
+                                  frame_end, tint);
+            }
         }
     }
 }

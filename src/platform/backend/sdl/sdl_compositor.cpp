@@ -435,8 +435,6 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
     constexpr std::int32_t kHalf = 1 << 15; // texel centres sit half a texel in
     u -= kHalf;
     v -= kHalf;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i factors = tint_factors_avx2(tint);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
     const __m256i step_u = _mm256_mullo_epi32(lane, _mm256_set1_epi32(du));
@@ -444,10 +442,15 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
     const __m256i x_lo = _mm256_set1_epi32(tx0), x_hi = _mm256_set1_epi32(tx1 - 2);
     const __m256i y_lo = _mm256_set1_epi32(ty0), y_hi = _mm256_set1_epi32(ty1 - 2);
     const __m256i row = _mm256_set1_epi32(pitch);
-    // A pixel's alpha (16-bit lane 3 of its four) into all four of its lanes.
-    const __m256i alpha_words =
-        _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
-                         6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    // A pixel's alpha (the high 16 bits of its green and alpha lane) into both halves.
+    const __m256i alpha_pairs =
+        _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7,
+                         6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+    // The tint's factors as the channels lie: blue and red, green and alpha.
+    const __m256i tint_br = tint ? _mm256_set1_epi32(static_cast<int>(tint[0] | tint[2] << 16))
+                                 : _mm256_setzero_si256();
+    const __m256i tint_ga = tint ? _mm256_set1_epi32(static_cast<int>(tint[1] | tint[3] << 16))
+                                 : _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi16(255);
     for (int i = 0; i < n; i += 8) {
         // Every group is clamped, those well inside the part too (clamping leaves them as they
@@ -486,11 +489,12 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
             mix_avx2(_mm256_and_si256(tr, mask), _mm256_and_si256(br, mask), fy);
         const __m256i left_ga = mix_avx2(_mm256_srli_epi16(tl, 8), _mm256_srli_epi16(bl, 8), fy);
         const __m256i right_ga = mix_avx2(_mm256_srli_epi16(tr, 8), _mm256_srli_epi16(br, 8), fy);
-        __m256i s = _mm256_or_si256(mix_avx2(left_br, right_br, fx),
-                                    _mm256_slli_epi16(mix_avx2(left_ga, right_ga, fx), 8));
+        // Tinted and blended as they are, two channels a 32-bit lane, with no unpacking: the
+        // picture's blue and red, then its green and alpha.
+        __m256i s_br = mix_avx2(left_br, right_br, fx), s_ga = mix_avx2(left_ga, right_ga, fx);
         if (tint) {
-            s = _mm256_packus_epi16(mul255_high_avx2(_mm256_unpacklo_epi8(s, zero), factors),
-                                    mul255_high_avx2(_mm256_unpackhi_epi8(s, zero), factors));
+            s_br = mul255_high_avx2(s_br, tint_br);
+            s_ga = mul255_high_avx2(s_ga, tint_ga);
         }
         std::uint32_t* out = dst + i;
         const bool whole = i + 8 <= n;
@@ -505,14 +509,13 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
         // now this way and now that along a turned sprite's edges, cost more than they saved.
         const __m256i d = room ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(out), keep);
-        const __m256i s_lo = _mm256_unpacklo_epi8(s, zero), s_hi = _mm256_unpackhi_epi8(s, zero);
-        const __m256i blended_lo = _mm256_add_epi16(
-            s_lo, mul255_high_avx2(_mm256_unpacklo_epi8(d, zero),
-                                   _mm256_sub_epi16(full, _mm256_shuffle_epi8(s_lo, alpha_words))));
-        const __m256i blended_hi = _mm256_add_epi16(
-            s_hi, mul255_high_avx2(_mm256_unpackhi_epi8(d, zero),
-                                   _mm256_sub_epi16(full, _mm256_shuffle_epi8(s_hi, alpha_words))));
-        const __m256i result = _mm256_packus_epi16(blended_lo, blended_hi);
+        const __m256i clear = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s_ga, alpha_pairs));
+        // Kept to 255 as blend_span's packing keeps it.
+        const __m256i d_br = _mm256_min_epu16(
+            _mm256_add_epi16(s_br, mul255_high_avx2(_mm256_and_si256(d, mask), clear)), full);
+        const __m256i d_ga = _mm256_min_epu16(
+            _mm256_add_epi16(s_ga, mul255_high_avx2(_mm256_srli_epi16(d, 8), clear)), full);
+        const __m256i result = _mm256_or_si256(d_br, _mm256_slli_epi16(d_ga, 8));
         if (room) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                                 whole ? result : _mm256_blendv_epi8(d, result, keep));

@@ -549,6 +549,56 @@ TEST(CompositorTest, TurnedPicturesComposeAlikeInEveryPixelLoop) {
     }
 }
 
+// The eight-pixel loop works out four rows' ends at once and blends a row's last group as a whole
+// group where the frame has room: at the frame's edges and corners (its last row ends where the
+// frame's pixels do), turned a free angle or exactly a quarter (sides level along rows), it must
+// draw what the baseline loops draw, and nothing outside the frame.
+TEST(CompositorTest, TurnedPicturesAtTheFrameEdgesComposeAlike) {
+    std::vector<std::uint32_t> texels(11 * 7);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        const auto x = static_cast<std::uint32_t>(i % 11), y = static_cast<std::uint32_t>(i / 11);
+        texels[i] = (y == 0 ? 0x70u : 0xffu) << 24 | (x * 23) << 16 | (y * 36) << 8 | 0x80u;
+    }
+    const PremultipliedImage picture = image(11, 7, texels);
+    struct Case {
+        const char* what;
+        std::array<Vec2, 4> corners; // screen pixels, origin bottom left, of a 37 x 29 frame
+    };
+    // Corners of a 22 x 14 box turned round its centre (cx, cy), or an exact quarter turn.
+    const auto turned = [](float degrees, float cx, float cy) {
+        const float c = std::cos(degrees * 3.14159265f / 180),
+                    s = std::sin(degrees * 3.14159265f / 180);
+        std::array<Vec2, 4> corners = quad(-11, -7, 22, 14).corners;
+        for (Vec2& p : corners) {
+            p = {cx + p.x * c - p.y * s, cy + p.x * s + p.y * c};
+        }
+        return corners;
+    };
+    const Case cases[] = {
+        {"bottom right, turned", turned(23, 33, 3)},
+        {"bottom right, a quarter turn", {Vec2{37, -3}, Vec2{37, 19}, Vec2{23, 19}, Vec2{23, -3}}},
+        {"bottom right, three quarters, off the frame",
+         {Vec2{25.5f, 12}, Vec2{25.5f, -10}, Vec2{39.5f, -10}, Vec2{39.5f, 12}}},
+        {"top left, turned", turned(200, 2, 27)},
+        {"right edge, every row a short last group", turned(97, 35, 15)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawItem item = quad(0, 0, 22, 14, {1, 0.8f, 1, 0.9f});
+        item.corners = c.corners;
+        const auto draw = [&](Compositor comp) {
+            comp.begin(37, 29, kBackground);
+            comp.draw(picture, item);
+            comp.finish();
+            return std::vector<std::uint32_t>(comp.pixels(), comp.pixels() + 37 * 29);
+        };
+        const std::vector<std::uint32_t> baseline = draw(Compositor(false));
+        EXPECT_EQ(draw(Compositor(true)), baseline);
+        EXPECT_GT(37 * 29 - std::count(baseline.begin(), baseline.end(), 0xff0000ffu), 40)
+            << "the picture lands in the frame";
+    }
+}
+
 // A turned quad's set-up is worked out once a pass and kept for every tile it crosses: each pass
 // (a frame, or the draws after a fill) must work out its own quads, which take the places of the
 // last pass's in the queue. Quads across tile corners (128 x 64), moved and turned frame by frame

@@ -412,50 +412,55 @@ __attribute__((target("avx2"))) __m256 texel_pairs_avx2(const std::uint32_t* tex
                                 _mm_castpd_ps(two(texels + c, texels + d)), 1);
 }
 
+// x * f / 255 in each 16-bit lane, rounded as mul255 rounds it: t = x * f + 128 fits 16 bits,
+// and (t + (t >> 8)) >> 8 is exactly the high half of t * 257, one multiply for two shifts and
+// an add.
+__attribute__((target("avx2"), always_inline)) inline __m256i mul255_high_avx2(__m256i x,
+                                                                               __m256i f) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(128));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
 // A row of a turned picture sampled and blended over `dst` in one pass, eight pixels at a time
 // and nothing left to other loops: the same pixels as sample_row then blend_span give, without
 // the row in between, the edge pixels' separate clamping or the leftovers' narrower loops.
 // `u`, `v` as sample_row takes them; the part [tx0, tx1) x [ty0, ty1) is at least 2 x 2.
+// `dst_end`: the end of the frame, so that a row's last group may read and write the eight
+// pixels from its start when they are there (those past the row get their own values back).
 __attribute__((target("avx2"), always_inline)) inline void
 sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
                   std::int32_t du, std::int32_t dv, int tx0, int tx1, int ty0, int ty1,
-                  std::uint32_t* dst, int n, const std::uint32_t* tint) {
+                  std::uint32_t* dst, int n, const std::uint32_t* dst_end,
+                  const std::uint32_t* tint) {
     constexpr std::int32_t kHalf = 1 << 15; // texel centres sit half a texel in
     u -= kHalf;
     v -= kHalf;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i factors = tint_factors_avx2(tint);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i mask = _mm256_set1_epi32(0x00ff00ff);
-    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i step_u = _mm256_mullo_epi32(steps, _mm256_set1_epi32(du));
-    const __m256i step_v = _mm256_mullo_epi32(steps, _mm256_set1_epi32(dv));
+    const __m256i step_u = _mm256_mullo_epi32(lane, _mm256_set1_epi32(du));
+    const __m256i step_v = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv));
     const __m256i x_lo = _mm256_set1_epi32(tx0), x_hi = _mm256_set1_epi32(tx1 - 2);
     const __m256i y_lo = _mm256_set1_epi32(ty0), y_hi = _mm256_set1_epi32(ty1 - 2);
     const __m256i row = _mm256_set1_epi32(pitch);
-    // A position's weight byte (bits 8-15) into both 16-bit halves of its lane, as axis_avx2
-    // leaves a weight.
-    const __m256i weight_bytes =
-        _mm256_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1, 1, -1, 1, -1, 5,
-                         -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1);
+    // A pixel's alpha (the high 16 bits of its green and alpha lane) into both halves.
+    const __m256i alpha_pairs =
+        _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7,
+                         6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
+    // The tint's factors as the channels lie: blue and red, green and alpha.
+    const __m256i tint_br = tint ? _mm256_set1_epi32(static_cast<int>(tint[0] | tint[2] << 16))
+                                 : _mm256_setzero_si256();
+    const __m256i tint_ga = tint ? _mm256_set1_epi32(static_cast<int>(tint[1] | tint[3] << 16))
+                                 : _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
     for (int i = 0; i < n; i += 8) {
-        __m256i xa, ya, fx, fy;
-        const __m256i pos_u = _mm256_add_epi32(_mm256_set1_epi32(u), step_u);
-        const __m256i pos_v = _mm256_add_epi32(_mm256_set1_epi32(v), step_v);
-        // Positions move along a line, so when the first and the eighth pixel's texels are
-        // inside the part, all eight are (lanes past the row's end included): no clamping.
-        const int x_first = u >> 16, x_last = (u + 7 * du) >> 16;
-        const int y_first = v >> 16, y_last = (v + 7 * dv) >> 16;
-        if (std::min(x_first, x_last) >= tx0 && std::max(x_first, x_last) <= tx1 - 2 &&
-            std::min(y_first, y_last) >= ty0 && std::max(y_first, y_last) <= ty1 - 2) {
-            xa = _mm256_srai_epi32(pos_u, 16);
-            ya = _mm256_srai_epi32(pos_v, 16);
-            fx = _mm256_shuffle_epi8(pos_u, weight_bytes);
-            fy = _mm256_shuffle_epi8(pos_v, weight_bytes);
-        } else {
-            fx = axis_avx2(pos_u, x_lo, x_hi, xa);
-            fy = axis_avx2(pos_v, y_lo, y_hi, ya);
-        }
+        // Every group is clamped, those well inside the part too (clamping leaves them as they
+        // are): a test for which groups need it, taken now this way and now that along a
+        // sprite's edges, costs more than the clamping.
+        __m256i xa, ya;
+        const __m256i fx =
+            axis_avx2(_mm256_add_epi32(_mm256_set1_epi32(u), step_u), x_lo, x_hi, xa);
+        const __m256i fy =
+            axis_avx2(_mm256_add_epi32(_mm256_set1_epi32(v), step_v), y_lo, y_hi, ya);
         u += 8 * du;
         v += 8 * dv;
         alignas(32) int at[8];
@@ -484,30 +489,36 @@ sample_blend_avx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
             mix_avx2(_mm256_and_si256(tr, mask), _mm256_and_si256(br, mask), fy);
         const __m256i left_ga = mix_avx2(_mm256_srli_epi16(tl, 8), _mm256_srli_epi16(bl, 8), fy);
         const __m256i right_ga = mix_avx2(_mm256_srli_epi16(tr, 8), _mm256_srli_epi16(br, 8), fy);
-        __m256i s = _mm256_or_si256(mix_avx2(left_br, right_br, fx),
-                                    _mm256_slli_epi16(mix_avx2(left_ga, right_ga, fx), 8));
+        // Tinted and blended as they are, two channels a 32-bit lane, with no unpacking: the
+        // picture's blue and red, then its green and alpha.
+        __m256i s_br = mix_avx2(left_br, right_br, fx), s_ga = mix_avx2(left_ga, right_ga, fx);
         if (tint) {
-            s = _mm256_packus_epi16(mul255_avx2(_mm256_unpacklo_epi8(s, zero), factors),
-                                    mul255_avx2(_mm256_unpackhi_epi8(s, zero), factors));
+            s_br = mul255_high_avx2(s_br, tint_br);
+            s_ga = mul255_high_avx2(s_ga, tint_ga);
         }
+        std::uint32_t* out = dst + i;
         const bool whole = i + 8 <= n;
-        // The last group's lanes past the row are neither read nor written.
+        // Masked loads and stores are slow: the last group of a row reads the frame's eight
+        // pixels as a whole group does and writes back the ones past the row as they were,
+        // unless the frame ends before them.
+        const bool room = whole || out + 8 <= dst_end;
         const __m256i keep =
             whole ? _mm256_set1_epi32(-1) : _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
-        std::uint32_t* out = dst + i;
         // Every group is blended, opaque and clear ones too: the blend gives what short cuts
         // would (s where s is opaque, the frame where it is clear), and their branches, taken
         // now this way and now that along a turned sprite's edges, cost more than they saved.
-        const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
-                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(out), keep);
-        const __m256i s_lo = _mm256_unpacklo_epi8(s, zero), s_hi = _mm256_unpackhi_epi8(s, zero);
-        const __m256i blended_lo = _mm256_add_epi16(
-            s_lo, mul255_avx2(_mm256_unpacklo_epi8(d, zero), inverse_alpha_avx2(s_lo)));
-        const __m256i blended_hi = _mm256_add_epi16(
-            s_hi, mul255_avx2(_mm256_unpackhi_epi8(d, zero), inverse_alpha_avx2(s_hi)));
-        const __m256i result = _mm256_packus_epi16(blended_lo, blended_hi);
-        if (whole) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), result);
+        const __m256i d = room ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
+                               : _mm256_maskload_epi32(reinterpret_cast<const int*>(out), keep);
+        const __m256i clear = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s_ga, alpha_pairs));
+        // Kept to 255 as blend_span's packing keeps it.
+        const __m256i d_br = _mm256_min_epu16(
+            _mm256_add_epi16(s_br, mul255_high_avx2(_mm256_and_si256(d, mask), clear)), full);
+        const __m256i d_ga = _mm256_min_epu16(
+            _mm256_add_epi16(s_ga, mul255_high_avx2(_mm256_srli_epi16(d, 8), clear)), full);
+        const __m256i result = _mm256_or_si256(d_br, _mm256_slli_epi16(d_ga, 8));
+        if (room) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                whole ? result : _mm256_blendv_epi8(d, result, keep));
         } else {
             _mm256_maskstore_epi32(reinterpret_cast<int*>(out), keep, result);
         }
@@ -529,33 +540,36 @@ struct RowStart {
     std::int32_t u, v;
 };
 
-// Narrows [xb, xe) to the row's pixels inside `s`; false when none are.
-__attribute__((always_inline)) inline bool narrow(const MappedQuad::Side& s, double y, double lo,
-                                                  double hi, int& xb, int& xe) {
-    if (!s.across) {
-        const double value = s.first0 + s.first_y * y;
-        return value >= s.end0 && value < s.end_y;
-    }
-    // Clamped before converting, so a quad far off the frame cannot overflow.
-    xb = std::max(xb, ceil_int(std::clamp(s.first0 + s.first_y * y, lo, hi)));
-    xe = std::min(xe, ceil_int(std::clamp(s.end0 + s.end_y * y, lo, hi)));
-    return true;
-}
-
-// Row y of `q` inside the tile: false when no pixel of it is drawn.
+// Row y of `q` inside the tile: false when no pixel of it is drawn. The ceiling of the greatest
+// start is the greatest of the starts' ceilings (and the same for ends), so the sides are
+// compared as they are and only three are rounded: one max or min a side, no branches.
 __attribute__((always_inline)) inline bool row_start(const MappedQuad& q, const TileRows& rows,
                                                      int y, RowStart& out) {
     const double yd = y, lo = rows.x_lo, hi = rows.x_hi;
-    int xb = rows.x_lo, xe = rows.x_hi; // pixels whose centres are inside
-    bool any = narrow(q.quad_sides[0], yd, lo, hi, xb, xe);
-    any = narrow(q.quad_sides[1], yd, lo, hi, xb, xe) && any;
-    const int quad_xb = xb; // positions step from here, wherever drawing starts
-    for (int i = 0; i < q.box_count; ++i) {
-        any = narrow(q.box_sides[i], yd, lo, hi, xb, xe) && any;
+    for (int i = 0; i < q.level_count; ++i) {
+        const MappedQuad::Level& l = q.levels[i];
+        const double value = l.value0 + l.value_y * yd;
+        if (!(value >= l.lo && value < l.hi)) {
+            return false;
+        }
     }
-    if (!any || xe <= xb) {
+    double first = -kNoBound, end = kNoBound;
+    for (int i = 0; i < MappedQuad::kQuadSides; ++i) {
+        first = std::max(first, q.first0[i] + q.first_y[i] * yd);
+        end = std::min(end, q.end0[i] + q.end_y[i] * yd);
+    }
+    const double quad_first = first; // positions step from here, wherever drawing starts
+    for (int i = MappedQuad::kQuadSides; i < MappedQuad::kSides; ++i) {
+        first = std::max(first, q.first0[i] + q.first_y[i] * yd);
+        end = std::min(end, q.end0[i] + q.end_y[i] * yd);
+    }
+    // Clamped before converting, so a quad far off the frame cannot overflow.
+    const int xb = ceil_int(std::clamp(first, lo, hi));
+    const int xe = ceil_int(std::clamp(end, lo, hi));
+    if (xe <= xb) {
         return false;
     }
+    const int quad_xb = ceil_int(std::clamp(quad_first, lo, hi));
     const double xc = quad_xb + 0.5;
     out.xb = xb;
     out.xe = xe;
@@ -567,17 +581,85 @@ __attribute__((always_inline)) inline bool row_start(const MappedQuad& q, const 
 }
 
 #if GLOOP_COMPOSITOR_AVX2
+// Where four frame rows of a turned quad are drawn, lane k for row y + k: the same sums,
+// comparisons and roundings as row_start, four rows at a time, so the same pixels. A row with
+// no pixel gets xe <= xb.
+struct RowStarts {
+    alignas(16) std::int32_t xb[4], xe[4], u[4], v[4];
+};
+
+// c0 + cy * y in each lane.
+__attribute__((target("avx2"), always_inline)) inline __m256d line_avx2(double c0, double cy,
+                                                                        __m256d y) {
+    return _mm256_add_pd(_mm256_set1_pd(c0), _mm256_mul_pd(_mm256_set1_pd(cy), y));
+}
+
+// A row's first or end pixel: clamped, then rounded up.
+__attribute__((target("avx2"), always_inline)) inline __m128i pixel_avx2(__m256d at, __m256d lo,
+                                                                         __m256d hi) {
+    return _mm256_cvttpd_epi32(_mm256_round_pd(_mm256_min_pd(_mm256_max_pd(at, lo), hi),
+                                               _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void
+row_starts_avx2(const MappedQuad& q, const TileRows& rows, int y, RowStarts& out) {
+    const __m256d yd = _mm256_add_pd(_mm256_set1_pd(y), _mm256_setr_pd(0, 1, 2, 3));
+    __m256d first = _mm256_set1_pd(-kNoBound), end = _mm256_set1_pd(kNoBound);
+    for (int i = 0; i < MappedQuad::kQuadSides; ++i) {
+        first = _mm256_max_pd(first, line_avx2(q.first0[i], q.first_y[i], yd));
+        end = _mm256_min_pd(end, line_avx2(q.end0[i], q.end_y[i], yd));
+    }
+    const __m256d quad_first = first;
+    for (int i = MappedQuad::kQuadSides; i < MappedQuad::kSides; ++i) {
+        first = _mm256_max_pd(first, line_avx2(q.first0[i], q.first_y[i], yd));
+        end = _mm256_min_pd(end, line_avx2(q.end0[i], q.end_y[i], yd));
+    }
+    const __m256d lo = _mm256_set1_pd(rows.x_lo), hi = _mm256_set1_pd(rows.x_hi);
+    const __m128i xb = pixel_avx2(first, lo, hi), quad_xb = pixel_avx2(quad_first, lo, hi);
+    __m128i xe = pixel_avx2(end, lo, hi);
+    for (int i = 0; i < q.level_count; ++i) {
+        const MappedQuad::Level& l = q.levels[i];
+        const __m256d value = line_avx2(l.value0, l.value_y, yd);
+        const __m256d in = _mm256_and_pd(_mm256_cmp_pd(value, _mm256_set1_pd(l.lo), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(value, _mm256_set1_pd(l.hi), _CMP_LT_OQ));
+        // Four 64-bit masks as four 32-bit ones (1 or 0): rows outside end where they start.
+        const __m128i kept = _mm256_cvttpd_epi32(_mm256_and_pd(in, _mm256_set1_pd(1)));
+        xe = _mm_blendv_epi8(xb, xe, _mm_cmpgt_epi32(kept, _mm_setzero_si128()));
+    }
+    const __m256d xc = _mm256_add_pd(_mm256_cvtepi32_pd(quad_xb), _mm256_set1_pd(0.5));
+    const __m128i moved = _mm_sub_epi32(xb, quad_xb);
+    const __m256d u =
+        _mm256_add_pd(line_avx2(q.uc, q.u_y, yd), _mm256_mul_pd(_mm256_set1_pd(q.du), xc));
+    const __m256d v =
+        _mm256_add_pd(line_avx2(q.vc, q.v_y, yd), _mm256_mul_pd(_mm256_set1_pd(q.dv), xc));
+    const __m256d one = _mm256_set1_pd(kOne), half = _mm256_set1_pd(0.5);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.xb), xb);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.xe), xe);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.u),
+                    _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(u, one), half)),
+                                  _mm_mullo_epi32(moved, _mm_set1_epi32(q.step_u))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out.v),
+                    _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(v, one), half)),
+                                  _mm_mullo_epi32(moved, _mm_set1_epi32(q.step_v))));
+}
+
 // A turned quad's rows in one tile, each sampled and blended in one pass: one call for all the
-// rows, so that a small sprite's many short rows do not each pay for the loop's set-up.
+// rows, so that a small sprite's many short rows do not each pay for the loop's set-up, and
+// where they are drawn worked out four rows at a time.
 __attribute__((target("avx2"))) void turned_rows_avx2(const MappedQuad& q, const TileRows& rows,
-                                                      std::uint32_t* frame, int width,
+                                                      std::uint32_t* frame, int width, int height,
                                                       const std::uint32_t* tint) {
-    std::uint32_t* frame_row = frame + static_cast<std::ptrdiff_t>(rows.y_begin) * width;
-    for (int y = rows.y_begin; y < rows.y_end; ++y, frame_row += width) {
-        RowStart r;
-        if (row_start(q, rows, y, r)) {
-            sample_blend_avx2(q.texels, q.pitch, r.u, r.v, q.step_u, q.step_v, q.tx0, q.tx1, q.ty0,
-                              q.ty1, frame_row + r.xb, r.xe - r.xb, tint);
+    const std::uint32_t* frame_end = frame + static_cast<std::ptrdiff_t>(height) * width;
+    for (int y = rows.y_begin; y < rows.y_end; y += 4) {
+        RowStarts r;
+        row_starts_avx2(q, rows, y, r);
+        for (int k = 0; k < 4 && y + k < rows.y_end; ++k) {
+            if (r.xe[k] > r.xb[k]) {
+                std::uint32_t* frame_row = frame + static_cast<std::ptrdiff_t>(y + k) * width;
+                sample_blend_avx2(q.texels, q.pitch, r.u[k], r.v[k], q.step_u, q.step_v, q.tx0,
+                                  q.tx1, q.ty0, q.ty1, frame_row + r.xb[k], r.xe[k] - r.xb[k],
+                                  frame_end, tint);
+            }
         }
     }
 }
@@ -1413,27 +1495,41 @@ void Compositor::plan_mapped(const PremultipliedImage& image, const Queued& item
     plan.v_y = vs * s_y + vt * t_y;
     // First and end pixel of a row as lines in y (centres: half a pixel taken off), or, where a
     // plane does not change along rows, the range a row's value must be in.
-    using Side = MappedQuad::Side;
-    const auto side = [](double c0, double cy, double fx, double lo, double hi) {
+    plan.level_count = 0;
+    const auto side = [&plan](int at, double c0, double cy, double fx, double lo, double hi) {
         if (fx == 0) {
-            return Side{false, c0, cy, lo, hi};
+            plan.levels[plan.level_count++] = {c0, cy, lo, hi};
+            plan.first0[at] = -kNoBound;
+            plan.first_y[at] = 0;
+            plan.end0[at] = kNoBound;
+            plan.end_y[at] = 0;
+            return;
         }
         const double inv = 1 / fx;
-        Side out{true, (lo - c0) * inv - 0.5, -cy * inv, (hi - c0) * inv - 0.5, -cy * inv};
+        double first0 = (lo - c0) * inv - 0.5, end0 = (hi - c0) * inv - 0.5;
+        double first_y = -cy * inv, end_y = -cy * inv;
         if (inv < 0) {
-            std::swap(out.first0, out.end0);
-            std::swap(out.first_y, out.end_y);
+            std::swap(first0, end0);
+            std::swap(first_y, end_y);
         }
-        return out;
+        plan.first0[at] = first0;
+        plan.first_y[at] = first_y;
+        plan.end0[at] = end0;
+        plan.end_y[at] = end_y;
     };
-    plan.quad_sides[0] = side(sc, s_y, s_x, 0, 1);
-    plan.quad_sides[1] = side(tc, t_y, t_x, 0, 1);
-    plan.box_count = 0;
+    side(0, sc, s_y, s_x, 0, 1);
+    side(1, tc, t_y, t_x, 0, 1);
+    for (int i = MappedQuad::kQuadSides; i < MappedQuad::kSides; ++i) {
+        plan.first0[i] = -kNoBound;
+        plan.first_y[i] = 0;
+        plan.end0[i] = kNoBound;
+        plan.end_y[i] = 0;
+    }
     if (vx0 != -kNoBound || vx1 != kNoBound) {
-        plan.box_sides[plan.box_count++] = side(plan.uc, plan.u_y, du, vx0, vx1);
+        side(2, plan.uc, plan.u_y, du, vx0, vx1);
     }
     if (vy0 != -kNoBound || vy1 != kNoBound) {
-        plan.box_sides[plan.box_count++] = side(plan.vc, plan.v_y, dv, vy0, vy1);
+        side(3, plan.vc, plan.v_y, dv, vy0, vy1);
     }
     if (sum0 <= sum1) {
         // A pixel at (u, v) reads texels x, x + 1 and y, y + 1 with x = floor(u - 1/2) and
@@ -1441,10 +1537,9 @@ void Compositor::plan_mapped(const PremultipliedImage& image, const Queued& item
         // it: its texels' x + y lie in (u + v - 5, u + v + 3] and their x - y in
         // (u - v - 4, u - v + 4]. Outside these ranges all four are transparent; a texel more
         // each side for rounding, as for the box.
-        plan.box_sides[plan.box_count++] =
-            side(plan.uc + plan.vc, plan.u_y + plan.v_y, du + dv, sum0 - 4.0, sum1 + 6.0);
-        plan.box_sides[plan.box_count++] = side(plan.uc - plan.vc, plan.u_y - plan.v_y, du - dv,
-                                                difference0 - 5.0, difference1 + 5.0);
+        side(4, plan.uc + plan.vc, plan.u_y + plan.v_y, du + dv, sum0 - 4.0, sum1 + 6.0);
+        side(5, plan.uc - plan.vc, plan.u_y - plan.v_y, du - dv, difference0 - 5.0,
+             difference1 + 5.0);
     }
     plan.fused = wide_ && tx1 - tx0 >= 2 && ty1 - ty0 >= 2;
     plan.drawable = true;
@@ -1476,7 +1571,7 @@ void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item
     }
 #if GLOOP_COMPOSITOR_AVX2
     if (q.fused) {
-        turned_rows_avx2(q, rows, frame_.data(), width_, tint);
+        turned_rows_avx2(q, rows, frame_.data(), width_, height_, tint);
         return;
     }
 #endif

@@ -49,13 +49,20 @@ struct PixelRect {
 // quad touches: the texels it samples, where each frame row enters and leaves it (and the box of
 // its visible texels), and its texel position as planes over the frame.
 struct MappedQuad {
-    // Where a row's pixels start and end, as lines in y; or, where the plane does not change
-    // along rows, the range a row's value must be in.
-    struct Side {
-        bool across = false;
-        double first0 = 0, first_y = 0, end0 = 0,
-               end_y = 0; // across; else: value0, value_y, lo, hi
+    // Where a row's pixels start and end, as lines in y: a row starts at the ceiling of the
+    // greatest `first0 + first_y * y` and ends at the ceiling of the least `end0 + end_y * y`.
+    // The quad's own two sides come first, then the box of visible texels (across, down and
+    // along both diagonals); sides that do not narrow rows start at minus "no bound" and end at
+    // plus, so every row takes the same six steps.
+    static constexpr int kQuadSides = 2, kSides = 6;
+    double first0[kSides] = {}, first_y[kSides] = {}, end0[kSides] = {}, end_y[kSides] = {};
+    // Where a side's plane does not change along rows: the range [lo, hi) a row's value
+    // `value0 + value_y * y` must be in for the row to be drawn.
+    struct Level {
+        double value0 = 0, value_y = 0, lo = 0, hi = 0;
     };
+    Level levels[kSides];
+    int level_count = 0;
     bool planned = false;  // worked out in this pass
     bool drawable = false; // false: it shows nothing
     bool fused = false;    // its rows go through the eight-pixel loop
@@ -63,9 +70,6 @@ struct MappedQuad {
     int pitch = 0;
     int tx0 = 0, tx1 = 0, ty0 = 0, ty1 = 0;        // the part sampled
     double minx = 0, maxx = 0, miny = 0, maxy = 0; // frame bounds
-    Side quad_sides[2];
-    Side box_sides[4]; // the box of visible texels, across, down and along both diagonals
-    int box_count = 0;
     double uc = 0, u_y = 0, vc = 0, v_y = 0, du = 0, dv = 0;
     std::int32_t step_u = 0, step_v = 0; // 16.16 texels a pixel along a row
 };

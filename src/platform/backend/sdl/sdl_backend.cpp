@@ -582,7 +582,7 @@ void SdlBackend::present(Engine& engine) {
     // more than it must. The run's first scene was made ready before its first frame.
     if (engine.scene_name() != shown_ || (frame_count_ == 0 && !prepared_)) {
         begin_showing(engine);
-    } else if (prefetch_due_) {
+    } else if (prefetch_due_ && frame_count_ > 0) {
         prefetch_due_ = false;
         const auto& scenes = engine.manifest().scenes;
         const int at = engine.manifest().position_of(shown_);

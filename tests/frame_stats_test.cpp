@@ -199,33 +199,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Shown as soon as composed, 1 ms then 12 ms of work would hold the pictures 27 ms and
         // 5 ms; paced, every picture is held one slot.
+        // The first picture has none before it to keep even with: it is shown at once.
         PacingCase{"cheap_then_dear",
                    {{1000}, {12000}, {1000}, {12000}, {1000}},
-                   {kSlot, kSlot, kSlot, kSlot, kSlot},
+                   {1000, kSlot, kSlot, kSlot, kSlot},
                    {false, false, false, false, false}},
         // A scene change's 10 ms after a present and the new scene's 5 ms share one slot.
         PacingCase{"scene_change_within_a_slot",
                    {{2000, 10000}, {5000}, {1000}},
-                   {kSlot, kSlot, kSlot},
+                   {2000, kSlot, kSlot},
                    {false, false, false}},
         // 25 ms of work: shown the moment it is composed and counted; the next frame has a
         // whole slot from that picture, so the pictures after it are even at once.
         PacingCase{"over_its_slot",
                    {{1000}, {25000}, {1000}, {3000}},
-                   {kSlot, 25000, kSlot, kSlot},
+                   {1000, 25000, kSlot, kSlot},
                    {false, true, false, false}},
         // Waking 300 µs late does not lower the rate: the next picture is due a slot after the
         // one before was due, not after it was shown.
         PacingCase{"oversleeping_keeps_the_rate",
                    {{1000, 0, 300}, {1000, 0, 300}, {1000, 0, 300}, {1000, 0, 300}},
-                   {kSlot + 300, kSlot, kSlot, kSlot},
+                   {1000, kSlot + 300, kSlot, kSlot},
                    {false, false, false, false}},
-        // A frame that begins after its picture was due (a stall between frames) gets a whole
-        // slot from its begin, not a burst of quick pictures.
+        // A frame that begins after its picture was due (a stall between frames) is over its
+        // slot: shown as soon as composed, and the next a whole slot after it, not in a burst.
         PacingCase{"after_a_stall",
-                   {{1000}, {1000, 0, 0, 40000}, {1000}},
-                   {kSlot, 40000 + kSlot, kSlot},
-                   {false, false, false}}),
+                   {{1000}, {1000, 0, 0, 40000}, {1000}, {1000}},
+                   {1000, 41000, kSlot, kSlot},
+                   {false, true, false, false}}),
     [](const ::testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

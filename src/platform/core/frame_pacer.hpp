@@ -17,28 +17,30 @@ public:
     // `slot`: ticks from one picture to the next, the display's refresh; > 0.
     explicit FramePacer(Ticks slot) : slot_(slot > 0 ? slot : 1) {}
 
-    // A frame begins at `now`. Its slot ends one slot after the last picture was due; a frame
-    // that begins after that (the first, or one after a stall between frames) has a whole slot
-    // from now.
+    // A frame begins at `now`; its slot ends one slot after the last picture was due. The first
+    // frame has no picture before it to keep even with: it is shown as soon as it is composed.
     void begin(Ticks now) {
-        if (!started_ || now >= due_) {
-            due_ = now + slot_;
-            started_ = true;
-        }
+        first_ = !started_;
+        started_ = true;
         over_ = false;
+        (void)now;
     }
 
     // The frame is composed at `now`: how many ticks to wait before showing it. None when its
-    // slot has ended: a frame whose work did not fit is shown at once and counted as over.
+    // slot has ended (its work, or what ran between it and the frame before, did not fit): it is
+    // shown at once and counted as over.
     Ticks wait_before_showing(Ticks now) {
-        over_ = now > due_;
-        return over_ ? 0 : due_ - now;
+        over_ = !first_ && now > due_;
+        return first_ || over_ ? 0 : due_ - now;
     }
 
     // The frame was shown at `now`. The next is due one slot after this one was: waking a little
-    // late does not lower the rate. After a frame over its slot the next has a whole slot from
-    // its picture, so the pictures after a late one are even again at once.
-    void shown(Ticks now) { due_ = over_ || now >= due_ + slot_ ? now + slot_ : due_ + slot_; }
+    // late does not lower the rate. After a frame over its slot (or the first) the next has a
+    // whole slot from its picture, so the pictures after it are even at once.
+    void shown(Ticks now) {
+        due_ = first_ || over_ || now >= due_ + slot_ ? now + slot_ : due_ + slot_;
+        first_ = false;
+    }
 
     // Whether the last frame's work did not fit its slot.
     bool over() const { return over_; }
@@ -50,6 +52,7 @@ private:
     Ticks slot_;
     Ticks due_ = 0;
     bool started_ = false;
+    bool first_ = false; // the frame being run is the first: it is shown when composed
     bool over_ = false;
 };
 

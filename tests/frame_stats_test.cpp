@@ -172,7 +172,7 @@ TEST_P(FramePacing, ShowsPicturesOnTheSlotsEndsAndLateOnesAtOnce) {
     std::vector<bool> over;
     for (const PacedFrame& f : c.frames) {
         now += f.gap;
-        pacer.begin(now);
+        pacer.begin();
         now += f.work;
         const std::uint64_t wait = pacer.wait_before_showing(now);
         now += wait > 0 ? wait + f.oversleep : 0;

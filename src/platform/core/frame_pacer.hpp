@@ -17,13 +17,12 @@ public:
     // `slot`: ticks from one picture to the next, the display's refresh; > 0.
     explicit FramePacer(Ticks slot) : slot_(slot > 0 ? slot : 1) {}
 
-    // A frame begins at `now`; its slot ends one slot after the last picture was due. The first
-    // frame has no picture before it to keep even with: it is shown as soon as it is composed.
-    void begin(Ticks now) {
+    // A frame begins; its slot ends one slot after the last picture was due. The first frame
+    // has no picture before it to keep even with: it is shown as soon as it is composed.
+    void begin() {
         first_ = !started_;
         started_ = true;
         over_ = false;
-        (void)now;
     }
 
     // The frame is composed at `now`: how many ticks to wait before showing it. None when its

@@ -322,7 +322,7 @@ void SdlBackend::run(const std::function<bool()>& step) {
         frame_shown_ = {};
         if (present_pacer_) {
             // The frame's work begins at once; its present waits for the slot's end.
-            present_pacer_->begin(now);
+            present_pacer_->begin();
             pace_present_ = true;
         } else if (frame_ticks_ > 0) {
             if (now < next_frame_due_) {

@@ -1,9 +1,13 @@
 // The run's figures: frame-time percentiles by nearest rank, the slowest frame with its scene,
-// loads in order, and the summary that --stats prints.
+// loads in order, and the summary that --stats prints; and the pacing of a window's presents
+// that those figures measure.
+#include "platform/core/frame_pacer.hpp"
 #include "platform/core/frame_stats.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -132,6 +136,98 @@ TEST(FrameStats, ScenesGetALineEachAndLoadsStayBounded) {
     EXPECT_EQ(stats.loads().front().scene, "scene" + std::to_string(1000 - FrameStats::kKeptLoads));
     EXPECT_NE(stats.summary().find("loads: 1000, the last 32"), std::string::npos);
 }
+
+// A window's frames driven as the SDL backend drives them, on a made-up clock in microseconds:
+// a frame begins, works, waits for its slot's end, is shown, then does its end-of-frame work (a
+// scene change) before the next begins. The pictures must follow each other one slot apart
+// whenever the work fits, and a frame that does not fit must be shown at once and counted.
+struct PacedFrame {
+    std::uint64_t work = 0;      // µs from the frame's begin to its composed picture
+    std::uint64_t after = 0;     // µs of work after its present (a scene change applied)
+    std::uint64_t oversleep = 0; // µs the sleep before its present overshoots
+    std::uint64_t gap = 0;       // µs between the end of the frame before and this one's begin
+};
+
+struct PacingCase {
+    const char* name;
+    std::vector<PacedFrame> frames;
+    std::vector<std::uint64_t> intervals; // µs from the picture before (the first: from 0)
+    std::vector<bool> over;
+};
+
+void PrintTo(const PacingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FramePacing : public ::testing::TestWithParam<PacingCase> {};
+
+constexpr std::uint64_t kSlot = 16667; // µs, 60 Hz
+
+TEST_P(FramePacing, ShowsPicturesOnTheSlotsEndsAndLateOnesAtOnce) {
+    const PacingCase& c = GetParam();
+    FramePacer pacer(kSlot);
+    FrameStats stats;
+    std::uint64_t now = 0, last_shown = 0;
+    std::vector<std::uint64_t> intervals;
+    std::vector<bool> over;
+    for (const PacedFrame& f : c.frames) {
+        now += f.gap;
+        pacer.begin();
+        now += f.work;
+        const std::uint64_t wait = pacer.wait_before_showing(now);
+        now += wait > 0 ? wait + f.oversleep : 0;
+        pacer.shown(now);
+        intervals.push_back(now - last_shown);
+        over.push_back(pacer.over());
+        stats.add_frame(static_cast<double>(now - last_shown) * 1e-6,
+                        static_cast<double>(now - last_shown - wait) * 1e-6, "scene", false,
+                        pacer.over());
+        last_shown = now;
+        now += f.after;
+    }
+    EXPECT_EQ(intervals, c.intervals);
+    EXPECT_EQ(over, c.over);
+    const auto late = static_cast<std::uint64_t>(std::count(c.over.begin(), c.over.end(), true));
+    EXPECT_EQ(stats.frames_over(), late);
+    EXPECT_NE(stats.summary().find("over their slot: " + std::to_string(late) + " frames"),
+              std::string::npos)
+        << stats.summary();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FramePacing,
+    ::testing::Values(
+        // Shown as soon as composed, 1 ms then 12 ms of work would hold the pictures 27 ms and
+        // 5 ms; paced, every picture is held one slot.
+        // The first picture has none before it to keep even with: it is shown at once.
+        PacingCase{"cheap_then_dear",
+                   {{1000}, {12000}, {1000}, {12000}, {1000}},
+                   {1000, kSlot, kSlot, kSlot, kSlot},
+                   {false, false, false, false, false}},
+        // A scene change's 10 ms after a present and the new scene's 5 ms share one slot.
+        PacingCase{"scene_change_within_a_slot",
+                   {{2000, 10000}, {5000}, {1000}},
+                   {2000, kSlot, kSlot},
+                   {false, false, false}},
+        // 25 ms of work: shown the moment it is composed and counted; the next frame has a
+        // whole slot from that picture, so the pictures after it are even at once.
+        PacingCase{"over_its_slot",
+                   {{1000}, {25000}, {1000}, {3000}},
+                   {1000, 25000, kSlot, kSlot},
+                   {false, true, false, false}},
+        // Waking 300 µs late does not lower the rate: the next picture is due a slot after the
+        // one before was due, not after it was shown.
+        PacingCase{"oversleeping_keeps_the_rate",
+                   {{1000, 0, 300}, {1000, 0, 300}, {1000, 0, 300}, {1000, 0, 300}},
+                   {1000, kSlot + 300, kSlot, kSlot},
+                   {false, false, false, false}},
+        // A frame that begins after its picture was due (a stall between frames) is over its
+        // slot: shown as soon as composed, and the next a whole slot after it, not in a burst.
+        PacingCase{"after_a_stall",
+                   {{1000}, {1000, 0, 0, 40000}, {1000}, {1000}},
+                   {1000, 41000, kSlot, kSlot},
+                   {false, true, false, false}}),
+    [](const ::testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace gloop

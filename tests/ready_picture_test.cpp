@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -80,7 +81,25 @@ TEST(ReadyPicture, AScalePicksTheSmallestLevelEnlargedAtMostATenth) {
           LevelChoice{0.5, 1}, LevelChoice{0.3, 2}, LevelChoice{0.2, 3}, LevelChoice{0.01, 3}}) {
         auto read = read_ready_picture((dir / "p.pic").string(), c.scale);
         ASSERT_TRUE(std::holds_alternative<ReadyPicture>(read)) << std::get<std::string>(read);
-        EXPECT_EQ(std::get<ReadyPicture>(read).level, c.level) << "scale " << c.scale;
+        const ReadyPicture& r = std::get<ReadyPicture>(read);
+        EXPECT_EQ(r.level, c.level) << "scale " << c.scale;
+        // The scales it says read the same level do (a painter keeps it for them), and those
+        // just outside do not.
+        const auto level_at = [&](double scale) {
+            auto again = read_ready_picture((dir / "p.pic").string(), scale);
+            return std::holds_alternative<ReadyPicture>(again) ? std::get<ReadyPicture>(again).level
+                                                               : -1;
+        };
+        EXPECT_LT(r.scale_from, c.scale);
+        EXPECT_GE(r.scale_to, c.scale);
+        EXPECT_EQ(level_at(r.scale_from + 1e-9), c.level) << "scale " << c.scale;
+        EXPECT_EQ(level_at(std::min(r.scale_to, 1.0)), c.level) << "scale " << c.scale;
+        if (r.scale_from > 0) {
+            EXPECT_NE(level_at(r.scale_from), c.level) << "scale " << c.scale;
+        }
+        if (r.scale_to < 1) {
+            EXPECT_NE(level_at(r.scale_to + 1e-9), c.level) << "scale " << c.scale;
+        }
     }
 }
 

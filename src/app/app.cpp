@@ -218,12 +218,13 @@ public:
     bool load_first_scene() {
         const std::string first =
             opt_.scene.empty() ? engine_.manifest().scenes.front() : opt_.scene;
-        pending_ = PendingLoad{first, Clock::now(), 0, true, false};
+        pending_ = PendingLoad{first, Clock::now(), 0, true};
         // The engine has logged each error on stderr.
         if (!engine_.load_scene_now(first).empty()) {
             return false;
         }
-        frame_end_ = Clock::now();
+        backend_.prepare_first_frame(engine_);
+        last_shown_ = Clock::now();
         return true;
     }
 
@@ -234,10 +235,13 @@ public:
         }
         const std::string shown = engine_.scene_name();
         engine_.run_frame();
-        const Clock::time_point now = Clock::now();
-        const double interval = std::chrono::duration<double>(now - frame_end_).count();
-        frame_end_ = now;
-        const double waited = backend_.waited_seconds();
+        // Measured from picture to picture, as the player sees them: a scene change's work after
+        // a frame's present belongs to the next frame's interval.
+        const Backend::FrameShown paced = backend_.frame_shown();
+        const Clock::time_point now = paced.at.value_or(Clock::now());
+        const double interval = std::chrono::duration<double>(now - last_shown_).count();
+        last_shown_ = now;
+        const double waited = paced.waited;
         const bool changed = shown != engine_.scene_name();
         if (changed || stats_.frames() == 0) {
             stats_.begin_scene(engine_.scene_name()); // the change's frame is the new scene's
@@ -247,7 +251,7 @@ public:
         // the run's first frame is its cold start instead.
         stats_.add_frame(interval, interval - waited,
                          changed ? shown + ", then " + engine_.scene_name() : shown,
-                         changed || (first_shown && stats_.frames() > 0));
+                         changed || (first_shown && stats_.frames() > 0), paced.over);
         if (interval >= stats_.scene_slowest()) {
             stats_.note_slowest(stats_.frames() == 1 ? "the run's first frame"
                                 : changed            ? "changed the scene from \"" + shown + "\""
@@ -255,8 +259,9 @@ public:
                                                      : "played");
         }
         if (pending_) {
-            pending_->waited += pending_->fresh ? 0.0 : waited;
-            pending_->fresh = false;
+            // A wait before the frame's work (a vsynced renderer's pacing) came before the
+            // request; one before its present (paced presents), after it.
+            pending_->waited += paced.woke > pending_->requested ? waited : 0.0;
             if (pending_->applied) {
                 stats_.add_load(pending_->scene,
                                 std::chrono::duration<double>(now - pending_->requested).count() -
@@ -306,7 +311,6 @@ private:
         Clock::time_point requested;
         double waited = 0; // seconds of that span spent pacing, not loading
         bool applied = false;
-        bool fresh = true; // requested during the frame just run, after its pacing
     };
 
     Engine& engine_;
@@ -318,7 +322,7 @@ private:
     std::unique_ptr<Autoplay> autoplay_;
     std::unique_ptr<Monkey> monkey_;
     std::unique_ptr<Soak> soak_;
-    Clock::time_point frame_end_ = Clock::now();
+    Clock::time_point last_shown_ = Clock::now(); // the last frame's picture (or its end)
     int status_ = 0;
 };
 

@@ -34,10 +34,11 @@ void FrameStats::count(std::vector<std::uint32_t>& bins, double seconds) {
 }
 
 void FrameStats::add_frame(double interval, double busy, const std::string& scene,
-                           bool scene_change) {
+                           bool scene_change, bool over) {
     interval = std::max(0.0, interval);
     busy = std::clamp(busy, 0.0, interval);
     ++frames_;
+    over_ += over ? 1 : 0;
     total_ += interval;
     count(interval_bins_, interval);
     count(busy_bins_, busy);
@@ -143,6 +144,8 @@ std::string FrameStats::summary() const {
                   ms(f.max));
     out += format("  busy time    p50 %.1f ms  p95 %.1f ms  max %.1f ms\n", ms(b.p50), ms(b.p95),
                   ms(b.max));
+    out += format("  over their slot: %llu frames (shown late)\n",
+                  static_cast<unsigned long long>(over_));
     if (frames_ > 0) {
         out += "  slowest frame: #" + std::to_string(slowest_frame_) + ", " +
                format("%.1f ms", ms(f.max)) + ", scene \"" + slowest_scene_ + "\"\n";

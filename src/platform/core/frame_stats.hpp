@@ -17,9 +17,10 @@ public:
     // One frame: `interval` real seconds from the end of the previous frame to the end of this
     // one (what the player sees), of which `busy` were work rather than waiting for the display;
     // `scene` is what it showed ("a, then b" when it changed the scene). `scene_change`: the
-    // frame changed the scene or was the first to show the new one.
+    // frame changed the scene or was the first to show the new one. `over`: its work did not fit
+    // its slot of the display's pace, so it was shown late.
     void add_frame(double interval, double busy, const std::string& scene,
-                   bool scene_change = false);
+                   bool scene_change = false, bool over = false);
     // A scene load: real seconds from its request to its first frame shown. The last
     // kKeptLoads are kept; a long run counts the rest.
     void add_load(const std::string& scene, double seconds);
@@ -47,6 +48,8 @@ public:
     };
 
     std::uint64_t frames() const { return frames_; }
+    // Frames whose work did not fit their slot.
+    std::uint64_t frames_over() const { return over_; }
     double total_seconds() const { return total_; }
     // Frame intervals and busy times; a percentile may lie up to one bin (kBinSeconds) above
     // the true figure but never above the maximum, which is exact. All zero before any frame.
@@ -77,6 +80,7 @@ private:
     static void count(std::vector<std::uint32_t>& bins, double seconds);
 
     std::uint64_t frames_ = 0;
+    std::uint64_t over_ = 0;
     double total_ = 0;
     std::vector<std::uint32_t> interval_bins_ = std::vector<std::uint32_t>(kBins);
     std::vector<std::uint32_t> busy_bins_ = std::vector<std::uint32_t>(kBins);

@@ -8,6 +8,7 @@
 #include "platform/core/voice_rules.hpp"
 #include "platform/storage/prefs_store.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,8 +46,19 @@ public:
         while (step()) {
         }
     }
-    // Real seconds run() slept before the frame about to begin, to keep to the display's pace.
-    virtual double waited_seconds() const { return 0; }
+    // How the frame just run was shown, for the run's figures.
+    struct FrameShown {
+        double waited = 0; // real seconds slept in it to keep to the display's pace
+        std::chrono::steady_clock::time_point woke{}; // when that sleep ended
+        bool over = false; // its work did not fit its slot: shown late, at once
+        // When its picture was shown; none where the backend does not say (its end stands in).
+        std::optional<std::chrono::steady_clock::time_point> at;
+    };
+    virtual FrameShown frame_shown() const { return {}; }
+    // Once the run's first scene is loaded, before its first frame: the work that belongs to
+    // start-up (a window's first surface, the scene's pictures read, its texts laid out), so
+    // that the first frame fits its slot like any other.
+    virtual void prepare_first_frame(Engine& engine) { (void)engine; }
     // Fills this frame's pointer state and window events.
     virtual void poll(PointerState& pointer, BackendEvents& events) = 0;
     // The drawable size in pixels.

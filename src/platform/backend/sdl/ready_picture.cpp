@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include <zstd.h>
@@ -211,6 +212,11 @@ std::variant<ReadyPicture, std::string> read_ready_picture(const std::string& fi
     const LevelEntry& l = h.level[level];
     ReadyPicture out;
     out.level = static_cast<int>(level);
+    const double full = static_cast<double>(h.level[0].width);
+    out.scale_from =
+        level + 1 < h.levels ? h.level[level + 1].width * kMaxLevelEnlargement / full : 0.0;
+    out.scale_to =
+        level > 0 ? l.width * kMaxLevelEnlargement / full : std::numeric_limits<double>::infinity();
     out.width = static_cast<int>(h.level[0].width);
     out.height = static_cast<int>(h.level[0].height);
     PremultipliedImage& image = out.image;

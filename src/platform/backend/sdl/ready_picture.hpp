@@ -44,6 +44,9 @@ struct ReadyPicture {
     int level = 0; // which level was read: its size is the full size halved this often
     int width = 0; // full size, pixels
     int height = 0;
+    // The scales above `scale_from` up to `scale_to` read this same level: a picture held for
+    // one of them is not read again for another (a banner's band shrinking the view).
+    double scale_from = 0, scale_to = 0;
 };
 
 // Reads the smallest level whose size, times kMaxLevelEnlargement, reaches `scale` times the

@@ -5,6 +5,7 @@
 #include "platform/backend/sdl/sdl_mixer.hpp"
 #include "platform/backend/sdl/sdl_painter.hpp"
 #include "platform/backend/window_backend.hpp"
+#include "platform/core/frame_pacer.hpp"
 #include "platform/core/frame_stats.hpp"
 #include "platform/core/pointer_tracker.hpp"
 #include "platform/media/render.hpp"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -70,7 +72,8 @@ public:
     double real_time() const override;
     double begin_frame() override;
     void run(const std::function<bool()>& step) override;
-    double waited_seconds() const override { return waited_; }
+    FrameShown frame_shown() const override { return frame_shown_; }
+    void prepare_first_frame(Engine& engine) override;
     void poll(PointerState& pointer, BackendEvents& events) override;
     Vec2 screen_size() const override;
     void present(Engine& engine) override;
@@ -101,6 +104,11 @@ private:
     void lose_focus();
     bool read_back(FramePixels& into);
     void take_due_screenshots(double game_time);
+    // What a frame does when it shows another scene than the frame before (or is the first).
+    void begin_showing(Engine& engine);
+    // Sleeps until the paced frame's picture is due (none when it is late or frames are not
+    // paced at their presents).
+    void wait_for_due_present();
     // What the painter should hold for `scene`: the pictures its file names and those its code
     // chose on an earlier visit.
     SdlPainter::Names pictures_of_scene(Engine& engine, const std::string& scene);
@@ -115,8 +123,13 @@ private:
     bool ttf_ = false;
     // Counter ticks from one frame to the next at the display's refresh rate; 0 = unpaced.
     Uint64 frame_ticks_ = 0;
-    Uint64 next_frame_due_ = 0; // counter value before which the next frame does not begin
-    double waited_ = 0;         // seconds run() slept before the last frame
+    // A renderer whose presents wait for the display: the next frame does not begin before this
+    // counter value.
+    Uint64 next_frame_due_ = 0;
+    // Presents that do not wait for the display (the software renderer): each frame's picture is
+    // shown at the end of its slot, as vsync would.
+    std::optional<FramePacer> present_pacer_;
+    FrameShown frame_shown_; // the last frame's
     std::unique_ptr<SdlPainter> painter_;
     std::unique_ptr<SdlMixer> mixer_;
     std::unique_ptr<DrawListBuilder> builder_;
@@ -139,6 +152,8 @@ private:
     std::map<std::string, SdlPainter::Names, std::less<>> chosen_by_code_;
     // The same for sounds, told to the mixer.
     std::map<std::string, SdlMixer::Names, std::less<>> sounds_chosen_by_code_;
+    bool prepared_ = false;     // prepare_first_frame() has begun showing the first scene
+    bool pace_present_ = false; // the frame being run was begun by run(): its present is paced
     bool fullscreen_ = false;
     ScreenOrientation orientation_ = ScreenOrientation::Auto;
     bool orientation_noted_ = false;
@@ -265,6 +280,12 @@ bool SdlBackend::open() {
                       ? mode.refresh_rate
                       : kDefaultRefreshHz;
         frame_ticks_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh);
+        // Only a present that waits for the display evens out the pictures itself.
+        const bool presents_wait = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 &&
+                                   (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+        if (!presents_wait) {
+            present_pacer_.emplace(frame_ticks_);
+        }
     }
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -298,8 +319,12 @@ double SdlBackend::real_time() const {
 void SdlBackend::run(const std::function<bool()>& step) {
     do {
         Uint64 now = SDL_GetPerformanceCounter();
-        waited_ = 0;
-        if (frame_ticks_ > 0) {
+        frame_shown_ = {};
+        if (present_pacer_) {
+            // The frame's work begins at once; its present waits for the slot's end.
+            present_pacer_->begin();
+            pace_present_ = true;
+        } else if (frame_ticks_ > 0) {
             if (now < next_frame_due_) {
                 // Sleeping, not spinning: the core is free (and a phone's battery spared)
                 // meanwhile.
@@ -307,13 +332,31 @@ void SdlBackend::run(const std::function<bool()>& step) {
                 std::this_thread::sleep_for(std::chrono::duration<double>(
                     static_cast<double>(next_frame_due_ - now) / counter_hz_));
                 now = SDL_GetPerformanceCounter();
-                waited_ = static_cast<double>(now - before) / counter_hz_;
+                frame_shown_.waited = static_cast<double>(now - before) / counter_hz_;
+                frame_shown_.woke = std::chrono::steady_clock::now();
             }
             // Due times step by whole frames, so oversleeping now and then does not lower the
             // rate; a frame later than one whole frame does not earn a burst of quick ones.
             next_frame_due_ = std::max(next_frame_due_ + frame_ticks_, now);
         }
     } while (step());
+    pace_present_ = false;
+}
+
+void SdlBackend::wait_for_due_present() {
+    if (!present_pacer_ || !pace_present_) {
+        return;
+    }
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const Uint64 wait = present_pacer_->wait_before_showing(now);
+    frame_shown_.over = present_pacer_->over();
+    if (wait > 0) {
+        // Sleeping, not spinning: the core is free (and a phone's battery spared) meanwhile.
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(static_cast<double>(wait) / counter_hz_));
+        frame_shown_.waited = static_cast<double>(SDL_GetPerformanceCounter() - now) / counter_hz_;
+        frame_shown_.woke = std::chrono::steady_clock::now();
+    }
 }
 
 double SdlBackend::begin_frame() {
@@ -497,6 +540,38 @@ std::vector<std::string> SdlBackend::unwritten_outputs(double game_time) {
     return out;
 }
 
+void SdlBackend::begin_showing(Engine& engine) {
+    chosen_by_code_[shown_].merge(painter_->take_unannounced());
+    sounds_chosen_by_code_[shown_].merge(mixer_->take_unannounced());
+    shown_ = engine.scene_name();
+    painter_->keep_only(pictures_of_scene(engine, shown_));
+    // Decoded while the scene before played; the first scene's are decoded now, ahead of the
+    // frames that play them.
+    const SdlMixer::Names sounds = sounds_of_scene(engine, shown_);
+    mixer_->keep_only(sounds);
+    mixer_->prefetch(sounds);
+    prefetch_due_ = true;
+}
+
+void SdlBackend::prepare_first_frame(Engine& engine) {
+    engine_ = &engine;
+    begin_showing(engine);
+    prepared_ = true;
+    // The first scene's pictures read and its texts laid out and rasterised, by composing its
+    // frame as it stands before its components start; it is not shown, the first frame draws
+    // over it and goes to the window whole.
+    list_ = &builder_->build(engine, screen_size());
+    painter_->draw(*list_);
+    painter_->show_all_next();
+    // The window's first present (the display's first look at its surface) costs several
+    // milliseconds: a cleared one is shown now, as the window shows nothing yet anyway.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    painter_->end_frame();
+    engine_ = nullptr;
+}
+
 void SdlBackend::present(Engine& engine) {
     engine_ = &engine;
     const DrawList& list = builder_->build(engine, screen_size());
@@ -504,19 +579,10 @@ void SdlBackend::present(Engine& engine) {
     // A new scene's first frame lets go of the old scene's pictures and draws what it needs at
     // once (read by the worker while the scene before played, or read here). Reading the next
     // scene's file to queue its pictures waits for the second frame, so that the first does no
-    // more than it must.
-    if (engine.scene_name() != shown_ || frame_count_ == 0) {
-        chosen_by_code_[shown_].merge(painter_->take_unannounced());
-        sounds_chosen_by_code_[shown_].merge(mixer_->take_unannounced());
-        shown_ = engine.scene_name();
-        painter_->keep_only(pictures_of_scene(engine, shown_));
-        // Decoded while the scene before played; the first scene's are decoded now, ahead of
-        // the frames that play them.
-        const SdlMixer::Names sounds = sounds_of_scene(engine, shown_);
-        mixer_->keep_only(sounds);
-        mixer_->prefetch(sounds);
-        prefetch_due_ = true;
-    } else if (prefetch_due_) {
+    // more than it must. The run's first scene was made ready before its first frame.
+    if (engine.scene_name() != shown_ || (frame_count_ == 0 && !prepared_)) {
+        begin_showing(engine);
+    } else if (prefetch_due_ && frame_count_ > 0) {
         prefetch_due_ = false;
         const auto& scenes = engine.manifest().scenes;
         const int at = engine.manifest().position_of(shown_);
@@ -538,6 +604,8 @@ void SdlBackend::present(Engine& engine) {
     if (overlay) {
         painter_->draw_overlay(desc_.stats->overlay_lines());
     }
+    // Shown at the end of the frame's slot, also when nothing is sent: an idle frame waits too.
+    wait_for_due_present();
     if (const std::vector<SDL_Rect>* changed = painter_->changed(); changed && !overlay) {
         // A composed frame that changed nothing is not presented: the window keeps showing it
         // (an uncovered window asks for it again, see handle()). One that changed a few tiles
@@ -552,6 +620,11 @@ void SdlBackend::present(Engine& engine) {
     } else {
         SDL_RenderPresent(renderer_);
     }
+    if (pace_present_) {
+        present_pacer_->shown(SDL_GetPerformanceCounter());
+        pace_present_ = false;
+    }
+    frame_shown_.at = std::chrono::steady_clock::now();
     painter_->end_frame();
     mixer_->update();
     engine_ = nullptr; // an engine may not outlive its frame's present

@@ -106,6 +106,8 @@ void SdlPainter::adopt(Texture& t, ReadyPicture&& ready) {
     t.width = image.width;
     t.height = image.height;
     t.premultiplied = true;
+    t.scale_from = ready.scale_from;
+    t.scale_to = ready.scale_to;
     if (software_) {
         image.id = ++next_image_id_;
         t.image = std::move(image);
@@ -167,7 +169,8 @@ void SdlPainter::release(Texture& t) {
 
 SdlPainter::Texture* SdlPainter::picture(const std::string& name) {
     auto it = pictures_.find(name);
-    if (it != pictures_.end() && it->second.scale != picture_scale_) {
+    if (it != pictures_.end() && it->second.scale != picture_scale_ &&
+        !(picture_scale_ > it->second.scale_from && picture_scale_ <= it->second.scale_to)) {
         release(it->second); // the window changed size: read the level it needs now
         pictures_.erase(it);
         it = pictures_.end();

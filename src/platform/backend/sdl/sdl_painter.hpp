@@ -74,9 +74,10 @@ private:
         PremultipliedImage image;
         int width = 0;
         int height = 0;
-        std::uint64_t last_used = 0; // frame
-        bool premultiplied = false;  // the texture's colours are multiplied by its alpha
-        double scale = 1;            // the picture scale it was read for
+        std::uint64_t last_used = 0;         // frame
+        bool premultiplied = false;          // the texture's colours are multiplied by its alpha
+        double scale = 1;                    // the picture scale it was read for
+        double scale_from = 0, scale_to = 0; // others that read the same (ReadyPicture)
 
         bool usable() const { return texture || !image.empty(); }
     };

@@ -893,7 +893,7 @@ void Compositor::begin(int width, int height, Color background) {
     fresh_ = true;
     clip_ = frame_clip_ = {0, 0, width_, height_};
     queue_.clear();
-    mapped_.clear();
+    ++pass_; // every set-up in mapped_ is stale
     tiles_across_ = (width_ + kTileWidth - 1) / kTileWidth;
     const std::size_t tiles = static_cast<std::size_t>(tiles_across_) *
                               static_cast<std::size_t>((height_ + kTileHeight - 1) / kTileHeight);
@@ -1243,7 +1243,7 @@ void Compositor::finish() {
     }
     clip_ = frame_clip_;
     queue_.clear();
-    mapped_.clear();
+    ++pass_;
 }
 
 bool Compositor::upright_place(const Queued& item, PixelRect& src, PixelRect& dst) const {
@@ -1363,7 +1363,7 @@ void Compositor::draw_upright(const PremultipliedImage& image, const PixelRect& 
 
 void Compositor::plan_mapped(const PremultipliedImage& image, const Queued& item,
                              MappedQuad& plan) {
-    plan.planned = true;
+    plan.pass = pass_;
     plan.drawable = false;
     // Each frame pixel's centre is mapped back onto the picture: p = o + s e1 + t e2 with s and
     // t in 0..1 inside the quad, and the texture coordinates follow s and t the same way.
@@ -1547,15 +1547,18 @@ void Compositor::plan_mapped(const PremultipliedImage& image, const Queued& item
 
 void Compositor::draw_mapped(const PremultipliedImage& image, const Queued& item,
                              const std::uint32_t* tint) {
-    // Worked out at the first tile the quad touches in this pass, kept for the others.
-    MappedQuad once;
-    MappedQuad* plan = &once;
+    // Worked out at the first tile the quad touches in this pass, kept for the others (a quad
+    // drawn outside the queue, every time). Set-ups are not cleared between passes, only marked
+    // stale: clearing one cost each of a tile's quads more than the rest of this function.
+    MappedQuad* plan = &lone_;
     if (!queue_.empty() && std::less_equal<const Queued*>{}(queue_.data(), &item) &&
         std::less<const Queued*>{}(&item, queue_.data() + queue_.size())) {
-        mapped_.resize(queue_.size());
+        if (mapped_.size() < queue_.size()) {
+            mapped_.resize(queue_.size());
+        }
         plan = &mapped_[static_cast<std::size_t>(&item - queue_.data())];
     }
-    if (!plan->planned) {
+    if (plan == &lone_ || plan->pass != pass_) {
         plan_mapped(image, item, *plan);
     }
     if (!plan->drawable) {

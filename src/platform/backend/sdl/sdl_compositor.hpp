@@ -63,9 +63,9 @@ struct MappedQuad {
     };
     Level levels[kSides];
     int level_count = 0;
-    bool planned = false;  // worked out in this pass
-    bool drawable = false; // false: it shows nothing
-    bool fused = false;    // its rows go through the eight-pixel loop
+    std::uint64_t pass = 0; // the pass it was worked out in (passes count from 1)
+    bool drawable = false;  // false: it shows nothing
+    bool fused = false;     // its rows go through the eight-pixel loop
     const std::uint32_t* texels = nullptr;
     int pitch = 0;
     int tx0 = 0, tx1 = 0, ty0 = 0, ty1 = 0;        // the part sampled
@@ -232,6 +232,8 @@ private:
     PixelRect frame_clip_;           // as set_clip left it
     std::vector<Queued> queue_;      // drawn at finish(), reused
     std::vector<MappedQuad> mapped_; // per queue entry, its rows' set-up once worked out
+    MappedQuad lone_;                // the set-up of a quad drawn outside the queue
+    std::uint64_t pass_ = 1;         // counts passes: set-ups of earlier ones are stale
     std::vector<std::vector<std::uint32_t>> tiles_; // per tile, the queue entries touching it
     std::vector<std::uint64_t> tile_signatures_;    // per tile, as its pixels were last drawn
     std::vector<std::vector<Mark>> tile_marks_;     // per tile, its quads as last drawn

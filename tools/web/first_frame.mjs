@@ -8,7 +8,7 @@
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
-import { frameIntervals } from './frames.mjs';
+import { frameIntervals, status, waitFor } from './frames.mjs';
 import { serve } from './serve.mjs';
 
 const kDpr3 = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
@@ -18,22 +18,6 @@ function median(values) {
     const sorted = [...values].sort((a, b) => a - b);
     const mid = Math.floor(sorted.length / 2);
     return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
-
-async function status(page) {
-    return JSON.parse(await page.evaluate(() => window.gloopPage.module.ccall('gloop_status', 'string', [], [])));
-}
-
-async function waitFor(seconds, probe, test) {
-    const end = Date.now() + seconds * 1000;
-    while (Date.now() < end) {
-        const value = await probe().catch(() => null);
-        if (value && test(value)) {
-            return value;
-        }
-        await new Promise((r) => setTimeout(r, 40));
-    }
-    throw new Error(`timed out after ${seconds} s`);
 }
 
 // The first frame's time from navigation on the slow network, and (with `frames`) the menu's rAF

@@ -10,6 +10,7 @@
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
+import { status, waitFor } from './frames.mjs';
 import { decodePng } from './picture_compare.mjs';
 import { serve } from './serve.mjs';
 
@@ -17,22 +18,6 @@ const kDpr3 = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isM
 
 function sleep(ms) {
     return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-async function status(page) {
-    return JSON.parse(await page.evaluate(() => window.gloopPage.module.ccall('gloop_status', 'string', [], [])));
-}
-
-async function waitFor(seconds, probe, test) {
-    const end = Date.now() + seconds * 1000;
-    while (Date.now() < end) {
-        const value = await probe().catch(() => null);
-        if (value && test(value)) {
-            return value;
-        }
-        await sleep(40);
-    }
-    throw new Error(`timed out after ${seconds} s`);
 }
 
 // Waits until no frame has been drawn for 400 ms.

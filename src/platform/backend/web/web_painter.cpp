@@ -621,21 +621,10 @@ void WebPainter::begin_frame(Vec2 screen, bool scene_changed) {
 }
 
 std::uint64_t WebPainter::fingerprint(const DrawList& list) {
-    // FNV-1a over the bytes of what shows.
-    std::uint64_t h = 14695981039346656037ull;
-    auto bytes = [&h](const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            h = (h ^ p[i]) * 1099511628211ull;
-        }
-    };
+    // FNV-1a over the bytes of what shows: the frame's look, its scale and its items.
+    std::uint64_t h = frame_look(list);
+    auto bytes = [&h](const void* data, std::size_t size) { h = digest(data, size, h); };
     auto value = [&bytes](const auto& v) { bytes(&v, sizeof v); };
-    auto rect = [&value](const ScreenRect& r) {
-        value(r.x);
-        value(r.y);
-        value(r.w);
-        value(r.h);
-    };
     auto items = [&](const std::vector<DrawItem>& list_items) {
         value(list_items.size());
         for (const DrawItem& item : list_items) {
@@ -657,18 +646,7 @@ std::uint64_t WebPainter::fingerprint(const DrawList& list) {
             value(item.color.a);
         }
     };
-    value(list.screen.x);
-    value(list.screen.y);
-    value(list.has_camera);
-    rect(list.viewport);
     value(list.pixels_per_unit);
-    value(list.background.r);
-    value(list.background.g);
-    value(list.background.b);
-    value(list.bars.size());
-    for (const ScreenRect& bar : list.bars) {
-        rect(bar);
-    }
     items(list.items);
     items(list.overlay);
     return h == 0 ? 1 : h; // 0 stands for "nothing drawn"

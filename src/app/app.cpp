@@ -253,10 +253,11 @@ public:
                          changed ? shown + ", then " + engine_.scene_name() : shown,
                          changed || (first_shown && stats_.frames() > 0), paced.over);
         if (interval >= stats_.scene_slowest()) {
-            stats_.note_slowest(stats_.frames() == 1 ? "the run's first frame"
-                                : changed            ? "changed the scene from \"" + shown + "\""
-                                : first_shown        ? "the scene's first frame shown"
-                                                     : "played");
+            stats_.note_slowest(paced.screenshot       ? "wrote a screenshot"
+                                : stats_.frames() == 1 ? "the run's first frame"
+                                : changed              ? "changed the scene from \"" + shown + "\""
+                                : first_shown          ? "the scene's first frame shown"
+                                                       : "played");
         }
         if (pending_) {
             // A wait before the frame's work (a vsynced renderer's pacing) came before the

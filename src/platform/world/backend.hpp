@@ -50,7 +50,8 @@ public:
     struct FrameShown {
         double waited = 0; // real seconds slept in it to keep to the display's pace
         std::chrono::steady_clock::time_point woke{}; // when that sleep ended
-        bool over = false; // its work did not fit its slot: shown late, at once
+        bool over = false;       // its work did not fit its slot: shown late, at once
+        bool screenshot = false; // it wrote a screenshot (slow, and not the game's own work)
         // When its picture was shown; none where the backend does not say (its end stands in).
         std::optional<std::chrono::steady_clock::time_point> at;
     };

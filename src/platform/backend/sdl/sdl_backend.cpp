@@ -492,6 +492,7 @@ void SdlBackend::take_due_screenshots(double game_time) {
     }
     FramePixels shot;
     const bool ok = read_back(shot);
+    frame_shown_.screenshot = true;
     while (!screenshots_.empty() && screenshots_.front().seconds <= game_time) {
         const SdlScreenshot s = screenshots_.front();
         screenshots_.erase(screenshots_.begin());

@@ -557,16 +557,10 @@ void WebPainter::add_quad(const DrawItem& item, const Entry& e, bool clipped) {
     // whose centres lie inside its corners, so their box with a pixel to spare holds them all.
     DrawnQuad q;
     q.key = digest(v, sizeof v, static_cast<std::uint64_t>(e.page) * 2 + (clipped ? 1 : 0));
-    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-    for (const Vertex& corner : v) {
-        x0 = std::min(x0, corner.x);
-        x1 = std::max(x1, corner.x);
-        y0 = std::min(y0, corner.y);
-        y1 = std::max(y1, corner.y);
-    }
-    q.box = intersected(
-        clipped ? viewport_box_ : screen_box_,
-        {pixel_floor(x0) - 1, pixel_floor(y0) - 1, pixel_floor(x1) + 2, pixel_floor(y1) + 2});
+    const ScreenRect at = item.bounds();
+    q.box = intersected(clipped ? viewport_box_ : screen_box_,
+                        {pixel_floor(at.x) - 1, pixel_floor(at.y) - 1, pixel_floor(at.x + at.w) + 2,
+                         pixel_floor(at.y + at.h) + 2});
     quads_.push_back(q);
     if (runs_.empty() || runs_.back().page != e.page || runs_.back().clipped != clipped) {
         runs_.push_back({e.page, static_cast<int>(vertices_.size()), 0, clipped});
